@@ -19,6 +19,9 @@ protected:
         (void)ose::DebugConsoleTake();
     }
     void TearDown() override {
+        // Hooks may refer to the test's locals, which are gone now.
+        bus.on_read = nullptr;
+        bus.on_write = nullptr;
         if (api) api->DeleteObj();
         hw::SetBus(nullptr);
         LM_Phapi::ResetForTest();
