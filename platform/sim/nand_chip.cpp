@@ -320,7 +320,7 @@ uint8_t NandChip::DataOut() {
     if (m_status_mode) {
         ++m_stats.status_polls;
         if (m_busy && !m_never_ready) {
-            if (m_busy_polls == 0 || m_clock->ns >= m_busy_until) FinishBusy();
+            if (m_busy_polls == 0) FinishBusy();
             else --m_busy_polls;
         }
         return Status();
