@@ -146,7 +146,7 @@ void StdNand::CtorInit() {
     m_bResetBeforeRead = (DP32(0x38) & 0x4) != 0;
     m_bLegacyAdapter = stdnand_adapter::IsLegacy(DP32(0x04));
     m_MarkBadCounts = new int[MAX_SOCKET_NUM]();
-    m_MarkBadLists = new unsigned long*[MAX_SOCKET_NUM]();
+    m_MarkBadLists = new uint32_t*[MAX_SOCKET_NUM]();
     m_PageWords = m_PageMainWords + m_PageSpareWords;
     m_PageBytes = m_PageWords * m_DataWidth / 8;
 }
@@ -404,9 +404,7 @@ void StdNand::Initialize() {
         m_nand_api_p->SetFPGADefaults();
         m_nand_api_p->SM_InitNandParameters(&p);
     }
-    m_nand_api_p->InitPins(static_cast<PIN_NAME_E>(m_pinCE), static_cast<PIN_NAME_E>(m_pinWE),
-                           static_cast<PIN_NAME_E>(m_pinRE), static_cast<PIN_NAME_E>(m_pinALE),
-                           static_cast<PIN_NAME_E>(m_pinCLE));
+    m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinRE, m_pinALE, m_pinCLE);
 
     BadBlockMgr::GetAllBBSchemes();
     if (m_bb_mgr_p == nullptr) {
@@ -666,9 +664,7 @@ void StdNand::SetUpPrePowerUp() {
         m_nand_api_p->SetFPGADefaults();
         m_nand_api_p->SM_InitNandParameters(&p);
     }
-    m_nand_api_p->InitPins(static_cast<PIN_NAME_E>(m_pinCE), static_cast<PIN_NAME_E>(m_pinWE),
-                           static_cast<PIN_NAME_E>(m_pinRE), static_cast<PIN_NAME_E>(m_pinALE),
-                           static_cast<PIN_NAME_E>(m_pinCLE));
+    m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinRE, m_pinALE, m_pinCLE);
     if (api->PinPresentGet(m_pinSE)) api->PinLevelSet(m_pinSE, PIN_LEVEL_LOW, 0, 0);
     api->PinLevelSet(PIN_WP, PIN_LEVEL_LOW, 0, 0);
     if (DP32(0x04) != stdnand_adapter::kPin179Undriven) api->PinLevelSet(PIN_179, PIN_LEVEL_LOW, 0, 0);

@@ -251,7 +251,7 @@ public:
     uint32_t m_DutReadback[MAX_SOCKET_NUM] = {0, 0, 0, 0};
     int m_BlocksToMarkType = 2;  // BLOCKS_TO_MARK_NONE
     int* m_MarkBadCounts = nullptr;
-    unsigned long** m_MarkBadLists = nullptr;
+    uint32_t** m_MarkBadLists = nullptr;
     uint8_t* m_MarkBadPage = nullptr;
     int m_MarkBadPages = 0;
     uint8_t* m_ScannedBadBlockInfo_p = nullptr;

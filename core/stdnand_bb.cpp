@@ -138,7 +138,7 @@ void StdNand::AddNewBadBlocksToTable(uint8_t* info) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (!(active & (1u << s)) || m_MarkBadLists[s] == nullptr) continue;
         for (int k = 0; k < m_MarkBadCounts[s]; ++k) {
-            const unsigned long b = m_MarkBadLists[s][k];
+            const uint32_t b = m_MarkBadLists[s][k];
             if (b < m_DevBlocks) info[b] |= static_cast<uint8_t>(1u << s);
         }
     }
@@ -592,7 +592,7 @@ void StdNand::WriteNewBadBlocks() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (!(active & (1u << s)) || m_MarkBadLists[s] == nullptr) continue;
         for (int k = 0; k < m_MarkBadCounts[s]; ++k) {
-            const unsigned long bl = m_MarkBadLists[s][k];
+            const uint32_t bl = m_MarkBadLists[s][k];
             if (bl >= m_DevBlocks) continue;  // not a block of this device
             const uint32_t b = static_cast<uint32_t>(bl);
             if (m_ScannedBadBlockInfo_p && (m_ScannedBadBlockInfo_p[b] & (1u << s))) continue;

@@ -3,6 +3,7 @@
 // the whole device or through the scheme.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "bbm/BadBlockMgr.h"
 #include "core/LM_Phapi.h"
@@ -83,20 +84,20 @@ uint16_t StdNand::ProcessVerifyBitFail(uint32_t blk, uint32_t page, uint16_t mas
 
 int StdNand::PageVerifyGang(uint32_t blk, uint32_t page, const uint8_t* data, uint32_t n) {
     hw::Write16(CompMaskAddr(), m_DefaultCompMask);
-    unsigned long stat[MAX_SOCKET_NUM] = {0, 0, 0, 0};
+    uint32_t stat[MAX_SOCKET_NUM] = {0, 0, 0, 0};
     uint16_t m;
-    std::unique_ptr<unsigned short[]> words;
+    std::unique_ptr<uint16_t[]> words;
     if (m_DataWidth == 16) {
-        words.reset(new unsigned short[n]);
-        for (uint32_t k = 0; k < n; ++k) words[k] = static_cast<unsigned short>((data[2 * k] << 8) | data[2 * k + 1]);
+        words.reset(new uint16_t[n]);
+        for (uint32_t k = 0; k < n; ++k) words[k] = static_cast<uint16_t>((data[2 * k] << 8) | data[2 * k + 1]);
     }
     if (m_ErrBitsPage == 0) {
         m = m_DataWidth == 16 ? m_nand_api_p->DataCompareBuff16(words.get(), n)
-                              : m_nand_api_p->DataCompareBuff8(const_cast<uint8_t*>(data), n);
+                              : m_nand_api_p->DataCompareBuff8(data, n);
     } else {
         m = m_DataWidth == 16
                 ? m_nand_api_p->DataCompareBuff16(words.get(), n, static_cast<int>(m_ErrBitsPage), stat)
-                : m_nand_api_p->DataCompareBuff8(const_cast<uint8_t*>(data), n, static_cast<int>(m_ErrBitsPage), stat);
+                : m_nand_api_p->DataCompareBuff8(data, n, static_cast<int>(m_ErrBitsPage), stat);
         int counts[MAX_SOCKET_NUM];
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) counts[s] = static_cast<int>((stat[s] >> 24) & 0xFF);
         (void)ProcessVerifyBitFail(blk, page, 0, counts);
@@ -278,9 +279,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
         if (m == 0) continue;
         uint32_t addr[5] = {};
         GenerateDevAddr(rows, page, addr);
-        unsigned long addrWords[5];
-        for (int k = 0; k < 5; ++k) addrWords[k] = addr[k];
-        m_nand_api_p->SM_SetNandAddr(addrWords, bank);
+        m_nand_api_p->SM_SetNandAddr(addr, bank);
         if (mode == BadBlockMgr::DATA_MODE_GANG) m_nand_api_p->CopyData2BRAM(data_pp[0], bank, n * m_DataWidth / 8);
         result = collect();
         if (result) break;
@@ -545,9 +544,7 @@ int StdNand::BlankCheck_SM() {
             for (uint32_t page = 0; page < pages && result == 0; ++page) {
                 uint32_t addr[5] = {};
                 GenerateDevAddr(rows, page, addr);
-                unsigned long addrWords[5];
-                for (int k = 0; k < 5; ++k) addrWords[k] = addr[k];
-                m_nand_api_p->SM_SetNandAddr(addrWords, false);
+                m_nand_api_p->SM_SetNandAddr(addr, false);
                 m_nand_api_p->SM_DataCompareBuff8(m_PageWords, false, true);
                 const uint8_t v = m_nand_api_p->SM_VerData_GetResult();
                 if (v) {

@@ -307,9 +307,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
         if (m == 0) continue;
         uint32_t addr[5] = {};
         GenerateDevAddr(rows, page, addr);
-        unsigned long addrWords[5];
-        for (int k = 0; k < 5; ++k) addrWords[k] = addr[k];
-        m_nand_api_p->SM_SetNandAddr(addrWords, bank);
+        m_nand_api_p->SM_SetNandAddr(addr, bank);
         if (mode == BadBlockMgr::DATA_MODE_GANG) m_nand_api_p->CopyData2BRAM(data_pp[0], bank, n * m_DataWidth / 8);
         // The previous page's result, before the sockets are narrowed; after
         // a stop no further page is started.
@@ -464,8 +462,8 @@ int StdNand::PreProgVeriBlocks() {
     for (uint32_t i = 0; i < m_PreProgFlagsCount && static_cast<int>(i) < static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg()) &&
                          result == 0;
          ++i) {
-        unsigned long physL[MAX_SOCKET_NUM] = {};
-        unsigned long lbL = m_bb_mgr_p->GetPreProgBlock(i, physL);
+        uint32_t physL[MAX_SOCKET_NUM] = {};
+        uint32_t lbL = m_bb_mgr_p->GetPreProgBlock(i, physL);
         uint32_t lb = static_cast<uint32_t>(lbL);
         if (lbL < m_ImageBlocks) {
             if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, lb) && !(m_pPreProgFlags[i] & kPreProgDeselected)) continue;
@@ -529,8 +527,8 @@ int StdNand::PreProgVeriBlocks() {
 void StdNand::PreProgVeriBlocksFlagRestore() {
     const int count = static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg());
     for (int i = 0; i < count && static_cast<uint32_t>(i) < m_PreProgFlagsCount && m_pPreProgFlags; ++i) {
-        unsigned long phys[MAX_SOCKET_NUM] = {};
-        const unsigned long lb = m_bb_mgr_p->GetPreProgBlock(static_cast<unsigned long>(i), phys);
+        uint32_t phys[MAX_SOCKET_NUM] = {};
+        const uint32_t lb = m_bb_mgr_p->GetPreProgBlock(static_cast<uint32_t>(i), phys);
         if (lb < m_ImageBlocks && (m_pPreProgFlags[i] & kPreProgDeselected))
             Api()->SectorEnableSet(SECTOR_OP_PROGRAM, static_cast<uint32_t>(lb), 1);
         m_pPreProgFlags[i] = 0;

@@ -28,7 +28,7 @@ void StdNand::Cle(uint8_t cmd) {
     m_nand_api_p->SetCLE(false);
 }
 
-void StdNand::CeSet(int level) { m_nand_api_p->PinSet(static_cast<PIN_NAME_E>(m_pinCE), static_cast<PIN_LEVEL_E>(level)); }
+void StdNand::CeSet(int level) { m_nand_api_p->PinSet(m_pinCE, level); }
 
 void StdNand::CeToggle() {
     CeSet(PIN_LEVEL_HIGH);
@@ -45,10 +45,7 @@ int StdNand::BlockNumTranslate(uint32_t lbn, uint32_t* phys, uint32_t* dieBlk, u
         if (dieIdx) dieIdx[i] = 0;
     }
     if (phys && inRange) {
-        unsigned long w[MAX_SOCKET_NUM];
-        for (int i = 0; i < MAX_SOCKET_NUM; ++i) w[i] = work[i];
-        m_bb_mgr_p->BlockNumTranslate(lbn, w);
-        for (int i = 0; i < MAX_SOCKET_NUM; ++i) work[i] = static_cast<uint32_t>(w[i]);
+        m_bb_mgr_p->BlockNumTranslate(lbn, work);
     }
     const uint32_t dies = NumDies();
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
@@ -162,7 +159,7 @@ void StdNand::SendAddressCycles(uint8_t cycles[5][4], int n) {
             hw::Write16(m_nand_api_p->m_DUT_DATA_SEL_REG, sel);
             for (int s = 0; s < MAX_SOCKET_NUM; ++s) hw::Write16(m_nand_api_p->m_DUT_DATA_REG[s], 0);
         } else {
-            unsigned short a[MAX_SOCKET_NUM];
+            uint16_t a[MAX_SOCKET_NUM];
             for (int s = 0; s < MAX_SOCKET_NUM; ++s) a[s] = cycles[k][s];
             m_nand_api_p->AddrWriteSet(a);
         }
@@ -273,17 +270,17 @@ void StdNand::PageProgramGang(const uint8_t* data, uint32_t len) {
     if (m_DataWidth == 16) {
         // The 16-bit image words in buffer order, each assembled from its
         // two bytes (first byte the high half, as the controller stores it).
-        unsigned short w[256];
+        uint16_t w[256];
         uint32_t done = 0;
         while (done < len) {
             const uint32_t n = (len - done) < 256 ? (len - done) : 256;
             for (uint32_t k = 0; k < n; ++k)
-                w[k] = static_cast<unsigned short>((data[2 * (done + k)] << 8) | data[2 * (done + k) + 1]);
+                w[k] = static_cast<uint16_t>((data[2 * (done + k)] << 8) | data[2 * (done + k) + 1]);
             m_nand_api_p->DataWriteBuff16(w, n);
             done += n;
         }
     } else {
-        m_nand_api_p->DataWriteBuff8(const_cast<uint8_t*>(data), len);
+        m_nand_api_p->DataWriteBuff8(data, len);
     }
 }
 
