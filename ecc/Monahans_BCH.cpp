@@ -134,11 +134,11 @@ namespace {
 
 // The remainder register reflected: bit p of the 256-bit value w[0..3]
 // (w[p / 64] bit p % 64) holds c(239 - p), so the byte fed LSB first meets
-// the top coefficients in the low byte. Four bytes a step: table k advances
-// a byte's feedback by k further bytes.
+// the top coefficients in the low byte. Eight bytes a step: table k
+// advances a byte's feedback by k further bytes.
 struct BootRomTables {
     BCH bch;
-    uint64_t t[4][256][4];
+    uint64_t t[8][256][4];
 
     BootRomTables()
     {
@@ -164,7 +164,7 @@ struct BootRomTables {
                 t[0][v][w] = r[w];
             }
         }
-        for (int k = 1; k < 4; ++k) {
+        for (int k = 1; k < 8; ++k) {
             for (int v = 0; v < 256; ++v) {
                 uint64_t r[4];
                 for (int w = 0; w < 4; ++w) {
@@ -200,18 +200,24 @@ void CalBootRomEcc(const unsigned char* data, unsigned char* ecc)
 {
     const BootRomTables& tb = BootRom();
     uint64_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
-    for (int i = 0; i < 2080; i += 4) {
-        const uint32_t x = static_cast<uint32_t>(r0) ^
-                           (static_cast<uint32_t>(data[i]) | (static_cast<uint32_t>(data[i + 1]) << 8) |
-                            (static_cast<uint32_t>(data[i + 2]) << 16) | (static_cast<uint32_t>(data[i + 3]) << 24));
-        const uint64_t* a = tb.t[3][x & 0xFF];
-        const uint64_t* b = tb.t[2][(x >> 8) & 0xFF];
-        const uint64_t* c = tb.t[1][(x >> 16) & 0xFF];
-        const uint64_t* d = tb.t[0][x >> 24];
-        r0 = ((r0 >> 32) | (r1 << 32)) ^ a[0] ^ b[0] ^ c[0] ^ d[0];
-        r1 = ((r1 >> 32) | (r2 << 32)) ^ a[1] ^ b[1] ^ c[1] ^ d[1];
-        r2 = ((r2 >> 32) | (r3 << 32)) ^ a[2] ^ b[2] ^ c[2] ^ d[2];
-        r3 = (r3 >> 32) ^ a[3] ^ b[3] ^ c[3] ^ d[3];
+    for (int i = 0; i < 2080; i += 8) {
+        const unsigned char* p = data + i;
+        const uint64_t in = static_cast<uint64_t>(p[0]) | (static_cast<uint64_t>(p[1]) << 8) |
+                            (static_cast<uint64_t>(p[2]) << 16) | (static_cast<uint64_t>(p[3]) << 24) |
+                            (static_cast<uint64_t>(p[4]) << 32) | (static_cast<uint64_t>(p[5]) << 40) |
+                            (static_cast<uint64_t>(p[6]) << 48) | (static_cast<uint64_t>(p[7]) << 56);
+        const uint64_t x = r0 ^ in;
+        r0 = r1;
+        r1 = r2;
+        r2 = r3;
+        r3 = 0;
+        for (int k = 0; k < 8; ++k) {
+            const uint64_t* row = tb.t[7 - k][static_cast<unsigned>(x >> (8 * k)) & 0xFF];
+            r0 ^= row[0];
+            r1 ^= row[1];
+            r2 ^= row[2];
+            r3 ^= row[3];
+        }
     }
     const uint64_t r[4] = {r0, r1, r2, r3};
     for (int i = 0; i < 30; ++i) {

@@ -6,33 +6,44 @@
 
 namespace {
 
-// Remainder register of the degree-104 generator g8: c103..c64 in hi (bit
-// 39 = c103), c63..c0 in lo.
-constexpr uint64_t kG8Hi = 0x15F914E07Bull;
-constexpr uint64_t kG8Lo = 0x0C138741C5C4FB23ull;
-constexpr uint64_t kMask40 = (uint64_t{1} << 40) - 1;
+// The remainder registers are kept left-aligned: the top coefficient in
+// bit 63 of the first word. Four bytes enter per step: t[0][v] is
+// v(x) * x^p mod g for the byte v, t[k][v] the same k bytes further on.
+
+// g8 (degree 104) below its top term, left-aligned in two words: c103..c40
+// in the first, c39..c0 in bits 63..24 of the second.
+constexpr uint64_t kG8H = 0x15F914E07B0C1387ull;
+constexpr uint64_t kG8L = 0x41C5C4FB23000000ull;
 
 struct Bch104Tables {
-    std::array<uint64_t, 256> hi;
-    std::array<uint64_t, 256> lo;
+    uint64_t h[4][256];
+    uint64_t l[4][256];
 };
 
 constexpr Bch104Tables MakeBch104Tables()
 {
     Bch104Tables t{};
     for (int v = 0; v < 256; ++v) {
-        uint64_t hi = 0, lo = 0;
+        uint64_t h = 0, l = 0;
         for (int b = 7; b >= 0; --b) {
-            const uint64_t fb = ((hi >> 39) & 1) ^ static_cast<uint64_t>((v >> b) & 1);
-            hi = ((hi << 1) | (lo >> 63)) & kMask40;
-            lo <<= 1;
+            const uint64_t fb = (h >> 63) ^ static_cast<uint64_t>((v >> b) & 1);
+            h = (h << 1) | (l >> 63);
+            l <<= 1;
             if (fb) {
-                hi ^= kG8Hi;
-                lo ^= kG8Lo;
+                h ^= kG8H;
+                l ^= kG8L;
             }
         }
-        t.hi[v] = hi;
-        t.lo[v] = lo;
+        t.h[0][v] = h;
+        t.l[0][v] = l;
+    }
+    for (int k = 1; k < 4; ++k) {
+        for (int v = 0; v < 256; ++v) {
+            const uint64_t h = t.h[k - 1][v], l = t.l[k - 1][v];
+            const unsigned f = static_cast<unsigned>(h >> 56);
+            t.h[k][v] = ((h << 8) | (l >> 56)) ^ t.h[0][f];
+            t.l[k][v] = (l << 8) ^ t.l[0][f];
+        }
     }
     return t;
 }
@@ -40,45 +51,58 @@ constexpr Bch104Tables MakeBch104Tables()
 constexpr Bch104Tables kBch104 = MakeBch104Tables();
 
 struct Reg104 {
-    uint64_t hi = 0;
-    uint64_t lo = 0;
+    uint64_t h = 0;
+    uint64_t l = 0;
 
     void Feed(unsigned byte)
     {
-        const unsigned f = static_cast<unsigned>(hi >> 32) ^ byte;
-        hi = ((hi << 8) | (lo >> 56)) & kMask40;
-        lo <<= 8;
-        hi ^= kBch104.hi[f];
-        lo ^= kBch104.lo[f];
+        const unsigned f = static_cast<unsigned>(h >> 56) ^ byte;
+        h = ((h << 8) | (l >> 56)) ^ kBch104.h[0][f];
+        l = (l << 8) ^ kBch104.l[0][f];
+    }
+
+    // Four bytes, b0 first.
+    void Feed4(unsigned b0, unsigned b1, unsigned b2, unsigned b3)
+    {
+        const uint32_t x = static_cast<uint32_t>(h >> 32) ^ ((b0 << 24) | (b1 << 16) | (b2 << 8) | b3);
+        const unsigned f3 = x >> 24, f2 = (x >> 16) & 0xFF, f1 = (x >> 8) & 0xFF, f0 = x & 0xFF;
+        h = ((h << 32) | (l >> 32)) ^ kBch104.h[3][f3] ^ kBch104.h[2][f2] ^ kBch104.h[1][f1] ^ kBch104.h[0][f0];
+        l = (l << 32) ^ kBch104.l[3][f3] ^ kBch104.l[2][f2] ^ kBch104.l[1][f1] ^ kBch104.l[0][f0];
     }
 
     // Byte k of the remainder, k = 0 for c7..c0 up to 12 for c103..c96.
-    unsigned char Byte(int k) const
+    constexpr unsigned char Byte(int k) const
     {
-        return static_cast<unsigned char>(k < 8 ? lo >> (8 * k) : hi >> (8 * (k - 8)));
+        return static_cast<unsigned char>(k < 5 ? l >> (24 + 8 * k) : h >> (8 * k - 40));
     }
 };
 
-// A remainder register for a generator of degree 52: c51..c0 in bits 51..0.
+// A generator of degree 52, left-aligned in one word: c51..c0 in bits
+// 63..12, which is R * 2^12.
 struct Bch52Tables {
-    std::array<uint64_t, 256> t;
+    uint64_t t[4][256];
 };
-
-constexpr uint64_t kMask52 = (uint64_t{1} << 52) - 1;
 
 constexpr Bch52Tables MakeBch52Tables(uint64_t g)
 {
     Bch52Tables t{};
+    const uint64_t ga = g << 12;
     for (int v = 0; v < 256; ++v) {
         uint64_t r = 0;
         for (int b = 7; b >= 0; --b) {
-            const uint64_t fb = ((r >> 51) & 1) ^ static_cast<uint64_t>((v >> b) & 1);
-            r = (r << 1) & kMask52;
+            const uint64_t fb = (r >> 63) ^ static_cast<uint64_t>((v >> b) & 1);
+            r <<= 1;
             if (fb) {
-                r ^= g;
+                r ^= ga;
             }
         }
-        t.t[v] = r;
+        t.t[0][v] = r;
+    }
+    for (int k = 1; k < 4; ++k) {
+        for (int v = 0; v < 256; ++v) {
+            const uint64_t r = t.t[k - 1][v];
+            t.t[k][v] = (r << 8) ^ t.t[0][static_cast<unsigned>(r >> 56)];
+        }
     }
     return t;
 }
@@ -88,7 +112,13 @@ constexpr Bch52Tables kBchG4m13 = MakeBch52Tables(0x381A10BDA2D8Full);
 
 inline uint64_t Feed52(const Bch52Tables& t, uint64_t r, unsigned byte)
 {
-    return ((r << 8) & kMask52) ^ t.t[static_cast<unsigned>(r >> 44) ^ byte];
+    return (r << 8) ^ t.t[0][static_cast<unsigned>(r >> 56) ^ byte];
+}
+
+inline uint64_t Feed52x4(const Bch52Tables& t, uint64_t r, unsigned b0, unsigned b1, unsigned b2, unsigned b3)
+{
+    const uint32_t x = static_cast<uint32_t>(r >> 32) ^ ((b0 << 24) | (b1 << 16) | (b2 << 8) | b3);
+    return (r << 32) ^ t.t[3][x >> 24] ^ t.t[2][(x >> 16) & 0xFF] ^ t.t[1][(x >> 8) & 0xFF] ^ t.t[0][x & 0xFF];
 }
 
 constexpr std::array<unsigned char, 256> MakeReverse()
@@ -114,10 +144,11 @@ constexpr Lut13 MakeLut13()
 {
     Lut13 l{};
     for (int v = 0; v < 256; ++v) {
+        Reg104 r;
+        r.h = kBch104.h[0][v];
+        r.l = kBch104.l[0][v];
         for (int k = 0; k < 13; ++k) {
-            const int byte = 12 - k;  // row byte 0 holds c103..c96
-            l.rows[v][k] = static_cast<unsigned char>(
-                byte < 8 ? kBch104.lo[v] >> (8 * byte) : kBch104.hi[v] >> (8 * (byte - 8)));
+            l.rows[v][k] = r.Byte(12 - k);  // row byte 0 holds c103..c96
         }
     }
     return l;
@@ -161,9 +192,13 @@ void bch_compute_checks(codeparams* cp, const unsigned char* data, unsigned char
     const int bytes = cp->data_bits / 8;
     const int pb = cp->parity_bytes;
     if (cp->lut == &_encode_LUT_data[0][0] && pb == 13) {
-        // The record's own table: the same division two words at a time.
+        // The record's own table: the same division four bytes a step.
         Reg104 r;
-        for (int i = 0; i < bytes; ++i) {
+        int i = 0;
+        for (; i + 4 <= bytes; i += 4) {
+            r.Feed4(data[i], data[i + 1], data[i + 2], data[i + 3]);
+        }
+        for (; i < bytes; ++i) {
             r.Feed(data[i]);
         }
         for (int k = 0; k < 13; ++k) {
@@ -194,6 +229,9 @@ void Ecc_13B_BCH(const unsigned char* data, unsigned char* ecc, int len)
     const int head = len < 512 ? len : 512;
     Reg104 r;
     int i = 0;
+    for (; i + 4 <= head; i += 4) {
+        r.Feed4(kReverse[data[i + 1]], kReverse[data[i]], kReverse[data[i + 3]], kReverse[data[i + 2]]);
+    }
     for (; i + 1 < head; i += 2) {
         r.Feed(kReverse[data[i + 1]]);
         r.Feed(kReverse[data[i]]);
@@ -212,9 +250,9 @@ void Ecc_13B_BCH(const unsigned char* data, unsigned char* ecc, int len)
 void ECC_Skip_MX51_14BYTE(const unsigned char* data, unsigned char* ecc)
 {
     Reg104 r;
-    for (int i = 0; i < 524; i += 2) {
-        r.Feed(static_cast<unsigned char>(~data[i + 1]));
-        r.Feed(static_cast<unsigned char>(~data[i]));
+    for (int i = 0; i < 524; i += 4) {
+        r.Feed4(static_cast<unsigned char>(~data[i + 1]), static_cast<unsigned char>(~data[i]),
+                static_cast<unsigned char>(~data[i + 3]), static_cast<unsigned char>(~data[i + 2]));
     }
     unsigned char b[14];
     for (int k = 0; k < 13; ++k) {
@@ -232,11 +270,11 @@ void ECC_Skip_MX51_14BYTE(const unsigned char* data, unsigned char* ecc)
 void ECC_Skip_iMX51_8BYTE(const unsigned char* data, unsigned char* ecc)
 {
     uint64_t r = 0;
-    for (int i = 0; i < 520; i += 2) {
-        r = Feed52(kBchG4, r, static_cast<unsigned char>(~data[i + 1]));
-        r = Feed52(kBchG4, r, static_cast<unsigned char>(~data[i]));
+    for (int i = 0; i < 520; i += 4) {
+        r = Feed52x4(kBchG4, r, static_cast<unsigned char>(~data[i + 1]), static_cast<unsigned char>(~data[i]),
+                     static_cast<unsigned char>(~data[i + 3]), static_cast<unsigned char>(~data[i + 2]));
     }
-    const uint64_t v = r << 12;
+    const uint64_t v = r;
     for (int k = 0; k < 8; k += 2) {
         ecc[k] = static_cast<unsigned char>(~(v >> (56 - 8 * (k + 1))));
         ecc[k + 1] = static_cast<unsigned char>(~(v >> (56 - 8 * k)));
@@ -246,10 +284,14 @@ void ECC_Skip_iMX51_8BYTE(const unsigned char* data, unsigned char* ecc)
 void BCH_4bits_m13(const unsigned char* data, unsigned char* ecc, int len, int eccBytes)
 {
     uint64_t r = 0;
-    for (int i = 0; i < len; ++i) {
+    int i = 0;
+    for (; i + 4 <= len; i += 4) {
+        r = Feed52x4(kBchG4m13, r, data[i], data[i + 1], data[i + 2], data[i + 3]);
+    }
+    for (; i < len; ++i) {
         r = Feed52(kBchG4m13, r, data[i]);
     }
-    const uint64_t v = r << 12;
+    const uint64_t v = r;
     for (int k = 0; k < eccBytes; ++k) {
         ecc[k] = k < 8 ? static_cast<unsigned char>(v >> (56 - 8 * k)) : 0;
     }
