@@ -25,7 +25,9 @@ public:
     void Add(void* address, int line, const char* file);
     void Remove(void* address);
     void Dump() const;
+    void Clear();
     unsigned Count() const { return m_count; }
+    const Record* At(unsigned i) const { return i < m_count ? &m_items[i] : nullptr; }
 
 private:
     Record* m_items = nullptr;

@@ -50,8 +50,40 @@ uint32_t clock_us();
 long LiveSignalBuffers();
 
 // A process the platform gives to code that runs outside any created
-// process (the host side in tests).
+// process (the host side in tests). A thread that calls a kernel service
+// without attaching first is attached under the name "host".
 PROCESS AttachCurrentThread(const char* name);
+
+// What the process was created with (recorded; threads have no priorities
+// or fixed stacks here).
+int process_priority(PROCESS pid);
+uint32_t process_stack_size(PROCESS pid);
+// True while the process's thread runs (created and not yet ended).
+bool process_alive(PROCESS pid);
+
+// The load module's start-up. In this hosted build the heap is the C++ heap
+// and the static initialisers have run before main, in link order; what is
+// left is to create and start the module's static processes. Answers the
+// process id of the first one (the link process).
+struct StaticProcess {
+    const char* name;
+    void (*entry)();
+    int priority;
+    uint32_t stack_size;
+};
+PROCESS StartLoadModule(const StaticProcess* table, int count);
+// Ends a process of the module as unloading does: a process waiting in
+// receive or delay leaves at once; then waits until its thread has ended.
+void Unload(PROCESS pid);
+
+// Static initialisers that matter for the module's order note themselves
+// here; tests read the order back.
+void NoteStaticInit(const char* what);
+const char* StaticInitAt(unsigned index);  // nullptr past the end
+unsigned StaticInitCount();
+
+// The clock source for tests (nullptr restores the real clock).
+void SetClockForTest(uint32_t (*clock)());
 
 }  // namespace ose
 

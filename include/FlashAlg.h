@@ -1,0 +1,3 @@
+// Wrapper for tools that want an extension.
+#pragma once
+#include "include/FlashAlg"
