@@ -1,0 +1,31 @@
+// The chip directory: one raw page-plus-spare file per socket,
+// socket0.bin to socket3.bin by socket index, each the whole device.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+
+namespace nandprog {
+
+std::string ChipFilePath(const std::string& dir, int socket);
+
+// Which sockets hold a chip: socket0.bin and the files after it without a
+// gap. Fails with a clear message when the directory or socket0.bin is
+// missing, when a file follows a missing one, or when a file is not exactly
+// the device size.
+bool ScanChipDir(const std::string& dir, int* sockets, std::string* error);
+
+// The factory-bad blocks chips new gives each socket: the --bad list plus
+// --random-bad distinct blocks (never block 0, which the data sheet
+// guarantees good) drawn from a generator seeded by --seed and the socket.
+std::vector<std::vector<uint32_t>> FactoryBadBlocks(const ChipsNewOptions& o);
+
+// Writes blank chips (all 0xFF) with their factory-bad marks: "full" puts
+// 0x00 over the whole spare area of pages 0 and 1, "byte0" only column 2048
+// of page 0. Refuses to overwrite existing chip files; on failure leaves no
+// new file behind.
+bool CreateChips(const ChipsNewOptions& o, const std::vector<std::vector<uint32_t>>& bad, std::string* error);
+
+}  // namespace nandprog

@@ -1,0 +1,139 @@
+#include "app/JobFile.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace nandprog {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+// Parses an unsigned number that must fit in 32 bits; the whole text must be
+// the number.
+bool ParseNumber(const std::string& s, uint32_t* out) {
+    if (s.empty()) return false;
+    uint64_t v = 0;
+    size_t i = 0;
+    unsigned base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        i = 2;
+    }
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        unsigned d;
+        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+        else if (base == 16 && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+        else return false;
+        v = v * base + d;
+        if (v > 0xFFFFFFFFull) return false;
+    }
+    *out = static_cast<uint32_t>(v);
+    return true;
+}
+
+}  // namespace
+
+bool JobFile::Parse(const std::string& content, std::string* error) {
+    params.clear();
+    std::vector<JobParam> out;
+    int lineno = 0;
+    size_t pos = 0;
+    auto fail = [&](const std::string& what) {
+        *error = "line " + std::to_string(lineno) + ": " + what;
+        return false;
+    };
+    while (pos <= content.size()) {
+        size_t nl = content.find('\n', pos);
+        if (nl == std::string::npos) nl = content.size();
+        std::string line = content.substr(pos, nl - pos);
+        pos = nl + 1;
+        ++lineno;
+        if (line.find('\0') != std::string::npos) return fail("NUL byte in the line");
+
+        std::string t = Trim(line);
+        if (t.empty() || t[0] == '#') {
+            if (nl == content.size()) break;
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) return fail("expected 'name = value': no '=' in \"" + t + "\"");
+        JobParam p;
+        p.line = lineno;
+        p.name = Trim(line.substr(0, eq));
+        if (p.name.empty()) return fail("missing parameter name before '='");
+        if (p.name.find('#') != std::string::npos) return fail("'#' in the parameter name \"" + p.name + "\"");
+        std::string rest = line.substr(eq + 1);
+        size_t i = 0;
+        while (i < rest.size() && IsBlank(rest[i])) ++i;
+        if (i == rest.size() || rest[i] == '#') return fail("missing value for \"" + p.name + "\"");
+        std::string tail;
+        if (rest[i] == '"') {
+            p.is_text = true;
+            ++i;
+            bool closed = false;
+            for (; i < rest.size(); ++i) {
+                char c = rest[i];
+                if (c == '\\' && i + 1 < rest.size() && (rest[i + 1] == '"' || rest[i + 1] == '\\')) {
+                    p.text += rest[++i];
+                } else if (c == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                } else {
+                    p.text += c;
+                }
+            }
+            if (!closed) return fail("unterminated text for \"" + p.name + "\"");
+            tail = rest.substr(i);
+        } else {
+            size_t hash = rest.find('#', i);
+            std::string v = Trim(rest.substr(i, hash == std::string::npos ? std::string::npos : hash - i));
+            if (v.size() > 1 && v[0] == '-') return fail("negative value \"" + v + "\" for \"" + p.name + "\"");
+            if (!ParseNumber(v, &p.value))
+                return fail("value \"" + v + "\" for \"" + p.name +
+                            "\" is not a 32-bit decimal or 0x hex number, nor a double-quoted text");
+            tail = hash == std::string::npos ? std::string() : rest.substr(hash);
+        }
+        std::string tt = Trim(tail);
+        if (!tt.empty() && tt[0] != '#') return fail("unexpected \"" + tt + "\" after the value of \"" + p.name + "\"");
+        for (const JobParam& q : out)
+            if (q.name == p.name)
+                return fail("\"" + p.name + "\" given twice (first on line " + std::to_string(q.line) + ")");
+        out.push_back(std::move(p));
+        if (nl == content.size()) break;
+    }
+    params = std::move(out);
+    return true;
+}
+
+bool JobFile::Load(const std::string& path, std::string* error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        *error = "cannot open job file " + path;
+        return false;
+    }
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    if (!Parse(ss.str(), error)) {
+        *error = path + ": " + *error;
+        return false;
+    }
+    return true;
+}
+
+const JobParam* JobFile::Find(const std::string& name) const {
+    for (const JobParam& p : params)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+}  // namespace nandprog

@@ -1,0 +1,43 @@
+#include "app/Nandprog.h"
+
+#include "app/ChipDir.h"
+
+namespace nandprog {
+
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Command cmd;
+    std::string error;
+    if (!ParseCommandLine(args, &cmd, &error)) {
+        err << "nandprog: " << error << "\n" << UsageText();
+        return kExitJobError;
+    }
+    switch (cmd.kind) {
+    case Command::Help: out << UsageText(); return kExitPassed;
+    case Command::Schemes: return RunSchemes(out, err);
+    case Command::ChipsNew: return RunChipsNew(cmd.chips, out, err);
+    case Command::Run: return RunJob(cmd.run, out, err);
+    }
+    return kExitJobError;
+}
+
+int RunChipsNew(const ChipsNewOptions& o, std::ostream& out, std::ostream& err) {
+    std::vector<std::vector<uint32_t>> bad = FactoryBadBlocks(o);
+    std::string error;
+    if (!CreateChips(o, bad, &error)) {
+        err << "nandprog: " << error << "\n";
+        return kExitJobError;
+    }
+    for (int s = 0; s < o.sockets; ++s) {
+        out << ChipFilePath(o.dir, s) << ": socket index " << s << " (socket " << 4 - s << "), blank, "
+            << bad[static_cast<size_t>(s)].size() << " factory-bad block(s)";
+        const char* sep = ": ";
+        for (uint32_t b : bad[static_cast<size_t>(s)]) {
+            out << sep << b;
+            sep = ", ";
+        }
+        out << (o.mark_full ? " (mark: spare of pages 0 and 1 all 0x00)" : " (mark: byte 2048 of page 0)") << "\n";
+    }
+    return kExitPassed;
+}
+
+}  // namespace nandprog

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "app/JobFile.h"
+
+using nandprog::JobFile;
+
+TEST(JobFile, ParsesNumbersTextsCommentsAndExactNames) {
+    JobFile j;
+    std::string err;
+    ASSERT_TRUE(j.Parse("# a job\n"
+                        "\n"
+                        "Bad block handling type = 1\n"
+                        "  BB: max allowed=0x28   # forty\n"
+                        "extra ID: 1th ID value = 0XfFfF\n"
+                        "Name = \"a \\\"quoted\\\" # text\\\\\"  # comment\n"
+                        "Empty = \"\"\n"
+                        "Max = 4294967295\r\n"
+                        "Last = 7",
+                        &err))
+        << err;
+    ASSERT_EQ(j.params.size(), 7u);
+    const auto* p = j.Find("Bad block handling type");
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->is_text);
+    EXPECT_EQ(p->value, 1u);
+    EXPECT_EQ(p->line, 3);
+    ASSERT_TRUE(j.Find("BB: max allowed"));
+    EXPECT_EQ(j.Find("BB: max allowed")->value, 40u);
+    EXPECT_EQ(j.Find("extra ID: 1th ID value")->value, 0xFFFFu);
+    ASSERT_TRUE(j.Find("Name"));
+    EXPECT_TRUE(j.Find("Name")->is_text);
+    EXPECT_EQ(j.Find("Name")->text, "a \"quoted\" # text\\");
+    EXPECT_EQ(j.Find("Empty")->text, "");
+    EXPECT_EQ(j.Find("Max")->value, 0xFFFFFFFFu);
+    EXPECT_EQ(j.Find("Last")->value, 7u);
+    EXPECT_EQ(j.Find("Last")->line, 9);
+    EXPECT_EQ(j.Find("last"), nullptr);  // names are exact
+}
+
+TEST(JobFile, RejectsBadLinesWithTheirNumber) {
+    struct Case {
+        const char* text;
+        const char* want;  // start of the message
+    } cases[] = {
+        {"a = 1\nno equals sign\n", "line 2: expected 'name = value'"},
+        {"# c\n = 5\n", "line 2: missing parameter name"},
+        {"a = 1\n\nb =   # nothing\n", "line 3: missing value"},
+        {"a = 12x\n", "line 1: value \"12x\""},
+        {"a = 0x\n", "line 1: value \"0x\""},
+        {"a = 4294967296\n", "line 1: value \"4294967296\""},
+        {"a = 0x100000000\n", "line 1: value \"0x100000000\""},
+        {"a = -1\n", "line 1: negative value"},
+        {"x=1\ny=2\nz = \"open\n", "line 3: unterminated text"},
+        {"a = \"t\" junk\n", "line 1: unexpected \"junk\""},
+        {"a = 1 2\n", "line 1: value \"1 2\""},
+        {"a = 1\nb = 2\na = 3\n", "line 3: \"a\" given twice (first on line 1)"},
+    };
+    for (const Case& c : cases) {
+        JobFile j;
+        std::string err;
+        EXPECT_FALSE(j.Parse(c.text, &err)) << c.text;
+        EXPECT_EQ(err.rfind(c.want, 0), 0u) << "got: " << err;
+        EXPECT_TRUE(j.params.empty());
+    }
+}
+
+TEST(JobFile, LoadNamesTheFile) {
+    JobFile j;
+    std::string err;
+    EXPECT_FALSE(j.Load("/nonexistent/job.txt", &err));
+    EXPECT_NE(err.find("/nonexistent/job.txt"), std::string::npos);
+}

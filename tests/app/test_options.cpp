@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "app/Options.h"
+
+using namespace nandprog;
+
+namespace {
+bool Parse(std::vector<std::string> a, Command* c, std::string* e) { return ParseCommandLine(a, c, e); }
+}  // namespace
+
+TEST(Options, FaultSpecs) {
+    struct Ok {
+        const char* spec;
+        Fault::Kind kind;
+        int socket;
+        uint32_t block;
+        int page;
+        uint32_t bits;
+    } ok[] = {
+        {"program:1:7", Fault::Program, 1, 7, -1, 0},
+        {"program:3:2047:63", Fault::Program, 3, 2047, 63, 0},
+        {"erase:0:12", Fault::Erase, 0, 12, -1, 0},
+        {"busy:2", Fault::Busy, 2, 0, -1, 0},
+        {"absent:3", Fault::Absent, 3, 0, -1, 0},
+        {"flip:1:5:9:3", Fault::Flip, 1, 5, 9, 3},
+        {"id:0", Fault::Id, 0, 0, -1, 0},
+    };
+    for (const Ok& c : ok) {
+        Fault f{};
+        std::string err;
+        ASSERT_TRUE(ParseFault(c.spec, &f, &err)) << c.spec << ": " << err;
+        EXPECT_EQ(f.kind, c.kind) << c.spec;
+        EXPECT_EQ(f.socket, c.socket) << c.spec;
+        EXPECT_EQ(f.block, c.block) << c.spec;
+        EXPECT_EQ(f.page, c.page) << c.spec;
+        EXPECT_EQ(f.bits, c.bits) << c.spec;
+    }
+    const char* bad[] = {"",           "smoke:1",     "program:4:1", "program:1",   "program:0:2048",
+                         "program:0:1:64", "program:0:1:2:3", "erase:0",  "erase:0:1:2", "busy",
+                         "busy:0:1",   "absent:-1",   "flip:0:1:2",  "flip:0:1:2:0", "flip:0:1:2:16897",
+                         "id:x",       "id:0:0"};
+    for (const char* spec : bad) {
+        Fault f{};
+        std::string err;
+        EXPECT_FALSE(ParseFault(spec, &f, &err)) << spec;
+        EXPECT_NE(err.find(std::string("\"") + spec + "\""), std::string::npos) << err;
+    }
+}
+
+TEST(Options, OpsList) {
+    std::vector<Op> ops;
+    std::string err;
+    ASSERT_TRUE(ParseOps("idcheck,blankcheck,erase,program,verify,read", &ops, &err));
+    EXPECT_EQ(ops, (std::vector<Op>{Op::IdCheck, Op::BlankCheck, Op::Erase, Op::Program, Op::Verify, Op::Read}));
+    for (const char* l : {"erase,flash", "", "erase,", "Erase"}) {
+        EXPECT_FALSE(ParseOps(l, &ops, &err)) << l;
+        EXPECT_NE(err.find("unknown operation"), std::string::npos);
+    }
+}
+
+TEST(Options, RunCommand) {
+    Command c;
+    std::string err;
+    ASSERT_TRUE(Parse({"run", "job.txt", "--chips", "d"}, &c, &err)) << err;
+    EXPECT_EQ(c.kind, Command::Run);
+    EXPECT_EQ(c.run.job_file, "job.txt");
+    EXPECT_EQ(c.run.ops, (std::vector<Op>{Op::Erase, Op::Program, Op::Verify}));  // default
+    EXPECT_EQ(c.run.blocks, 2048u);
+    EXPECT_FALSE(c.run.have_blocks);
+
+    ASSERT_TRUE(Parse({"run", "j", "--chips", "d", "--image", "i.bin", "--ops", "read", "--out", "o", "--report",
+                       "r.json", "--fpga", "0xF111", "--blocks", "3", "--fault", "busy:1", "--fault", "id:2"},
+                      &c, &err))
+        << err;
+    EXPECT_EQ(c.run.image, "i.bin");
+    EXPECT_EQ(c.run.ops, std::vector<Op>{Op::Read});
+    EXPECT_EQ(c.run.out_dir, "o");
+    EXPECT_EQ(c.run.report, "r.json");
+    EXPECT_EQ(c.run.fpga, 0xF111u);
+    EXPECT_EQ(c.run.blocks, 3u);
+    ASSERT_EQ(c.run.faults.size(), 2u);
+    EXPECT_EQ(c.run.faults[1].kind, Fault::Id);
+
+    struct Bad {
+        std::vector<std::string> args;
+        const char* want;
+    } bad[] = {
+        {{"run", "--chips", "d"}, "run needs a job file"},
+        {{"run", "j"}, "run needs --chips"},
+        {{"run", "j", "--chips"}, "--chips needs a value"},
+        {{"run", "j", "--chips", "d", "--blocks", "0"}, "--blocks \"0\""},
+        {{"run", "j", "--chips", "d", "--blocks", "2049"}, "--blocks \"2049\""},
+        {{"run", "j", "--chips", "d", "--ops", "erase,zap"}, "unknown operation \"zap\""},
+        {{"run", "j", "--chips", "d", "--fault", "busy:9"}, "bad fault \"busy:9\""},
+        {{"run", "j", "--chips", "d", "--fpga", "F111"}, "--fpga \"F111\""},
+        {{"run", "j", "k", "--chips", "d"}, "unexpected argument \"k\""},
+        {{"run", "j", "--chips", "d", "--colour"}, "unknown option --colour"},
+        {{"frobnicate"}, "unknown command"},
+        {{}, "no command"},
+        {{"schemes", "x"}, "schemes takes no arguments"},
+        {{"chips", "old"}, "chips: the only subcommand"},
+    };
+    for (const Bad& b : bad) {
+        Command c2;
+        EXPECT_FALSE(Parse(b.args, &c2, &err)) << b.want;
+        EXPECT_NE(err.find(b.want), std::string::npos) << "got: " << err;
+    }
+}
+
+TEST(Options, ChipsNewCommand) {
+    Command c;
+    std::string err;
+    ASSERT_TRUE(Parse({"chips", "new", "dir"}, &c, &err)) << err;
+    EXPECT_EQ(c.kind, Command::ChipsNew);
+    EXPECT_EQ(c.chips.dir, "dir");
+    EXPECT_EQ(c.chips.sockets, 4);
+    EXPECT_TRUE(c.chips.mark_full);
+
+    ASSERT_TRUE(Parse({"chips", "new", "dir", "--sockets", "2", "--bad", "0:5,1:2047,0:1", "--random-bad", "3",
+                       "--seed", "42", "--mark", "byte0"},
+                      &c, &err))
+        << err;
+    EXPECT_EQ(c.chips.sockets, 2);
+    EXPECT_EQ(c.chips.bad, (std::vector<std::pair<int, uint32_t>>{{0, 5}, {1, 2047}, {0, 1}}));
+    EXPECT_EQ(c.chips.random_bad, 3u);
+    EXPECT_EQ(c.chips.seed, 42u);
+    EXPECT_FALSE(c.chips.mark_full);
+
+    struct Bad {
+        std::vector<std::string> args;
+        const char* want;
+    } bad[] = {
+        {{"chips", "new"}, "needs a directory"},
+        {{"chips", "new", "d", "--sockets", "0"}, "--sockets \"0\""},
+        {{"chips", "new", "d", "--sockets", "5"}, "--sockets \"5\""},
+        {{"chips", "new", "d", "--bad", "0:2048"}, "--bad \"0:2048\""},
+        {{"chips", "new", "d", "--bad", "4:1"}, "--bad \"4:1\""},
+        {{"chips", "new", "d", "--bad", "1"}, "--bad \"1\""},
+        {{"chips", "new", "d", "--sockets", "2", "--bad", "2:1"}, "names socket 2"},
+        {{"chips", "new", "d", "--random-bad", "3"}, "go together"},
+        {{"chips", "new", "d", "--seed", "3"}, "go together"},
+        {{"chips", "new", "d", "--mark", "half"}, "--mark \"half\""},
+    };
+    for (const Bad& b : bad) {
+        Command c2;
+        EXPECT_FALSE(Parse(b.args, &c2, &err)) << b.want;
+        EXPECT_NE(err.find(b.want), std::string::npos) << "got: " << err;
+    }
+}
