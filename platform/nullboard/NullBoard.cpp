@@ -18,6 +18,9 @@ constexpr uint32_t kOffGang = fpga_map::kGangPort - fpga_map::kFpgaBase;
 constexpr uint32_t kOffSingle = fpga_map::kSinglePort - fpga_map::kFpgaBase;
 constexpr uint32_t kOffCompValue = fpga_map::kCompValue - fpga_map::kFpgaBase;
 constexpr uint32_t kOffReadback0 = fpga_map::kDutReadback0 - fpga_map::kFpgaBase;
+constexpr uint32_t kOffNandCtrl = fpga_map::kNandCtrl - fpga_map::kFpgaBase;
+constexpr uint32_t kOffDutSel = fpga_map::kDutSel - fpga_map::kFpgaBase;
+constexpr uint32_t kNandCtrlCle = 0x10;
 constexpr uint32_t kOffSmCtrl = 0x80;
 constexpr uint32_t kOffSmCompQ = 0x8C;
 constexpr uint32_t kOffSmBitErr = 0xA4;
@@ -35,6 +38,7 @@ NullBoard::NullBoard(const Config& config)
     : m_config(config), m_version(0), m_fpga(kFpgaBytes, 0), m_stream_regs(kStreamRegsBytes, 0) {
     m_mc.ConfigureBoard(config.board_type, config.wait_states);
     SetGeneration(config.fpga_code, config.fpga_revision);
+    Put(&m_fpga[kOffDutSel], uint32_t{config.sockets & 0xFu} << 12, 2);
 }
 
 void NullBoard::SetGeneration(uint16_t code, uint8_t revision) {
@@ -108,11 +112,25 @@ void NullBoard::FpgaWrite(uint32_t off, uint32_t value, int width) {
     case kOffGang & ~3u:
         if ((off & ~1u) == kOffGang) {
             ++m_stats.gang_writes;
+            if (m_fpga[kOffNandCtrl + 3] & kNandCtrlCle) {
+                switch (value & 0xFF) {
+                case 0x10: ++m_stats.programs; break;
+                case 0x30: ++m_stats.reads; break;
+                case 0xD0: ++m_stats.erases; break;
+                default: break;
+                }
+            }
             return;  // a cycle on the sockets; nothing is kept
         }
         break;
     case kOffSmCtrl:
-        if (width == 4 && (value & kSmStarts)) ++m_stats.sm_starts;
+        if (width == 4) {
+            // The start bits are commands: each one written starts a
+            // transfer, which is done at once, and none of them stays set.
+            if (value & 0x100) ++m_stats.sm_programs;
+            if (value & 0x600) ++m_stats.sm_compares;
+            value &= ~kSmStarts;  // start bits act and do not stay
+        }
         break;
     default:
         break;

@@ -25,8 +25,10 @@
 // - Gang-port writes (command, address and data cycles) go nowhere;
 //   anything else reads 0 and drops writes.
 //
-// It counts bus accesses and cycles on the sockets so a benchmark can report
-// them per page.
+// The socket selection starts with the configured sockets active, as the
+// host leaves it before a job. It counts bus accesses, cycles on the sockets
+// and the commands among them (a gang write while CLE, 0x10 of the NAND
+// control register, is high) so a benchmark can report them per page.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -43,6 +45,7 @@ public:
         uint8_t fpga_revision = 6;
         int board_type = 1;           // 1: FPGA on chip select 3, 2: on chip select 0
         uint32_t wait_states = 3;
+        uint8_t sockets = 0xF;        // active sockets in the socket selection at start (bit i = index i)
     };
 
     struct Counters {
@@ -50,7 +53,11 @@ public:
         uint64_t gang_writes = 0;  // command, address and data cycles on the sockets
         uint64_t compares = 0;     // gang-port reads: one compare cycle each
         uint64_t single_reads = 0; // single-socket port reads
-        uint64_t sm_starts = 0;    // page state machine transfers started
+        uint64_t sm_programs = 0;  // page state machine program transfers started
+        uint64_t sm_compares = 0;  // page state machine compare transfers started
+        uint64_t programs = 0;     // program confirm commands (0x10) on the gang port
+        uint64_t reads = 0;        // page read confirm commands (0x30)
+        uint64_t erases = 0;       // erase confirm commands (0xD0)
     };
 
     NullBoard();

@@ -58,10 +58,17 @@ TEST_F(NullBoardTest, EveryCompareIsEqual) {
     EXPECT_EQ(hw::Read16(fpga_map::kGangPort), 0);
     for (int s = 0; s < 4; ++s) EXPECT_EQ(hw::Read16(fpga_map::kDutReadback0 + 4 * s), 0xEC) << s;
     EXPECT_EQ(board.Stats().compares, 2u);
-    // Writes of the gang port are cycles on the sockets that leave nothing.
+    // Writes of the gang port are cycles on the sockets that leave nothing;
+    // those with CLE high (0x10 of the NAND control) are commands.
     hw::Write16(fpga_map::kGangPort, 0x80);
-    hw::Write16(fpga_map::kGangPort, 0x00);
-    EXPECT_EQ(board.Stats().gang_writes, 2u);
+    hw::Write32(fpga_map::kNandCtrl, 0x10);
+    for (uint16_t cmd : {0x10, 0x30, 0x30, 0xD0, 0x70}) hw::Write16(fpga_map::kGangPort, cmd);
+    hw::Write32(fpga_map::kNandCtrl, 0);
+    hw::Write16(fpga_map::kGangPort, 0x10);  // data, not a command
+    EXPECT_EQ(board.Stats().gang_writes, 7u);
+    EXPECT_EQ(board.Stats().programs, 1u);
+    EXPECT_EQ(board.Stats().reads, 2u);
+    EXPECT_EQ(board.Stats().erases, 1u);
     EXPECT_EQ(hw::Read16(fpga_map::kGangPort), 0);
     // A read from the single-socket port is an erased word.
     EXPECT_EQ(hw::Read16(fpga_map::kSinglePort), 0xFFFF);
@@ -73,7 +80,9 @@ TEST_F(NullBoardTest, PageEngineIsDoneAtOnce) {
     EXPECT_EQ(hw::Read32(ctrl) & 0xFF, 0u);
     hw::Set32(ctrl, 0x200);  // and a compare
     EXPECT_EQ(hw::Read32(ctrl) & 0xFF, 0u);
-    EXPECT_EQ(board.Stats().sm_starts, 2u);
+    EXPECT_EQ(hw::Read32(ctrl), 0u);  // the start bits do not stay
+    EXPECT_EQ(board.Stats().sm_programs, 1u);
+    EXPECT_EQ(board.Stats().sm_compares, 1u);
     // The compare and bit-error results are always clear, whatever is written.
     hw::Write32(compq, 0xF);
     hw::Write32(biterr, 0xFFFF);
@@ -98,6 +107,12 @@ TEST_F(NullBoardTest, StreamNeverBusyAndItsWindowIsThePageRam) {
     EXPECT_EQ(hw::Read32(fpga_map::kMsLen), 0x840u);
 }
 
+TEST_F(NullBoardTest, FourSocketsSelectedAtStart) {
+    EXPECT_EQ(hw::Read16(fpga_map::kDutSel) & 0xF000, 0xF000);
+    NullBoard two(NullBoard::Config{0xF111, 6, 1, 3, 0x5});
+    EXPECT_EQ(two.Read16(fpga_map::kDutSel), 0x5000);
+}
+
 TEST_F(NullBoardTest, ControllerBoardAndTimer) {
     const uint32_t immr = hw::ReadSpr(638);
     EXPECT_EQ(immr, 0xFA200030u);
@@ -116,5 +131,72 @@ TEST_F(NullBoardTest, ControllerBoardAndTimer) {
     EXPECT_EQ(hw::Read32(0x10000000u), 0u);
     EXPECT_EQ(hw::Read32(B + 0x1C800), 0u);
 }
+
+}  // namespace
+
+// The FPGA access layer runs on the null board as on a real accelerated
+// FPGA: its register and memory self tests pass, and a page programmed and
+// compared through the page state machine, a status poll and a counted
+// compare all pass on every socket.
+#include "core/LM_Phapi.h"
+#include "core/NANDAPI.h"
+#include "platform/host/Host.h"
+
+namespace {
+
+class LayerOnNullBoard : public ::testing::TestWithParam<uint16_t> {
+protected:
+    void SetUp() override {
+        LM_Phapi::ResetForTest();
+        board.SetGeneration(GetParam(), GetParam() == 0xF112 ? 2 : 6);
+        hw::SetBus(&board);
+        host.SetCallLog(false);
+        LM_Phapi::LMRegisterAPI(&host);
+        api = NANDHardwareAPI::CreateObj();
+    }
+    void TearDown() override {
+        if (api) api->DeleteObj();
+        hw::SetBus(nullptr);
+        LM_Phapi::ResetForTest();
+    }
+    nullboard::NullBoard board;
+    host::Host host;
+    NANDHardwareAPI* api = nullptr;
+};
+
+TEST_P(LayerOnNullBoard, SelfTestsAndPageTransfersPass) {
+    ASSERT_EQ(api->Initialize(&host, true), 0);
+    EXPECT_TRUE(api->SpeedUpInstalled());
+    api->InitPins(8, 0xA6, 0xA7, 0xA5, 0xA4);
+    NAND_API_PARMS p{2112, 5, 8, 3, true, 0};
+    api->SM_InitNandParameters(&p);
+    api->SetFPGADefaults();
+    EXPECT_TRUE(host.Errors().empty());
+
+    uint8_t page[2112];
+    for (unsigned i = 0; i < sizeof page; ++i) page[i] = static_cast<uint8_t>(i * 7);
+    const uint32_t addr[5] = {0, 0, 0x40, 0, 0};
+    api->SM_SetSwitchMask(2, 1);
+    for (int bank = 0; bank < 2; ++bank) {
+        api->SM_SetNandAddr(addr, bank != 0);
+        api->CopyData2BRAM(page, bank != 0, sizeof page);
+        api->SM_DataWriteBuff8(sizeof page, bank != 0);
+        EXPECT_EQ(api->SM_ProgData_GetResult(), 0) << bank;
+        api->SM_DataCompareBuff8(sizeof page, bank != 0, true);
+        EXPECT_EQ(api->SM_VerData_GetResult(), 0) << bank;
+    }
+    api->SM_ResetSwitchMask();
+    EXPECT_EQ(board.Stats().sm_programs, 2u);
+    EXPECT_EQ(board.Stats().sm_compares, 2u);
+
+    // Register-driven: the data loop, a counted compare with no allowance.
+    api->DataWriteBuff8(page, sizeof page);
+    EXPECT_EQ(api->DataCompareBuff8(page, sizeof page), 0);
+    uint32_t result[4] = {7, 7, 7, 7};
+    EXPECT_EQ(api->DataCompareBuff8(page, sizeof page, 0, result), 0);
+    EXPECT_EQ(result[0], 7u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, LayerOnNullBoard, ::testing::Values(0xF111, 0xF112));
 
 }  // namespace
