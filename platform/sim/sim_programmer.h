@@ -40,10 +40,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/board.h"
 #include "platform/fpga_map.h"
 #include "platform/hw.h"
 #include "platform/sim/byte_source.h"
-#include "platform/sim/mem_controller.h"
 #include "platform/sim/nand_chip.h"
 #include "platform/sim/sim_clock.h"
 
@@ -196,7 +196,7 @@ public:
     void Write16(uint32_t addr, uint16_t value) override;
     uint32_t ReadSpr(uint32_t spr) override { return spr == 638 ? m_mc.Immr() : 0; }
 
-    MemController& MemoryController() { return m_mc; }
+    board::Mpc8xxMemoryController& MemoryController() { return m_mc; }
 
 private:
     // Register block and memories, stored big-endian.
@@ -254,7 +254,7 @@ private:
     bool m_has_zx = false;
 
     SimClock m_clock;
-    MemController m_mc;
+    board::Mpc8xxMemoryController m_mc;
     std::array<std::unique_ptr<NandChip>, 4> m_chips;
     std::array<bool, 4> m_present{{true, true, true, true}};
     std::array<uint16_t, 3> m_supply{};
