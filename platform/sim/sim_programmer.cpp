@@ -411,8 +411,11 @@ void SimProgrammer::SmFetchData(bool second, uint32_t bytes, uint8_t* dst) const
         }
         return;
     }
+    // The second buffer: its own memory from revision 4 on, otherwise the
+    // start field (bits 16-28) into the first buffer.
     uint32_t at = kBram1;
-    if (second) at += ((Get32(kSmStartAddr) >> 16) & 0x1FFF) * (x16 ? 2 : 1);
+    if (second && m_revision >= 4) at = kBram3;
+    else if (second) at += ((Get32(kSmStartAddr) >> 16) & 0x1FFF) * (x16 ? 2 : 1);
     const uint32_t have = at < kMemEnd ? std::min(bytes, kMemEnd - at) : 0;
     std::memcpy(dst, m_regs.data() + at, have);
     std::memset(dst + have, 0xFF, bytes - have);
