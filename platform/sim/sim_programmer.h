@@ -265,6 +265,10 @@ private:
     std::vector<uint8_t> m_regs;        // kMemEnd bytes: register block and page memories
     std::array<uint8_t, 0x100> m_ms_regs{};  // 0xFA800200..0xFA8002FF
     std::array<uint16_t, 4> m_latch{};  // last value driven on each socket's lines
+    bool m_precharge = false;           // the data pins are pulsed: writes only precharge
+    bool m_data_sel = false;            // the data select register routes per-socket data
+    bool m_per_socket_cmp = false;      // gang reads compare each socket with its data register
+    uint8_t m_active = 0;               // active-socket mask of the socket-selection register
     uint8_t m_part = 0;                 // sockets taking part in a gang cycle
     uint8_t m_drive = 0;                // sockets whose chip drives a read (present, powered, CE low)
 
