@@ -168,6 +168,10 @@ void SimProgrammer::Store(uint8_t* base, uint32_t bus_addr, const uint8_t* bytes
 // ---------------------------------------------------------------- bus
 
 uint16_t SimProgrammer::Read16(uint32_t addr) {
+    if (addr == fpga_map::kGangPort) {  // the data path: no decode
+        ++m_stats.register_accesses;
+        return GangRead();
+    }
     const uint32_t off = addr - fpga_map::kFpgaBase;
     if (off < fpga_map::kFpgaBlockSize) return static_cast<uint16_t>(RegRead(off, 2));
     if (off < kMemEnd) return static_cast<uint16_t>(MemRead(off, 2));
@@ -175,6 +179,16 @@ uint16_t SimProgrammer::Read16(uint32_t addr) {
 }
 
 void SimProgrammer::Write16(uint32_t addr, uint16_t value) {
+    if (addr == fpga_map::kGangPort) {  // the data path: no decode
+        ++m_stats.register_accesses;
+        GangWrite(value);
+        return;
+    }
+    if (addr == fpga_map::kCompValue && !m_faults_on) {
+        ++m_stats.register_accesses;
+        Put16(kOffCompValue, value);
+        return;
+    }
     const uint32_t off = addr - fpga_map::kFpgaBase;
     if (off < fpga_map::kFpgaBlockSize) RegWrite(off, value, 2);
     else if (off < kMemEnd) MemWrite(off, value, 2);

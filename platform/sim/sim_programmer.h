@@ -147,6 +147,12 @@ public:
     // socket index i), as the host's socket states set it.
     uint16_t ActiveMask() const;
     void SetActiveMask(uint16_t mask);
+    // The socket the single-socket read port reads (bits 8-9 of the
+    // socket-selection register), as the host's AccessModeSet chooses it.
+    void SetReadSocket(int socket) {
+        const uint32_t off = fpga_map::kDutSel - fpga_map::kFpgaBase;
+        Put16(off, static_cast<uint16_t>((Get16(off) & ~0x300u) | (socket & 3) << 8));
+    }
 
     // Device time.
     SimClock& Clock() { return m_clock; }
