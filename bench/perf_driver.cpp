@@ -127,6 +127,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < n; ++i) {
             if (std::strcmp(codecs[i].name, argv[2]) != 0) continue;
             const std::vector<unsigned char> data = Block(codecs[i].bytes + 64);
+            // Tables a codec builds on its first call are built outside the regions.
+            RunCodec(codecs[i], data.data(), 1);
             perf_codec_a(&codecs[i], data.data(), std::atol(argv[3]));
             perf_codec_b(&codecs[i], data.data(), std::atol(argv[4]));
             std::printf("bytes %u\n", codecs[i].bytes);
