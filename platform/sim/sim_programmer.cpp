@@ -482,10 +482,19 @@ void SimProgrammer::SmRun(uint32_t start) {
     };
     // Compares what each socket outputs with the page; with `with_read`
     // the page is read first (read command, address, confirm, ready wait).
+    // Active sockets whose chip does not drive (absent, off, chip enable
+    // high) read back what the machine last drove on their lines.
+    const uint8_t active = m_active;
+    auto drive_latches = [&](uint16_t v) {
+        for (int s = 0; s < 4; ++s)
+            if ((active >> s) & 1) m_latch[s] = v;
+    };
     auto compare = [&](uint8_t sockets, bool with_read) {
+        const uint8_t working = sockets & parts;
         if (with_read) {
+            drive_latches(nand_cmd::kRead);
             for (int s = 0; s < 4; ++s) {
-                if (!((sockets >> s) & 1)) continue;
+                if (!((working >> s) & 1)) continue;
                 NandChip& chip = *m_chips[s];
                 chip.Command(nand_cmd::kRead);
                 send_address(chip, s);
@@ -494,7 +503,7 @@ void SimProgrammer::SmRun(uint32_t start) {
             m_clock.ns += (naddr + 1 + (two_byte_read ? 1 : 0)) * kCycleNs;
             m_clock.ns += busy_delay_ns;
             for (int s = 0; s < 4; ++s) {
-                if (!((sockets >> s) & 1)) continue;
+                if (!((working >> s) & 1)) continue;
                 NandChip& chip = *m_chips[s];
                 if (!SmWaitReady(chip)) {
                     timed_out |= static_cast<uint8_t>(1u << s);
@@ -508,7 +517,8 @@ void SimProgrammer::SmRun(uint32_t start) {
         for (int s = 0; s < 4; ++s) {
             if (!((sockets >> s) & 1) || ((timed_out >> s) & 1)) continue;
             uint8_t* got = m_readback.data();
-            m_chips[s]->DataOutBulk(got, bytes);
+            if ((working >> s) & 1) m_chips[s]->DataOutBulk(got, bytes);
+            else std::memset(got, m_latch[s] & 0xFF, bytes);
             if (std::memcmp(got, page, bytes) == 0) continue;
             uint32_t errors = 0;
             for (uint32_t i = 0; i < bytes && errors < 15; ++i) errors += PopCount8(static_cast<uint8_t>(got[i] ^ page[i]));
@@ -530,21 +540,31 @@ void SimProgrammer::SmRun(uint32_t start) {
             chip.Command(nand_cmd::kProgramConfirm);
         }
         m_clock.ns += kCycleNs + busy_delay_ns;
+        drive_latches(nand_cmd::kStatus);
         for (int s = 0; s < 4; ++s) {
-            if (!((parts >> s) & 1)) continue;
-            NandChip& chip = *m_chips[s];
-            if (!SmWaitReady(chip)) {
-                timed_out |= static_cast<uint8_t>(1u << s);
-                continue;
+            if (!((active >> s) & 1)) continue;
+            uint8_t st;
+            if ((parts >> s) & 1) {
+                NandChip& chip = *m_chips[s];
+                if (!SmWaitReady(chip)) {
+                    timed_out |= static_cast<uint8_t>(1u << s);
+                    continue;
+                }
+                st = chip.Read();
+            } else {
+                st = static_cast<uint8_t>(m_latch[s]);
+                if (!(st & kStatusReady)) {
+                    timed_out |= static_cast<uint8_t>(1u << s);
+                    continue;
+                }
             }
             // A failed or refused (write-protected) program fails the socket.
-            const uint8_t st = chip.Read();
             if ((st & kStatusFail) || !(st & kStatusNotProtected)) comp_q |= 1u << s;
         }
-        if (interleaved) compare(static_cast<uint8_t>(parts & ~timed_out & ~comp_q), true);
+        if (interleaved) compare(static_cast<uint8_t>(active & ~timed_out & ~comp_q), true);
     } else {
         ++m_stats.sm_compares;
-        compare(parts, (start & kSmStartCompare1) != 0);
+        compare(active, (start & kSmStartCompare1) != 0);
     }
     m_sm_status = uint32_t{timed_out} << 4;
     Put32(kSmCompQ, comp_q);
