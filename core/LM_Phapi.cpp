@@ -128,7 +128,9 @@ LM_Phapi::LM_Phapi()
       m_compValue_p(0),
       m_compMask_p(0),
       m_debugToEvtLog(false),
-      m_sktFailStatus{} {}
+      m_sktFailStatus{} {
+    ose::NoteStaticInit("theLM_Phapi");
+}
 
 LM_Phapi::~LM_Phapi() = default;
 

@@ -336,6 +336,19 @@ uint32_t clock_us() {
     return static_cast<uint32_t>(us);
 }
 
+namespace {
+// Filled during static initialisation: constant-initialised storage only.
+constexpr unsigned kMaxStaticInits = 512;
+const char* g_static_inits[kMaxStaticInits];
+unsigned g_static_init_count = 0;
+}  // namespace
+
+void NoteStaticInit(const char* what) {
+    if (g_static_init_count < kMaxStaticInits) g_static_inits[g_static_init_count++] = what;
+}
+const char* StaticInitAt(unsigned index) { return index < g_static_init_count ? g_static_inits[index] : nullptr; }
+unsigned StaticInitCount() { return g_static_init_count; }
+
 void SetClockForTest(uint32_t (*clock)()) { g_clock.store(clock); }
 
 std::string DebugConsoleTake() {

@@ -76,6 +76,12 @@ PROCESS StartLoadModule(const StaticProcess* table, int count);
 // receive or delay leaves at once; then waits until its thread has ended.
 void Unload(PROCESS pid);
 
+// Static initialisers that matter for the module's order note themselves
+// here; tests read the order back.
+void NoteStaticInit(const char* what);
+const char* StaticInitAt(unsigned index);  // nullptr past the end
+unsigned StaticInitCount();
+
 // The clock source for tests (nullptr restores the real clock).
 void SetClockForTest(uint32_t (*clock)());
 
