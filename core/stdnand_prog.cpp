@@ -1,0 +1,543 @@
+// The program engines: the first-run work after power-up, the register-driven
+// engine and the page-engine over two ping-pong block-RAM banks, the status
+// check of each page just before the next goes out, free-page skipping and
+// the scheme's pre-programmed blocks.
+#include <cstdio>
+#include <cstring>
+
+#include "bbm/BadBlockMgr.h"
+#include "core/LM_Phapi.h"
+#include "core/NANDAPI.h"
+#include "core/stdnand.h"
+#include "platform/hw.h"
+#include "platform/ose.h"
+
+namespace {
+const char* const kFile = "core/stdnand_prog.cpp";
+void SpinLoop(int n) {
+    for (volatile int i = 0; i < n; ++i) {
+    }
+}
+// First-run work still due after power-up (bits of m_FirstRunFlags beyond
+// bit 0, the first program, and bit 1, the first verify).
+constexpr uint8_t kMarksDue = 0x04;
+constexpr uint8_t kFillDue = 0x08;
+constexpr uint8_t kMarkPatternDue = 0x10;
+// Entries of m_pPreProgFlags.
+constexpr uint8_t kPreProgDeselected = 0x01;
+constexpr uint8_t kPreProgWritten = 0x02;
+}  // namespace
+
+uint8_t StdNand::QueryExpOnChipECCState(int blk) {
+    uint8_t s = static_cast<uint8_t>(m_bb_mgr_p->QueryExpOnChipECCState(blk));
+    if (m_bHardwareECC) s |= 0xF;
+    return s;
+}
+
+bool StdNand::ReportNoPhysBlock(uint32_t blk, uint32_t withData, uint32_t& reported) {
+    const uint32_t bad = withData & ~m_BlockMask & ActiveDUTMaskGet() & 0xF & ~reported;
+    if (bad == 0) return true;
+    reported |= bad;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+        if (bad & (1u << s))
+            EvtLog("Block %d has no physical block on socket %d (0x%X): its data cannot be programmed", (int)blk,
+                   MAX_SOCKET_NUM - s, (unsigned)m_BlockPhys[s]);
+    return MisCompare(AlgorithmTypes::DEV_OP_PROGRAM, static_cast<uint8_t>(bad), DeviceAddrCompute(blk, 0), 0);
+}
+
+// ---------------------------------------------------------------- status checks
+
+int StdNand::GetProgResult(uint32_t blk, uint32_t* rows, uint32_t page) {
+    (void)rows;
+    (void)blk;
+    (void)page;
+    const uint16_t expect = static_cast<uint16_t>(m_ReadyBitMask | 0x80);
+    hw::Write16(CompValueAddr(), expect);
+    hw::Write16(CompMaskAddr(), static_cast<uint16_t>(~(m_ReadyBitMask | 0x81)));
+    uint16_t m = 0;
+    uint16_t verifyFail = 0;
+    if (m_SMPending) {
+        m_SMPending = false;
+        m = m_nand_api_p->SM_ProgData_GetResult();
+        if (m == 0) {
+            // The machine only reports time-outs: the program status of
+            // the page comes from the devices' status register.
+            if (m_bVerifyAfterProg) verifyFail = static_cast<uint16_t>(hw::Read32(m_nand_api_p->m_SM_COMP_Q_REG) & 0xF);
+            Cle(0x70);
+            m = GangRead();
+        }
+    } else if (m_ProgPending) {
+        m_ProgPending = false;
+        if (m_uSdelayBusyPoll) SpinLoop(static_cast<int>(10 * m_uSdelayBusyPoll));
+        Cle(0x70);
+        const int polls = static_cast<int>(DP32(0x28));
+        for (int i = 0; i < polls; ++i) {
+            m = GangRead();
+            if (m == 0) break;
+            if (DP32(0x3C) & 0x2) Cle(0x70);
+            SpinLoop(10);
+        }
+    }
+    const uint16_t readBack = hw::Read16(CompValueAddr());
+    // Later compares (the page engine's verify while programming among them)
+    // see every data bit again.
+    hw::Write16(CompMaskAddr(), m_DefaultCompMask);
+    const uint32_t addr = DeviceAddrCompute(m_LastProgBlk, m_LastProgPage);
+    int result = 0;
+    if (m) {
+        dbgprintf("Program fail, log_blk %d, page %d\n", (int)m_LastProgBlk, (int)m_LastProgPage);
+        if (!MisCompare(AlgorithmTypes::DEV_OP_PROGRAM, static_cast<uint8_t>(m & 0xFF), addr, readBack)) result = 6;
+    }
+    if (verifyFail && result == 0) {
+        dbgprintf("Verify fail, blk %d, page %d\n", (int)m_LastProgBlk, (int)m_LastProgPage);
+        if (!MisCompare(AlgorithmTypes::DEV_OP_VERIFY, static_cast<uint8_t>(verifyFail), addr, 0)) result = 6;
+    }
+    return result;
+}
+
+int StdNand::ProgStatusCheck() {
+    if (m_SMPending || m_ProgPending) return GetProgResult(m_LastProgBlk, nullptr, m_LastProgPage);
+    Cle(0x70);
+    hw::Write16(CompValueAddr(), static_cast<uint16_t>(m_ReadyBitMask | 0x80));
+    hw::Write16(CompMaskAddr(), static_cast<uint16_t>(~(m_ReadyBitMask | 0x81)));
+    uint16_t m = 0;
+    const int polls = static_cast<int>(DP32(0x28));
+    for (int i = 0; i < polls; ++i) {
+        m = GangRead();
+        if (m == 0) break;
+        if (DP32(0x3C) & 0x2) Cle(0x70);
+        SpinLoop(10);
+    }
+    const uint16_t readBack = hw::Read16(CompValueAddr());
+    hw::Write16(CompMaskAddr(), m_DefaultCompMask);
+    if (m && !MisCompare(AlgorithmTypes::DEV_OP_PROGRAM, static_cast<uint8_t>(m & 0xFF), 0, readBack)) return 6;
+    return 0;
+}
+
+// ---------------------------------------------------------------- free pages
+
+int StdNand::CheckBlockFreePages(ImagePageInfo& ipi, uint32_t blk) {
+    if (blk < m_LastFreeCheckBlk) {
+        ++m_LastFreeCheckBlk;
+        return 1;
+    }
+    m_LastFreeCheckBlk = blk;
+    // The bookkeeping covers the image blocks only.
+    if (!(m_bSkipFreePages || m_bSkipLastFreeSpace) || blk >= m_ImageBlocks || m_pPageFreeStatus == nullptr) return 1;
+    for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
+        uint32_t n = static_cast<uint32_t>(m_bb_mgr_p->NumWordsProgPerPageGet(blk, page));
+        if (n > m_PageWords) n = m_PageWords;
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+        unsigned char* data_pp[MAX_SOCKET_NUM] = {};
+        m_bb_mgr_p->PageDataGet(blk, page, mode, data_pp, ipi);
+        if (mode != BadBlockMgr::DATA_MODE_GANG || data_pp[0] == nullptr) continue;
+        const uint32_t bytes = n * m_DataWidth / 8;
+        bool free = true;
+        for (uint32_t k = 0; k < bytes && free; ++k) free = data_pp[0][k] == 0xFF;
+        if (free) {
+            const uint32_t bit = blk * m_PagesPerBlk + page;
+            m_pPageFreeStatus[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+        }
+    }
+    if (m_bSkipLastFreeSpace && m_pBlockLastFreeSpaceBgnPage) {
+        for (int page = static_cast<int>(m_PagesPerBlk) - 1; page >= 0; --page) {
+            const uint32_t bit = blk * m_PagesPerBlk + static_cast<uint32_t>(page);
+            if (!(m_pPageFreeStatus[bit / 8] & (1u << (bit % 8)))) break;
+            m_pBlockLastFreeSpaceBgnPage[blk] = static_cast<uint16_t>(page);
+        }
+    }
+    return 1;
+}
+
+namespace {
+bool PageIsSkippedFree(const StdNand& e, uint32_t blk, uint32_t page) {
+    if (blk >= e.m_ImageBlocks) return false;
+    if (e.m_bSkipFreePages && e.m_pPageFreeStatus) {
+        const uint32_t bit = blk * e.m_PagesPerBlk + page;
+        return (e.m_pPageFreeStatus[bit / 8] >> (bit % 8)) & 1;
+    }
+    if (e.m_bSkipLastFreeSpace && e.m_pBlockLastFreeSpaceBgnPage)
+        return page >= e.m_pBlockLastFreeSpaceBgnPage[blk];
+    return false;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- data cycles
+
+void StdNand::DataCyclesSet(uint8_t* const* data_pp, uint32_t n) {
+    for (uint32_t w = 0; w < n; ++w) {
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            uint16_t v = 0;
+            if (data_pp[s]) {
+                v = m_DataWidth == 16 ? static_cast<uint16_t>((data_pp[s][2 * w] << 8) | data_pp[s][2 * w + 1])
+                                      : data_pp[s][w];
+            }
+            hw::Write16(m_nand_api_p->m_DUT_DATA_REG[s], v);
+        }
+        const uint16_t sel = hw::Read16(m_nand_api_p->m_DUT_DATA_SEL_REG);
+        hw::Write16(m_nand_api_p->m_DUT_DATA_SEL_REG, 0xFFFF);
+        GangWrite(0);
+        hw::Write16(m_nand_api_p->m_DUT_DATA_SEL_REG, sel);
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) hw::Write16(m_nand_api_p->m_DUT_DATA_REG[s], 0);
+    }
+}
+
+namespace {
+// The mark table the image check uses for a page of n words.
+const uint16_t* ImageMarkTable(StdNand& e, uint32_t n) {
+    if (e.m_bb_mgr_p->HasSpecialBBmark()) return e.m_bb_mgr_p->GetSpecialBBmark();
+    if (e.m_DataWidth == 16 && n < 1024) return StdNand::default_BBmark_16bitsmallpage;
+    return nullptr;
+}
+bool IsMarkPage(StdNand& e, uint32_t blk, uint32_t page) {
+    for (int j = 0; j < e.GetBBMarkPages(static_cast<int>(blk)); ++j)
+        if (static_cast<uint32_t>(e.GetRealBBMarkPage(static_cast<int>(blk), j)) == page) return true;
+    return false;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- register-driven engine
+
+int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
+    CheckBlockFreePages(ipi, blk);
+    uint32_t reported = 0;
+    const int progTimeout = static_cast<int>(DP32(0x28));
+    for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
+        if (PageIsSkippedFree(*this, blk, page)) continue;
+        uint32_t n = static_cast<uint32_t>(m_bb_mgr_p->NumWordsProgPerPageGet(blk, page));
+        if (n > m_PageWords) n = m_PageWords;
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+        unsigned char* data_pp[MAX_SOCKET_NUM] = {};
+        m_bb_mgr_p->PageDataGet(blk, page, mode, data_pp, ipi);
+        uint32_t m = CheckDutlife(mode, data_pp) & 0xF;
+        if (m == 0) continue;
+        if (!ReportNoPhysBlock(blk, m, reported)) return 6;
+        if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsMarkPage(*this, blk, page))
+            CheckImageBadBlkmark(n, data_pp, mode, blk, page, ImageMarkTable(*this, n));
+        // The previous page's status on every socket it went to, before the
+        // sockets are narrowed to those with data for this page.
+        int r = GetProgResult(blk, rows, page);
+        if (r) return r;
+        m &= m_BlockMask;
+        if (m == 0) continue;
+        const bool narrowed = m != 0xF;
+        if (narrowed) SetDutsState(m);
+        if (BlkAddSet(0x80, false, blk, rows, page, progTimeout, false)) {
+            if (narrowed) SetDutsState(0xFF);
+            return 2;
+        }
+        if (mode == BadBlockMgr::DATA_MODE_GANG) PageProgramGang(data_pp[0], n);
+        else DataCyclesSet(data_pp, n);
+        Cle(0x10);
+        SpinLoop(10);
+        m_ProgPending = true;
+        m_LastProgBlk = blk;
+        m_LastProgPage = page;
+        if (DP32(0x34) & (1u << 12)) {
+            r = GetProgResult(blk, rows, page);
+            if (r) {
+                if (narrowed) SetDutsState(0xFF);
+                return r;
+            }
+        }
+        if (narrowed) SetDutsState(0xFF);
+    }
+    return 0;
+}
+
+int StdNand::Program_Std(ImagePageInfo& ipi) {
+    dbgprintf("StdNand::Program() blk %d to %d\n", (int)ipi.first_blk, (int)(ipi.first_blk + ipi.num_blks - 1));
+    uint64_t end = static_cast<uint64_t>(ipi.first_blk) + ipi.num_blks;
+    const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
+    if (end > nprog) end = nprog;
+    FlashProgAPI* api = Api();
+    int result = ResetDevice() ? 6 : 0;
+    CeSet(PIN_LEVEL_LOW);
+    m_bImageMarksChecked = false;
+    m_ProgPending = m_SMPending = false;
+    bool aborted = false;
+    for (uint32_t blk = ipi.first_blk; blk < end && result == 0; ++blk) {
+        if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, static_cast<uint32_t>(blk + m_SectorBase))) continue;
+        if (api->SysEventGet()) {
+            result = 1;
+            aborted = true;
+            break;
+        }
+        uint32_t phys[MAX_SOCKET_NUM] = {blk, blk, blk, blk}, rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
+        BlockNumTranslate(blk, phys, rows, dies);
+        m_BlockMask = SocketsWithBlock(phys);
+        memcpy(m_BlockPhys, phys, sizeof phys);
+        for (uint32_t d = 0; d < NumDies() && result == 0; ++d) {
+            if (CheckDieExist(d, dies) && SwitchToDie(d, dies) && ProgramBlock_Std(ipi, blk, rows) != 0) result = 6;
+        }
+    }
+    m_BlockMask = 0xF;
+    if (!aborted && result == 0) result = ProgStatusCheck();
+    m_ProgPending = false;
+    if (ResetDevice()) result = 6;
+    if (result == 0) m_bImageMarksChecked = true;
+    return result;
+}
+
+// ---------------------------------------------------------------- page engine
+
+int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
+    CheckBlockFreePages(ipi, blk);
+    m_nand_api_p->SM_SetSwitchMask(2, 1);
+    int r = 0;
+    bool bank = false;
+    uint32_t reported = 0;
+    const int progTimeout = static_cast<int>(DP32(0x28));
+    for (uint32_t page = 0; page < m_PagesPerBlk && r == 0; ++page) {
+        if (PageIsSkippedFree(*this, blk, page)) continue;
+        uint32_t n = static_cast<uint32_t>(m_bb_mgr_p->NumWordsProgPerPageGet(blk, page));
+        if (n > m_PageWords) n = m_PageWords;
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+        unsigned char* data_pp[MAX_SOCKET_NUM] = {};
+        m_bb_mgr_p->PageDataGet(blk, page, mode, data_pp, ipi);
+        uint32_t m = CheckDutlife(mode, data_pp) & 0xF;
+        if (m == 0) continue;
+        if (!ReportNoPhysBlock(blk, m, reported)) {
+            r = 6;
+            break;
+        }
+        if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsMarkPage(*this, blk, page))
+            CheckImageBadBlkmark(n, data_pp, mode, blk, page, ImageMarkTable(*this, n));
+        m &= m_BlockMask;
+        if (m == 0) continue;
+        uint32_t addr[5] = {};
+        GenerateDevAddr(rows, page, addr);
+        m_nand_api_p->SM_SetNandAddr(addr, bank);
+        if (mode == BadBlockMgr::DATA_MODE_GANG) m_nand_api_p->CopyData2BRAM(data_pp[0], bank, n * m_DataWidth / 8);
+        // The previous page's result, before the sockets are narrowed; after
+        // a stop no further page is started.
+        r = GetProgResult(blk, rows, page);
+        if (r) break;
+        const bool narrowed = m != 0xF;
+        if (narrowed) SetDutsState(m);
+        if (mode == BadBlockMgr::DATA_MODE_GANG) {
+            m_nand_api_p->SM_DataWriteBuff8(n, bank);
+            m_SMPending = true;
+            m_LastProgBlk = blk;
+            m_LastProgPage = page;
+            // The sockets come back only once the machine is done with them.
+            if (narrowed) r = GetProgResult(blk, rows, page + 1);
+        } else {
+            m_nand_api_p->SM_ResetSwitchMask();
+            if (BlkAddSet(0x80, false, blk, rows, page, progTimeout, false) == 0) {
+                DataCyclesSet(data_pp, n);
+                Cle(0x10);
+                SpinLoop(10);
+                (void)BusyWait(progTimeout, AlgorithmTypes::DEV_OP_PROGRAM, DeviceAddrCompute(blk, page), true);
+                m_ProgPending = true;
+                m_LastProgBlk = blk;
+                m_LastProgPage = page;
+                if (narrowed) r = GetProgResult(blk, rows, page + 1);
+            }
+            m_nand_api_p->SM_SetSwitchMask(2, 1);
+        }
+        bank = !bank;
+        if (narrowed) SetDutsState(0xFF);
+    }
+    if (r == 0) r = GetProgResult(blk, rows, m_PagesPerBlk);
+    m_nand_api_p->SM_ResetSwitchMask();
+    return r;
+}
+
+int StdNand::Program_SM(ImagePageInfo& ipi) {
+    uint64_t end = static_cast<uint64_t>(ipi.first_blk) + ipi.num_blks;
+    const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
+    if (end > nprog) end = nprog;
+    dbgprintf("StdNand::Program_SM() blk %d to %d\n", (int)ipi.first_blk, (int)(end - 1));
+    if (end <= ipi.first_blk) return 0;
+    FlashProgAPI* api = Api();
+    int result = ResetDevice() ? 6 : 0;
+    CeSet(PIN_LEVEL_LOW);
+    if (api->SysEventGet()) result = 1;
+    m_nand_api_p->SM_Clear();
+    m_nand_api_p->SM_SetInterleavedVerify(m_bVerifyAfterProg);
+    hw::Write16(CompMaskAddr(), m_DefaultCompMask);
+    m_ProgPending = m_SMPending = false;
+    for (uint32_t blk = ipi.first_blk; blk < end && result == 0; ++blk) {
+        if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, blk)) continue;
+        if (api->SysEventGet()) {
+            result = 1;
+            break;
+        }
+        uint32_t phys[MAX_SOCKET_NUM] = {blk, blk, blk, blk}, rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
+        BlockNumTranslate(blk, phys, rows, dies);
+        m_BlockMask = SocketsWithBlock(phys);
+        memcpy(m_BlockPhys, phys, sizeof phys);
+        m_nand_api_p->SM_ResetSwitchMask();
+        for (uint32_t d = 0; d < NumDies() && result == 0; ++d) {
+            if (CheckDieExist(d, dies) && SwitchToDie(d, dies) && ProgramBlock_SM(ipi, blk, rows) != 0) result = 6;
+        }
+    }
+    m_BlockMask = 0xF;
+    m_nand_api_p->SM_ResetSwitchMask();
+    if (result == 0) result = ProgStatusCheck();
+    // Nothing resets the devices while the machine still works on a page.
+    if (m_SMPending) {
+        (void)m_nand_api_p->SM_ProgData_GetResult();
+        m_SMPending = false;
+    }
+    m_ProgPending = false;
+    if (ResetDevice()) result = 6;
+    return result;
+}
+
+// Streaming from mass storage is served by the page engine until the
+// streaming run is built.
+int StdNand::ProgramStream(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
+    return op == AlgorithmTypes::DEV_OP_PROGRAM ? Program_SM(ipi) : Verify_SM(ipi);
+}
+
+// ---------------------------------------------------------------- Program
+
+int StdNand::FirstRunWork() {
+    FlashProgAPI* api = Api();
+    if (m_FirstRunFlags & kFillDue) {
+        uint32_t fill = 0;
+        if (!api->SFValueGet("Fill bad block with zero", &fill)) fill = 0;
+        if (m_bb_mgr_p->FillBadBlocksWithZeros() == 1) fill = 1;
+        if (fill == 1) FillBadBlock();
+        m_FirstRunFlags &= static_cast<uint8_t>(~kFillDue);
+    }
+    if (m_FirstRunFlags & kMarkPatternDue) {
+        uint32_t type = 0;
+        if (api->SFValueGet("Bad block handling type", &type) && type == 88) MarkBadBlock();
+        m_FirstRunFlags &= static_cast<uint8_t>(~kMarkPatternDue);
+    }
+    return PreProgVeriBlocks();
+}
+
+int StdNand::Program(ImagePageInfo& ipi) {
+    SwitchToDie(0, nullptr);
+    // Each piece of the first-run work runs once per power-up: a Program
+    // that follows a failed one does not write over pages already written.
+    if ((m_FirstRunFlags & 0x01) && (m_FirstRunFlags & kMarksDue) && m_BlocksToMarkType == BLOCKS_TO_MARK_WRITE) {
+        m_FirstRunFlags &= static_cast<uint8_t>(~kMarksDue);
+        WriteNewBadBlocks();
+    }
+    if (ResetDevice()) return 6;
+    CeSet(PIN_LEVEL_LOW);
+    if (m_FirstRunFlags & 0x01) {
+        const int r = FirstRunWork();
+        if (r) return r;
+    }
+    int result;
+    if (!(DP32(0x3C) & 0x4) && m_nand_api_p->SpeedUpInstalled()) {
+        if (IsSupported(ALG_SUPPORT_QUERY_ZORBEX, nullptr) && ipi.data_source == IMAGE_SOURCE_MASS_STORAGE)
+            result = ProgramStream(ipi, AlgorithmTypes::DEV_OP_PROGRAM);
+        else
+            result = Program_SM(ipi);
+    } else {
+        result = Program_Std(ipi);
+    }
+    if (result == 0) {
+        if (m_pOTPInfo) result = ProgramOTP(ipi);
+        if (result == 0 && ResetDevice()) result = 6;
+    }
+    m_FirstRunFlags &= static_cast<uint8_t>(~0x01);
+    return result;
+}
+
+// ---------------------------------------------------------------- pre-programmed blocks
+
+int StdNand::PreProgVeriBlocks() {
+    if (static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg()) < 1) return 0;
+    dbgprintf("STDNAND::PreProgVeriBlocks()\n");
+    SwitchToDie(0, nullptr);
+    FlashProgAPI* api = Api();
+    const uint32_t bytes = m_PageBytes * m_PagesPerBlk;
+    uint8_t* buffer = static_cast<uint8_t*>(api->MemAlloc(bytes));
+    if (buffer == nullptr) Raise(ALGERR_GENERAL, 5745, kFile, "No Enough Memory!");
+    ImagePageInfo win;
+    memset(&win, 0, sizeof win);
+    win.beg_data_p = buffer;
+    win.end_data_p = buffer + bytes;
+    win.num_blks = 1;
+    win.stream_pos = ~0ull;
+    int result = 0;
+    for (uint32_t i = 0; i < m_PreProgFlagsCount && static_cast<int>(i) < static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg()) &&
+                         result == 0;
+         ++i) {
+        uint32_t physL[MAX_SOCKET_NUM] = {};
+        uint32_t lbL = m_bb_mgr_p->GetPreProgBlock(i, physL);
+        uint32_t lb = static_cast<uint32_t>(lbL);
+        if (lbL < m_ImageBlocks) {
+            if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, lb) && !(m_pPreProgFlags[i] & kPreProgDeselected)) continue;
+            // Block lb's image bytes: its sector's first byte in the sector map.
+            if (lb >= GetNumSectors() || m_DevSectors_p == nullptr) {
+                api->MemFree(buffer);
+                Raise(ALGERR_INCOMPATIBLE, 5770, kFile, "ImageBufGet Failed");
+            }
+            const uint8_t* sec = DevTableBytes(m_DevSectors_p) + static_cast<size_t>(lb) * kDevSectorEntryBytes;
+            const uint64_t first = (static_cast<uint32_t>(sec[0]) << 24) | (static_cast<uint32_t>(sec[1]) << 16) |
+                                   (static_cast<uint32_t>(sec[2]) << 8) | sec[3];
+            const uint64_t offset = first * m_DataWidth / 8;
+            void* dst = buffer;
+            if (api->ImageBufGet(offset, &dst, bytes) < bytes) {
+                api->MemFree(buffer);
+                Raise(ALGERR_INCOMPATIBLE, 5770, kFile, "ImageBufGet Failed");
+            }
+            api->SectorEnableSet(SECTOR_OP_PROGRAM, lb, 0);
+            m_pPreProgFlags[i] |= kPreProgDeselected;
+        } else {
+            lb = m_DevBlocks - 1;
+            memset(buffer, 0xFF, bytes);
+        }
+        if (api->SysEventGet()) {
+            result = 1;
+            break;
+        }
+        // A block written once since power-up is not written again.
+        if (m_pPreProgFlags[i] & kPreProgWritten) continue;
+        m_pPreProgFlags[i] |= kPreProgWritten;
+        win.data_offset = lb * bytes;
+        win.first_blk = lb;
+        uint32_t phys[MAX_SOCKET_NUM], rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = static_cast<uint32_t>(physL[s]);
+        BlockNumTranslate(0xFFFFFFFFu, phys, rows, dies);
+        m_BlockMask = SocketsWithBlock(phys);
+        memcpy(m_BlockPhys, phys, sizeof phys);
+        for (uint32_t d = 0; d < NumDies(); ++d) {
+            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
+            if (ProgramBlock_Std(win, lb, rows) != 0) {
+                result = 6;
+                break;
+            }
+            if (ProgStatusCheck() != 0 || VerifyBlock_Std(win, lb, rows) != 0) {
+                result = result ? result : 11;
+                break;
+            }
+        }
+        m_BlockMask = 0xF;
+    }
+    api->MemFree(buffer);
+    if (result == 0) result = ProgStatusCheck();
+    if (result == 0) {
+        SwitchToDie(0, nullptr);
+        if (ResetDevice()) result = 6;
+        CeSet(PIN_LEVEL_LOW);
+    }
+    return result;
+}
+
+void StdNand::PreProgVeriBlocksFlagRestore() {
+    const int count = static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg());
+    for (int i = 0; i < count && static_cast<uint32_t>(i) < m_PreProgFlagsCount && m_pPreProgFlags; ++i) {
+        uint32_t phys[MAX_SOCKET_NUM] = {};
+        const uint32_t lb = m_bb_mgr_p->GetPreProgBlock(static_cast<uint32_t>(i), phys);
+        if (lb < m_ImageBlocks && (m_pPreProgFlags[i] & kPreProgDeselected))
+            Api()->SectorEnableSet(SECTOR_OP_PROGRAM, static_cast<uint32_t>(lb), 1);
+        m_pPreProgFlags[i] = 0;
+    }
+}
+
+// ---------------------------------------------------------------- OTP area (not on this device)
+
+int StdNand::BlankCheckOTP() { return 2; }
+int StdNand::ProgramOTP(ImagePageInfo&) { return 2; }
+int StdNand::VerifyOTP(ImagePageInfo&) { return 2; }
+int StdNand::ReadOTP(ImagePageInfo&) { return 2; }
