@@ -303,7 +303,11 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     if (read_file) std::fclose(read_file);
 
     // ---- The chips keep their state.
-    bool changes = std::any_of(o.ops.begin(), o.ops.end(), [](Op op) { return op == Op::Erase || op == Op::Program; });
+    // Saved when an operation that writes the chips ran (a power-up alone
+    // writes nothing).
+    bool changes = std::any_of(records.begin(), records.end(), [](const OpRecord& r) {
+        return r.r.ran && (r.op == Op::Erase || r.op == Op::Program);
+    });
     std::string save_error;
     if (changes)
         for (int s = 0; s < sockets; ++s)

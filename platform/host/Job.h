@@ -84,6 +84,9 @@ public:
     void Unload();
 
     TolvAlgorithm* Algorithm() const { return m_alg; }
+    // Test support: drives an algorithm object the test built, without the
+    // load module (Load and Unload then do nothing).
+    void UseAlgorithmForTest(TolvAlgorithm* alg) { m_alg = alg; }
 
 private:
     int RunPaged(JobOp op, JobOpResult* r);

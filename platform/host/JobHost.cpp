@@ -11,7 +11,9 @@ JobHost::JobHost(sim::SimProgrammer& sim, const std::vector<uint8_t>& image, uin
     : m_sim(sim), m_image(image), m_deviceBytes(device_bytes), m_stream(image) {
     // A job records no call log: a whole-device job makes millions of calls.
     SetCallLog(false);
-    SetInfoString(INFO_IMAGE_SIZE, std::to_string(device_bytes));
+    // The image size is the data the job brought, not the padded buffer:
+    // schemes that reserve blocks check it against what they can hold.
+    SetInfoString(INFO_IMAGE_SIZE, std::to_string(image.size()));
     m_sim.SetStream(&m_stream);
 }
 

@@ -1,8 +1,8 @@
 // The host of a job on the simulated programmer: the recording host
 // (platform/host/Host.h) whose supplies, pins, delays, socket states and
-// mass storage act on the simulated FPGA and chips, and whose image is the
-// job's image padded with 0xFF to the device size without storing the
-// padding.
+// mass storage act on the simulated FPGA and chips, and whose image buffer
+// is the job's image padded with 0xFF to the device size (the padding is not
+// stored); the image size it reports (INFO_IMAGE_SIZE) is the image's own.
 #pragma once
 #include <cstdint>
 #include <vector>
