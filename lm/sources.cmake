@@ -5,7 +5,7 @@ file(GLOB NAND_LM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/lm/*.cpp)
 # static process table with it) is left out so that the rest links.
 set(NAND_HAVE_ALGOCREATE OFF)
 foreach(src ${NAND_DEVICE_SOURCES})
-  file(STRINGS ${src} _algocreate REGEX "AlgoCreate[ \t]*\\([ \t]*(void)?[ \t]*\\)[ \t]*\\{?[ \t]*$")
+  file(STRINGS ${src} _algocreate REGEX "AlgoCreate[ \t]*\\([ \t]*(void)?[ \t]*\\)[ \t]*(\\{|$)")
   if(_algocreate)
     set(NAND_HAVE_ALGOCREATE ON)
   endif()
