@@ -221,7 +221,10 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     js.after_power_up = [&](TolvAlgorithm* alg) {
         StdNand* e = dynamic_cast<StdNand*>(alg);
         if (!e || !e->m_PrimaryBadBlockInfo_p) return;
+        // Only the sockets in this power-up were scanned.
+        const uint8_t active = host.ActiveMask();
         for (int s = 0; s < kSockets; ++s) {
+            if (!(active & (1u << s))) continue;
             SocketResult& r = sock[static_cast<size_t>(s)];
             r.bad_blocks.clear();
             r.bad_known = true;
