@@ -38,7 +38,7 @@ constexpr uint32_t kAleBits = kNandCtrlAle | 0x40000u | 0x10000000u | 0x40000000
 // Bits of the state machine's control register the processor can set.
 constexpr uint32_t kSmCtrlWritable = ~(0xF1u | kSmStartProgram | kSmStartCompare1 | kSmStartCompare2);
 
-bool IsSmRegister(uint32_t off) { return off >= kSmCtrl && off < kZxOffset + 4; }
+bool IsSmRegister(uint32_t off) { return off > kSmCtrl + 3 && off < kZxOffset + 4; }
 bool IsZxRegister(uint32_t off) { return (off >= kZxOffset && off < kZxOffset + 4) || (off >= kZxBramAddr && off < kZxBramAddr + 4); }
 
 int PopCount8(uint8_t v) {
@@ -104,7 +104,7 @@ void SimProgrammer::UpdateLines() {
     m_precharge = (nc & kNandCtrlDataPins) && (Get32(kOffIoCtrl) & kIoCtrlDataPulse);
     m_data_sel = (Get16(kOffDutDataSel) & 0xF) != 0;
     m_per_socket_cmp =
-        (Get16(kOffNandMode) & kNandModePerSocketCompare) || (m_has_sm && (Get32(kSmCtrl) & kSmPerSocketCompare));
+        (Get16(kOffNandMode) & kNandModePerSocketCompare) || (Get32(kSmCtrl) & kSmPerSocketCompare);
     const bool cle = (nc & kCleBits) != 0;
     const bool ale = (nc & kAleBits) != 0;
     const bool legacy = (Get16(kOffNandMode) & kNandModeLegacyPins) != 0;
@@ -215,11 +215,9 @@ uint32_t SimProgrammer::RegRead(uint32_t off, int width) {
         case kOffGang: return GangRead();
         case kOffSingle: return SingleRead();
         case kSmCtrl:
-            if (!m_has_sm) return 0;
             if (width == 4) return Get32(kSmCtrl) | m_sm_status;
             return Get16(kSmCtrl);
         case kSmCtrl + 2:
-            if (!m_has_sm) return 0;
             return static_cast<uint16_t>(Get32(kSmCtrl) | m_sm_status);
         default: break;
     }
@@ -237,11 +235,11 @@ void SimProgrammer::RegWrite(uint32_t off, uint32_t value, int width) {
         case kOffVersion:
         case kOffVersion + 2: return;
         case kSmCtrl:
-            if (m_has_sm && width == 4) SmCtrlWrite(value);
-            else if (m_has_sm) SmCtrlWrite((value & 0xFFFFu) << 16 | (Get32(kSmCtrl) & 0xFFFFu));
+            if (width == 4) SmCtrlWrite(value);
+            else SmCtrlWrite((value & 0xFFFFu) << 16 | (Get32(kSmCtrl) & 0xFFFFu));
             return;
         case kSmCtrl + 2:
-            if (m_has_sm) SmCtrlWrite((Get32(kSmCtrl) & 0xFFFF0000u) | (value & 0xFFFFu));
+            SmCtrlWrite((Get32(kSmCtrl) & 0xFFFF0000u) | (value & 0xFFFFu));
             return;
         case kSmCompQ:
         case kSmBitErr: return;  // results, read-only
@@ -396,7 +394,9 @@ uint16_t SimProgrammer::SingleRead() {
 // ---------------------------------------------------------------- page state machine
 
 void SimProgrammer::SmCtrlWrite(uint32_t v) {
-    const uint32_t stored = v & kSmCtrlWritable;
+    // Without the page state machine the register holds only the per-socket
+    // compare switch of the register-driven engine.
+    const uint32_t stored = v & (m_has_sm ? kSmCtrlWritable : kSmPerSocketCompare);
     if (!m_faults_on) {
         Put32(kSmCtrl, stored);
     } else {
@@ -405,6 +405,7 @@ void SimProgrammer::SmCtrlWrite(uint32_t v) {
         Store(m_regs.data() + kSmCtrl, fpga_map::kFpgaBase + kSmCtrl, b, 4);
     }
     UpdateLines();
+    if (!m_has_sm) return;
     if (v & kSmReset) {
         m_sm_status = 0;
         Put32(kSmCompQ, 0);
@@ -481,10 +482,19 @@ void SimProgrammer::SmRun(uint32_t start) {
     };
     // Compares what each socket outputs with the page; with `with_read`
     // the page is read first (read command, address, confirm, ready wait).
+    // Active sockets whose chip does not drive (absent, off, chip enable
+    // high) read back what the machine last drove on their lines.
+    const uint8_t active = m_active;
+    auto drive_latches = [&](uint16_t v) {
+        for (int s = 0; s < 4; ++s)
+            if ((active >> s) & 1) m_latch[s] = v;
+    };
     auto compare = [&](uint8_t sockets, bool with_read) {
+        const uint8_t working = sockets & parts;
         if (with_read) {
+            drive_latches(nand_cmd::kRead);
             for (int s = 0; s < 4; ++s) {
-                if (!((sockets >> s) & 1)) continue;
+                if (!((working >> s) & 1)) continue;
                 NandChip& chip = *m_chips[s];
                 chip.Command(nand_cmd::kRead);
                 send_address(chip, s);
@@ -493,7 +503,7 @@ void SimProgrammer::SmRun(uint32_t start) {
             m_clock.ns += (naddr + 1 + (two_byte_read ? 1 : 0)) * kCycleNs;
             m_clock.ns += busy_delay_ns;
             for (int s = 0; s < 4; ++s) {
-                if (!((sockets >> s) & 1)) continue;
+                if (!((working >> s) & 1)) continue;
                 NandChip& chip = *m_chips[s];
                 if (!SmWaitReady(chip)) {
                     timed_out |= static_cast<uint8_t>(1u << s);
@@ -507,7 +517,8 @@ void SimProgrammer::SmRun(uint32_t start) {
         for (int s = 0; s < 4; ++s) {
             if (!((sockets >> s) & 1) || ((timed_out >> s) & 1)) continue;
             uint8_t* got = m_readback.data();
-            m_chips[s]->DataOutBulk(got, bytes);
+            if ((working >> s) & 1) m_chips[s]->DataOutBulk(got, bytes);
+            else std::memset(got, m_latch[s] & 0xFF, bytes);
             if (std::memcmp(got, page, bytes) == 0) continue;
             uint32_t errors = 0;
             for (uint32_t i = 0; i < bytes && errors < 15; ++i) errors += PopCount8(static_cast<uint8_t>(got[i] ^ page[i]));
@@ -529,21 +540,31 @@ void SimProgrammer::SmRun(uint32_t start) {
             chip.Command(nand_cmd::kProgramConfirm);
         }
         m_clock.ns += kCycleNs + busy_delay_ns;
+        drive_latches(nand_cmd::kStatus);
         for (int s = 0; s < 4; ++s) {
-            if (!((parts >> s) & 1)) continue;
-            NandChip& chip = *m_chips[s];
-            if (!SmWaitReady(chip)) {
-                timed_out |= static_cast<uint8_t>(1u << s);
-                continue;
+            if (!((active >> s) & 1)) continue;
+            uint8_t st;
+            if ((parts >> s) & 1) {
+                NandChip& chip = *m_chips[s];
+                if (!SmWaitReady(chip)) {
+                    timed_out |= static_cast<uint8_t>(1u << s);
+                    continue;
+                }
+                st = chip.Read();
+            } else {
+                st = static_cast<uint8_t>(m_latch[s]);
+                if (!(st & kStatusReady)) {
+                    timed_out |= static_cast<uint8_t>(1u << s);
+                    continue;
+                }
             }
             // A failed or refused (write-protected) program fails the socket.
-            const uint8_t st = chip.Read();
             if ((st & kStatusFail) || !(st & kStatusNotProtected)) comp_q |= 1u << s;
         }
-        if (interleaved) compare(static_cast<uint8_t>(parts & ~timed_out & ~comp_q), true);
+        if (interleaved) compare(static_cast<uint8_t>(active & ~timed_out & ~comp_q), true);
     } else {
         ++m_stats.sm_compares;
-        compare(parts, (start & kSmStartCompare1) != 0);
+        compare(active, (start & kSmStartCompare1) != 0);
     }
     m_sm_status = uint32_t{timed_out} << 4;
     Put32(kSmCompQ, comp_q);

@@ -25,8 +25,10 @@
 //   each returns goes to its read-back register, and the read answers the
 //   mask of active sockets whose value differs from the compare value in a
 //   bit the compare mask does not ignore (mask bit set = ignored). With bit 3
-//   of the NAND mode register (or of the page state machine's control
-//   register) set, each socket is compared with its own data register.
+//   of the engine-control register (the page state machine's control
+//   register, present on every generation for this bit; also bit 3 of the
+//   NAND mode register) set, each socket is compared with its own data
+//   register.
 //   An 8-bit chip drives the low byte; the high byte, and the whole value of
 //   a socket that does not drive (absent, off, chip enable high), is what was
 //   last driven on that socket's lines.

@@ -190,6 +190,27 @@ TEST_F(Engine, OnlyTakingPartSocketsAreWorked) {
     Start(r::kSmStartProgram);
     EXPECT_NE(prog->Chip(0).Page(11), nullptr);
     for (int s : {1, 2, 3}) EXPECT_EQ(prog->Chip(s).Page(11), nullptr) << s;
+    // Socket 2 is active but its chip does not answer: it fails, never passes.
+    EXPECT_EQ(R(r::kSmCompQ), 0x4u);
+    Start(r::kSmStartCompare1);
+    EXPECT_EQ(R(r::kSmCompQ), 0x4u);
+    EXPECT_EQ(R(r::kSmBitErr), 0xF00u);
+}
+
+TEST_F(Engine, AbsentSocketFailsProgramAndCompare) {
+    prog->SetPresent(3, false);
+    SetAddr({15, 15, 15, 15});
+    CopyIn(r::kBram1, Pattern(10));
+    Start(r::kSmStartProgram);
+    EXPECT_EQ(Status(), 0u);
+    EXPECT_EQ(R(r::kSmCompQ), 0x8u);
+    Start(r::kSmStartCompare1);
+    EXPECT_EQ(R(r::kSmCompQ), 0x8u);
+    // An erased page is no exception: the lines carry the last command
+    // driven (0x00), not 0xFF.
+    CopyIn(r::kBram1, std::vector<uint8_t>(kPageBytes, 0xFF));
+    Start(r::kSmStartCompare1);
+    EXPECT_EQ(R(r::kSmCompQ) & 0x8u, 0x8u);
 }
 
 TEST_F(Engine, DeviceTimeAndBusyPollDelay) {
