@@ -198,7 +198,7 @@ public:
     // Registry entries in registration order (for listings and tests).
     static int RegisteredCount() { return iNumBBQEntries; }
     static BBQueryFunc RegisteredQuery(int index) {
-        return (index >= 0 && index < iNumBBQEntries) ? BBQ_Ptrs[index] : nullptr;
+        return (index >= 0 && index < iNumBBQEntries && index < kMaxSchemes) ? BBQ_Ptrs[index] : nullptr;
     }
 
     // ---- Services. ----

@@ -20,7 +20,10 @@ public:
     virtual uint16_t Read16(uint32_t addr) = 0;
     virtual void Write16(uint32_t addr, uint16_t value) = 0;
     virtual uint8_t Read8(uint32_t addr) { return static_cast<uint8_t>(Read16(addr & ~1u) >> ((addr & 1u) ? 0 : 8)); }
-    virtual void Write8(uint32_t addr, uint8_t value) { Write16(addr & ~1u, value); }
+    // A byte drives its own lane: the even address is the high byte.
+    virtual void Write8(uint32_t addr, uint8_t value) {
+        Write16(addr & ~1u, static_cast<uint16_t>((addr & 1u) ? value : value << 8));
+    }
     // Special-purpose register read (mfspr); 638 is the internal-register base.
     virtual uint32_t ReadSpr(uint32_t spr) = 0;
 };

@@ -29,6 +29,12 @@ TEST(HardwareAccess, DispatchesToInstalledBoardAndIsQuietWithoutOne) {
     // The default byte access picks the lane of a big-endian bus.
     EXPECT_EQ(hw::Read8(0xFA400000u), 0xA5u);
     EXPECT_EQ(hw::Read8(0xFA400001u), 0x5Au);
+    hw::Write8(0xFA400040u, 0x12);
+    EXPECT_EQ(bus.last_addr, 0xFA400040u);
+    EXPECT_EQ(bus.last_value, 0x1200u);
+    hw::Write8(0xFA400041u, 0x34);
+    EXPECT_EQ(bus.last_addr, 0xFA400040u);
+    EXPECT_EQ(bus.last_value, 0x0034u);
     EXPECT_EQ(hw::ReadSpr(638), 0xFF000000u);
     hw::Set16(0xFA400030u, 0x0001);
     EXPECT_EQ(bus.last_value, 0xA55Bu);

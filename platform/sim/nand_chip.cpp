@@ -1,0 +1,616 @@
+#include "platform/sim/nand_chip.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace sim {
+
+namespace {
+
+using State = NandChip::State;
+
+// What a command does to the chain.
+enum class Action : uint8_t {
+    kStartRead,
+    kConfirmRead,
+    kStartAddress,  // a command that only opens address cycles (05, 85)
+    kConfirmRandomOut,
+    kStartProgram,
+    kConfirmProgram,
+    kStartErase,
+    kConfirmErase,
+    kStatus,
+    kStartId,
+    kReset,
+};
+
+// Every legal command of every chain: in state `from` (kAny: any state) the
+// command leads to state `to` (kAny: the state stays).
+constexpr State kAny = State::kCount;
+struct Chain {
+    State from;
+    uint8_t cmd;
+    State to;
+    Action action;
+};
+constexpr Chain kChains[] = {
+    {kAny, nand_cmd::kRead, State::kReadAddr, Action::kStartRead},
+    {State::kReadConfirm, nand_cmd::kReadConfirm, State::kDataOut, Action::kConfirmRead},
+    {State::kDataOut, nand_cmd::kRandomOut, State::kRndOutAddr, Action::kStartAddress},
+    {State::kRndOutConfirm, nand_cmd::kRandomOutConfirm, State::kDataOut, Action::kConfirmRandomOut},
+    {kAny, nand_cmd::kProgram, State::kProgAddr, Action::kStartProgram},
+    {State::kProgData, nand_cmd::kRandomIn, State::kRndInAddr, Action::kStartAddress},
+    {State::kProgData, nand_cmd::kProgramConfirm, State::kIdle, Action::kConfirmProgram},
+    {kAny, nand_cmd::kErase, State::kEraseAddr, Action::kStartErase},
+    {State::kEraseConfirm, nand_cmd::kEraseConfirm, State::kIdle, Action::kConfirmErase},
+    {kAny, nand_cmd::kStatus, kAny, Action::kStatus},
+    {kAny, nand_cmd::kReadId, State::kIdAddr, Action::kStartId},
+    {kAny, nand_cmd::kReset, State::kIdle, Action::kReset},
+};
+
+// Address cycles each state takes, and the state that follows the last.
+struct AddrRule {
+    uint8_t cycles;  // 0: no address expected
+    uint8_t kind;    // 0 column + row, 1 column only, 2 row only, 3 ID address
+    State next;
+};
+constexpr AddrRule kAddrRules[static_cast<size_t>(State::kCount)] = {
+    /* kIdle         */ {0, 0, State::kIdle},
+    /* kReadAddr     */ {5, 0, State::kReadConfirm},
+    /* kReadConfirm  */ {0, 0, State::kReadConfirm},
+    /* kDataOut      */ {0, 0, State::kDataOut},
+    /* kRndOutAddr   */ {2, 1, State::kRndOutConfirm},
+    /* kRndOutConfirm*/ {0, 0, State::kRndOutConfirm},
+    /* kProgAddr     */ {5, 0, State::kProgData},
+    /* kProgData     */ {0, 0, State::kProgData},
+    /* kRndInAddr    */ {2, 1, State::kProgData},
+    /* kEraseAddr    */ {3, 2, State::kEraseConfirm},
+    /* kEraseConfirm */ {0, 0, State::kEraseConfirm},
+    /* kIdAddr       */ {1, 3, State::kIdOut},
+    /* kIdOut        */ {0, 0, State::kIdOut},
+};
+
+bool KnownCommand(uint8_t c) {
+    for (const Chain& ch : kChains)
+        if (ch.cmd == c) return true;
+    return false;
+}
+
+bool InWriteChain(State s) {
+    return s == State::kProgAddr || s == State::kProgData || s == State::kRndInAddr || s == State::kEraseAddr ||
+           s == State::kEraseConfirm;
+}
+
+const uint8_t* ErasedPage() {
+    static const std::array<uint8_t, kPageBytes> ff = [] {
+        std::array<uint8_t, kPageBytes> a;
+        a.fill(0xFF);
+        return a;
+    }();
+    return ff.data();
+}
+
+}  // namespace
+
+const char* ProtocolErrorName(ProtocolError e) {
+    switch (e) {
+        case ProtocolError::kUnknownCommand: return "unknown command";
+        case ProtocolError::kUnexpectedCommand: return "command out of its chain";
+        case ProtocolError::kCleAleBoth: return "CLE and ALE both high";
+        case ProtocolError::kUnexpectedAddress: return "unexpected address cycle";
+        case ProtocolError::kUnexpectedDataIn: return "unexpected data input";
+        case ProtocolError::kUnexpectedDataOut: return "unexpected data output";
+        case ProtocolError::kCommandWhileBusy: return "command while busy";
+        case ProtocolError::kCycleWhileBusy: return "bus cycle while busy";
+        case ProtocolError::kColumnRange: return "column beyond 2111";
+        case ProtocolError::kRowRange: return "row beyond the device";
+        case ProtocolError::kPartialProgramLimit: return "more than 4 partial programs of a page";
+        case ProtocolError::kOutOfOrderProgram: return "page programmed out of order in its block";
+        case ProtocolError::kAbandonedChain: return "program or erase left without its confirm";
+        case ProtocolError::kIdAddress: return "read ID address other than 0x00";
+        case ProtocolError::kCount: break;
+    }
+    return "?";
+}
+
+NandChip::NandChip(SimClock* clock, uint32_t blocks)
+    : m_clock(clock ? clock : &m_own_clock),
+      m_blocks(blocks),
+      m_pages(uint64_t{blocks} * kPagesPerBlock),
+      m_partial_programs(uint64_t{blocks} * kPagesPerBlock, 0),
+      m_highest_page(blocks, -1) {
+    m_register.fill(0xFF);
+}
+
+void NandChip::SetPower(bool on) {
+    m_powered = on;
+    m_state = State::kIdle;
+    m_status_mode = false;
+    m_busy = false;
+    m_busy_op = Op::kNone;
+    m_fail = false;
+    m_addr_count = 0;
+    m_register.fill(0xFF);
+}
+
+void NandChip::Record(ProtocolError e, uint8_t value) {
+    ++m_error_counts[static_cast<size_t>(e)];
+    if (m_events.size() < kMaxEvents) m_events.push_back({e, value, m_addr_row, m_column, m_stats.cycles});
+}
+
+uint64_t NandChip::ErrorCount() const {
+    uint64_t n = 0;
+    for (uint64_t c : m_error_counts) n += c;
+    return n;
+}
+
+void NandChip::ClearErrors() {
+    m_events.clear();
+    m_error_counts.fill(0);
+}
+
+uint8_t NandChip::Status() const {
+    uint8_t s = 0;
+    if (m_wp_high) s |= kStatusNotProtected;
+    if (!m_busy) s |= kStatusReady;
+    if (m_fail) s |= kStatusFail;
+    return s;
+}
+
+void NandChip::StartBusy(Op op) {
+    uint32_t polls = 0;
+    uint64_t t = 0;
+    switch (op) {
+        case Op::kRead: polls = m_timing.read_polls; t = m_timing.read_ns; break;
+        case Op::kProgram: polls = m_timing.program_polls; t = m_timing.program_ns; break;
+        case Op::kErase: polls = m_timing.erase_polls; t = m_timing.erase_ns; break;
+        case Op::kReset: polls = m_timing.reset_polls; t = m_timing.reset_ns; break;
+        case Op::kNone: return;
+    }
+    m_busy = true;
+    m_busy_op = op;
+    m_busy_polls = polls;
+    m_busy_until = m_clock->ns + t;
+    if (polls == 0 && !m_never_ready) FinishBusy();
+}
+
+void NandChip::FinishBusy() {
+    m_busy = false;
+    m_busy_op = Op::kNone;
+    m_clock->AdvanceTo(m_busy_until);
+}
+
+void NandChip::Write(uint8_t v) {
+    if (!m_powered || !m_ce_low) return;
+    if (m_cle) {
+        if (m_ale) {
+            ++m_stats.cycles;
+            Record(ProtocolError::kCleAleBoth, v);
+            return;
+        }
+        Command(v);
+    } else if (m_ale) {
+        Address(v);
+    } else {
+        DataIn(v);
+    }
+}
+
+uint8_t NandChip::Read() {
+    if (!m_powered || !m_ce_low) return 0xFF;
+    return DataOut();
+}
+
+void NandChip::Command(uint8_t c) {
+    ++m_stats.cycles;
+    if (m_busy) {
+        if (c == nand_cmd::kStatus) {
+            m_status_mode = true;
+            return;
+        }
+        if (c != nand_cmd::kReset) {
+            Record(ProtocolError::kCommandWhileBusy, c);
+            return;
+        }
+    }
+    // 0x00 after a status command returns to the data output of a read.
+    if (c == nand_cmd::kRead && m_status_mode && m_state == State::kDataOut) {
+        m_status_mode = false;
+        return;
+    }
+    const Chain* hit = nullptr;
+    for (const Chain& ch : kChains) {
+        if (ch.cmd == c && (ch.from == kAny || ch.from == m_state)) {
+            hit = &ch;
+            break;
+        }
+    }
+    if (!hit) {
+        Record(KnownCommand(c) ? ProtocolError::kUnexpectedCommand : ProtocolError::kUnknownCommand, c);
+        return;
+    }
+    if (hit->action != Action::kStatus) m_status_mode = false;
+    // A new chain over an unconfirmed program or erase loses it.
+    if (hit->from == kAny && hit->action != Action::kStatus && hit->action != Action::kReset &&
+        InWriteChain(m_state))
+        Record(ProtocolError::kAbandonedChain, c);
+    if (hit->to != kAny) m_state = hit->to;
+    m_addr_count = 0;
+    switch (hit->action) {
+        case Action::kStartRead:
+        case Action::kStartErase:
+        case Action::kStartId:
+        case Action::kStartAddress:
+            break;
+        case Action::kStartProgram:
+            m_register.fill(0xFF);
+            break;
+        case Action::kConfirmRead: ConfirmRead(); break;
+        case Action::kConfirmRandomOut: m_column = m_addr_column; break;
+        case Action::kConfirmProgram: ConfirmProgram(); break;
+        case Action::kConfirmErase: ConfirmErase(); break;
+        case Action::kStatus: m_status_mode = true; break;
+        case Action::kReset: DoReset(); break;
+    }
+}
+
+void NandChip::Address(uint8_t a) {
+    ++m_stats.cycles;
+    if (m_busy) {
+        Record(ProtocolError::kCycleWhileBusy, a);
+        return;
+    }
+    m_status_mode = false;
+    const AddrRule& rule = kAddrRules[static_cast<size_t>(m_state)];
+    if (m_addr_count >= rule.cycles) {
+        Record(ProtocolError::kUnexpectedAddress, a);
+        return;
+    }
+    const uint32_t i = m_addr_count++;
+    switch (rule.kind) {
+        case 0:  // column low, column high, row low, row middle, row high
+            if (i == 0) m_addr_column = a;
+            else if (i == 1) m_addr_column |= uint32_t{a} << 8;
+            else if (i == 2) m_addr_row = a;
+            else m_addr_row |= uint32_t{a} << (8 * (i - 2));
+            break;
+        case 1:  // column only
+            if (i == 0) m_addr_column = a;
+            else m_addr_column |= uint32_t{a} << 8;
+            break;
+        case 2:  // row only
+            if (i == 0) m_addr_row = a;
+            else m_addr_row |= uint32_t{a} << (8 * i);
+            break;
+        case 3:  // read ID
+            if (a != 0x00) Record(ProtocolError::kIdAddress, a);
+            break;
+    }
+    if (m_addr_count < rule.cycles) return;
+    // The last cycle of the address.
+    if (rule.kind <= 1 && m_addr_column >= kPageBytes) Record(ProtocolError::kColumnRange, a);
+    if (rule.kind == 0 || rule.kind == 1) m_column = m_addr_column;
+    if (rule.kind == 3) m_id_index = 0;
+    m_state = rule.next;
+}
+
+void NandChip::DataIn(uint8_t v) {
+    ++m_stats.cycles;
+    if (m_busy) {
+        Record(ProtocolError::kCycleWhileBusy, v);
+        return;
+    }
+    m_status_mode = false;
+    if (m_state != State::kProgData) {
+        Record(ProtocolError::kUnexpectedDataIn, v);
+        return;
+    }
+    if (m_column >= kPageBytes) {
+        Record(ProtocolError::kColumnRange, v);
+        ++m_column;
+        return;
+    }
+    m_register[m_column++] = v;
+}
+
+uint8_t NandChip::DataOut() {
+    ++m_stats.cycles;
+    if (m_status_mode) {
+        ++m_stats.status_polls;
+        if (m_busy && !m_never_ready) {
+            if (m_busy_polls == 0) FinishBusy();
+            else --m_busy_polls;
+        }
+        return Status();
+    }
+    if (m_busy) {
+        Record(ProtocolError::kCycleWhileBusy, 0xFF);
+        return 0xFF;
+    }
+    if (m_state == State::kDataOut) {
+        if (m_column >= kPageBytes) {
+            Record(ProtocolError::kColumnRange, 0xFF);
+            ++m_column;
+            return 0xFF;
+        }
+        return m_register[m_column++];
+    }
+    if (m_state == State::kIdOut) return m_id[m_id_index++ % m_id.size()];
+    Record(ProtocolError::kUnexpectedDataOut, 0xFF);
+    return 0xFF;
+}
+
+void NandChip::DataInBulk(const uint8_t* src, uint32_t n) {
+    if (!m_powered || !m_ce_low || n == 0) return;
+    if (m_busy || m_state != State::kProgData || m_column + n > kPageBytes) {
+        for (uint32_t i = 0; i < n; ++i) DataIn(src[i]);
+        return;
+    }
+    m_stats.cycles += n;
+    m_status_mode = false;
+    std::memcpy(m_register.data() + m_column, src, n);
+    m_column += n;
+}
+
+void NandChip::DataOutBulk(uint8_t* dst, uint32_t n) {
+    if (!m_powered || !m_ce_low) {
+        std::memset(dst, 0xFF, n);
+        return;
+    }
+    if (m_busy || m_status_mode || m_state != State::kDataOut || m_column + n > kPageBytes) {
+        for (uint32_t i = 0; i < n; ++i) dst[i] = DataOut();
+        return;
+    }
+    m_stats.cycles += n;
+    std::memcpy(dst, m_register.data() + m_column, n);
+    m_column += n;
+}
+
+void NandChip::ConfirmRead() {
+    ++m_stats.page_reads;
+    const uint32_t row = m_addr_row;
+    if (row >= Pages()) {
+        Record(ProtocolError::kRowRange, nand_cmd::kReadConfirm);
+        m_register.fill(0xFF);
+    } else {
+        CopyPage(row, m_register.data());
+        for (const Flip& f : m_flips)
+            if (f.row == row) m_register[f.column] ^= f.mask;
+    }
+    m_column = m_addr_column;
+    StartBusy(Op::kRead);
+}
+
+uint8_t* NandChip::MutablePage(uint32_t row) {
+    std::unique_ptr<uint8_t[]>& p = m_pages[row];
+    if (!p) {
+        p.reset(new uint8_t[kPageBytes]);
+        std::memset(p.get(), 0xFF, kPageBytes);
+    }
+    return p.get();
+}
+
+void NandChip::ConfirmProgram() {
+    if (!m_wp_high) return;  // write protected: nothing happens
+    ++m_stats.programs;
+    const uint32_t row = m_addr_row;
+    if (row >= Pages()) {
+        Record(ProtocolError::kRowRange, nand_cmd::kProgramConfirm);
+        m_fail = true;
+        StartBusy(Op::kProgram);
+        return;
+    }
+    const uint32_t block = row / kPagesPerBlock;
+    const int page = static_cast<int>(row % kPagesPerBlock);
+    if (++m_partial_programs[row] > kMaxPartialPrograms) Record(ProtocolError::kPartialProgramLimit, nand_cmd::kProgramConfirm);
+    if (m_highest_page[block] > page) Record(ProtocolError::kOutOfOrderProgram, nand_cmd::kProgramConfirm);
+    if (page > m_highest_page[block]) m_highest_page[block] = static_cast<int8_t>(page);
+
+    const bool fault =
+        std::find(m_program_fault_blocks.begin(), m_program_fault_blocks.end(), block) != m_program_fault_blocks.end() ||
+        std::find(m_program_fault_pages.begin(), m_program_fault_pages.end(), row) != m_program_fault_pages.end();
+    if (fault) {
+        ++m_stats.program_failures;
+        m_fail = true;
+    } else {
+        m_fail = false;
+        // Only bits that are 0 in the data change: 1 -> 0.
+        bool all_ff = true;
+        for (uint32_t i = 0; i < kPageBytes; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, m_register.data() + i, 8);
+            if (w != ~uint64_t{0}) {
+                all_ff = false;
+                break;
+            }
+        }
+        if (!all_ff) {
+            uint8_t* p = MutablePage(row);
+            for (uint32_t i = 0; i < kPageBytes; ++i) p[i] &= m_register[i];
+        }
+    }
+    StartBusy(Op::kProgram);
+}
+
+void NandChip::ConfirmErase() {
+    if (!m_wp_high) return;
+    ++m_stats.erases;
+    const uint32_t row = m_addr_row;
+    if (row >= Pages()) {
+        Record(ProtocolError::kRowRange, nand_cmd::kEraseConfirm);
+        m_fail = true;
+        StartBusy(Op::kErase);
+        return;
+    }
+    const uint32_t block = row / kPagesPerBlock;
+    if (std::find(m_erase_fault_blocks.begin(), m_erase_fault_blocks.end(), block) != m_erase_fault_blocks.end()) {
+        ++m_stats.erase_failures;
+        m_fail = true;
+    } else {
+        m_fail = false;
+        const uint32_t first = block * kPagesPerBlock;
+        for (uint32_t r = first; r < first + kPagesPerBlock; ++r) {
+            m_pages[r].reset();
+            m_partial_programs[r] = 0;
+        }
+        m_highest_page[block] = -1;
+    }
+    StartBusy(Op::kErase);
+}
+
+void NandChip::DoReset() {
+    ++m_stats.resets;
+    m_state = State::kIdle;
+    m_status_mode = false;
+    m_fail = false;
+    m_busy = false;
+    m_busy_op = Op::kNone;
+    StartBusy(Op::kReset);
+}
+
+void NandChip::CopyPage(uint32_t row, uint8_t* dst) const {
+    const uint8_t* p = Page(row);
+    std::memcpy(dst, p ? p : ErasedPage(), kPageBytes);
+}
+
+void NandChip::SetPage(uint32_t row, const uint8_t* src) {
+    if (row >= m_pages.size()) return;
+    const uint32_t block = row / kPagesPerBlock;
+    const int page = static_cast<int>(row % kPagesPerBlock);
+    if (std::memcmp(src, ErasedPage(), kPageBytes) == 0) {
+        m_pages[row].reset();
+        m_partial_programs[row] = 0;
+        return;
+    }
+    std::memcpy(MutablePage(row), src, kPageBytes);
+    if (m_partial_programs[row] == 0) m_partial_programs[row] = 1;
+    if (page > m_highest_page[block]) m_highest_page[block] = static_cast<int8_t>(page);
+}
+
+void NandChip::EraseAll() {
+    for (auto& p : m_pages) p.reset();
+    std::fill(m_partial_programs.begin(), m_partial_programs.end(), 0);
+    std::fill(m_highest_page.begin(), m_highest_page.end(), -1);
+}
+
+void NandChip::MarkFactoryBad(uint32_t block, BadMark mark) {
+    if (block >= m_blocks) return;
+    for (uint32_t page = 0; page < 2; ++page) {
+        if (mark == BadMark::kByte0 && page == 1) break;
+        const uint32_t row = block * kPagesPerBlock + page;
+        uint8_t buf[kPageBytes];
+        CopyPage(row, buf);
+        if (mark == BadMark::kFullSpare) std::memset(buf + kPageMainBytes, 0x00, kPageSpareBytes);
+        else buf[kPageMainBytes] = 0x00;
+        SetPage(row, buf);
+    }
+}
+
+uint32_t NandChip::ProgrammedPages() const {
+    uint32_t n = 0;
+    for (const auto& p : m_pages)
+        if (p) ++n;
+    return n;
+}
+
+bool NandChip::Save(const std::string& path, std::string* error) const {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    constexpr uint32_t kChunkPages = 64;
+    std::vector<uint8_t> chunk(size_t{kChunkPages} * kPageBytes);
+    const uint32_t pages = Pages();
+    for (uint32_t row = 0; row < pages; row += kChunkPages) {
+        const uint32_t n = std::min(kChunkPages, pages - row);
+        for (uint32_t i = 0; i < n; ++i) CopyPage(row + i, chunk.data() + size_t{i} * kPageBytes);
+        f.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(size_t{n} * kPageBytes));
+        if (!f) {
+            if (error) *error = "write failed: " + path;
+            return false;
+        }
+    }
+    f.close();
+    if (!f) {
+        if (error) *error = "write failed: " + path;
+        return false;
+    }
+    return true;
+}
+
+bool NandChip::Load(const std::string& path, std::string* error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        if (error) *error = "cannot read " + path;
+        return false;
+    }
+    f.seekg(0, std::ios::end);
+    const std::streamoff size = f.tellg();
+    if (size < 0 || static_cast<uint64_t>(size) != Bytes()) {
+        if (error) {
+            *error = path + ": size " + std::to_string(size < 0 ? 0 : static_cast<long long>(size)) +
+                     " bytes, a chip file holds " + std::to_string(Bytes());
+        }
+        return false;
+    }
+    f.seekg(0, std::ios::beg);
+    // Read the whole file first so that a short read leaves the chip as it was.
+    constexpr uint32_t kChunkPages = 64;
+    std::vector<uint8_t> chunk(size_t{kChunkPages} * kPageBytes);
+    std::vector<std::unique_ptr<uint8_t[]>> pages(Pages());
+    for (uint32_t row = 0; row < Pages(); row += kChunkPages) {
+        const uint32_t n = std::min(kChunkPages, Pages() - row);
+        f.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(size_t{n} * kPageBytes));
+        if (!f) {
+            if (error) *error = "read failed: " + path;
+            return false;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t* src = chunk.data() + size_t{i} * kPageBytes;
+            if (std::memcmp(src, ErasedPage(), kPageBytes) == 0) continue;
+            pages[row + i].reset(new uint8_t[kPageBytes]);
+            std::memcpy(pages[row + i].get(), src, kPageBytes);
+        }
+    }
+    m_pages.swap(pages);
+    std::fill(m_partial_programs.begin(), m_partial_programs.end(), 0);
+    std::fill(m_highest_page.begin(), m_highest_page.end(), -1);
+    for (uint32_t row = 0; row < Pages(); ++row) {
+        if (!m_pages[row]) continue;
+        m_partial_programs[row] = 1;
+        const uint32_t block = row / kPagesPerBlock;
+        m_highest_page[block] = static_cast<int8_t>(row % kPagesPerBlock);
+    }
+    return true;
+}
+
+void NandChip::SetProgramFault(uint32_t block, int page) {
+    if (page < 0) m_program_fault_blocks.push_back(block);
+    else m_program_fault_pages.push_back(block * kPagesPerBlock + static_cast<uint32_t>(page));
+}
+
+void NandChip::SetEraseFault(uint32_t block) { m_erase_fault_blocks.push_back(block); }
+
+void NandChip::AddBitFlip(uint32_t row, uint32_t column, uint8_t mask) {
+    if (column < kPageBytes) m_flips.push_back({row, column, mask});
+}
+
+void NandChip::AddBitFlips(uint32_t row, uint32_t n) {
+    // Distinct bytes: 131 is prime to 2048, so the columns do not repeat.
+    n = std::min(n, kPageMainBytes);
+    for (uint32_t k = 0; k < n; ++k) AddBitFlip(row, (1 + k * 131) % kPageMainBytes, static_cast<uint8_t>(1u << (k % 8)));
+}
+
+void NandChip::ClearFaults() {
+    m_never_ready = false;
+    m_program_fault_pages.clear();
+    m_program_fault_blocks.clear();
+    m_erase_fault_blocks.clear();
+    m_flips.clear();
+    m_id = {0xEC, 0xDA, 0x10, 0x95, 0x44};
+}
+
+}  // namespace sim

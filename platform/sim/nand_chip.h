@@ -1,0 +1,276 @@
+// A Samsung K9F2G08U0A (x8, 2,048 blocks of 64 pages of 2,048 + 64 bytes) as
+// the programmer's socket sees it.
+//
+// The chip's lines (CLE, ALE, CE#, WP#) are plain state; a bus cycle is a
+// write of one byte (a command under CLE, an address byte under ALE, page
+// data otherwise) or a read of one byte. Which command chains are legal is
+// one table (kChains in nand_chip.cpp); anything the real chip would punish
+// or ignore is recorded where it happens as a ProtocolEvent that tests and
+// the job report can see.
+//
+// Busy periods (page read, program, erase, reset) end after a configurable
+// number of status polls; meanwhile the simulated clock is advanced to the
+// data-sheet time when the chip turns ready, so that a job reports device
+// time. Programming is a bitwise AND into the array. Storage is sparse: an
+// erased page holds no memory.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_clock.h"
+
+namespace sim {
+
+constexpr uint32_t kPageMainBytes = 2048;
+constexpr uint32_t kPageSpareBytes = 64;
+constexpr uint32_t kPageBytes = kPageMainBytes + kPageSpareBytes;  // 2,112
+constexpr uint32_t kPagesPerBlock = 64;
+constexpr uint32_t kDeviceBlocks = 2048;
+constexpr uint64_t kDeviceBytes = uint64_t{kDeviceBlocks} * kPagesPerBlock * kPageBytes;  // 276,824,064
+constexpr uint32_t kMaxPartialPrograms = 4;
+
+// NAND commands this chip knows.
+namespace nand_cmd {
+constexpr uint8_t kRead = 0x00;
+constexpr uint8_t kReadConfirm = 0x30;
+constexpr uint8_t kRandomOut = 0x05;
+constexpr uint8_t kRandomOutConfirm = 0xE0;
+constexpr uint8_t kProgram = 0x80;
+constexpr uint8_t kRandomIn = 0x85;
+constexpr uint8_t kProgramConfirm = 0x10;
+constexpr uint8_t kErase = 0x60;
+constexpr uint8_t kEraseConfirm = 0xD0;
+constexpr uint8_t kStatus = 0x70;
+constexpr uint8_t kReadId = 0x90;
+constexpr uint8_t kReset = 0xFF;
+}  // namespace nand_cmd
+
+// Status register bits.
+constexpr uint8_t kStatusFail = 0x01;
+constexpr uint8_t kStatusReady = 0x40;
+constexpr uint8_t kStatusNotProtected = 0x80;
+
+enum class ProtocolError : uint8_t {
+    kUnknownCommand,      // a command byte the chip does not know
+    kUnexpectedCommand,   // a known command out of its chain (0x30 without 00+address, ...)
+    kCleAleBoth,          // a write cycle with CLE and ALE both high
+    kUnexpectedAddress,   // an address cycle where none is expected
+    kUnexpectedDataIn,    // a data write outside a program's data input
+    kUnexpectedDataOut,   // a data read outside data, ID or status output
+    kCommandWhileBusy,    // a command other than status or reset while busy
+    kCycleWhileBusy,      // an address, data or read cycle while busy
+    kColumnRange,         // a column beyond 2,111 (address or data past the page end)
+    kRowRange,            // a row beyond the device
+    kPartialProgramLimit, // more than 4 programs of one page since its erase
+    kOutOfOrderProgram,   // a page programmed below a higher programmed page of its block
+    kAbandonedChain,      // a program or erase chain left without its confirm command
+    kIdAddress,           // read ID with an address other than 0x00
+    kCount
+};
+const char* ProtocolErrorName(ProtocolError e);
+
+struct ProtocolEvent {
+    ProtocolError kind;
+    uint8_t value;    // the command or data byte involved
+    uint32_t row;     // the row of the current chain (page address)
+    uint32_t column;  // the column of the current chain
+    uint64_t cycle;   // the chip's bus-cycle count when it happened
+};
+
+// Busy periods in status polls (the number of polls that still answer
+// busy) and in nanoseconds of device time.
+struct ChipTiming {
+    uint32_t read_polls = 1;
+    uint32_t program_polls = 2;
+    uint32_t erase_polls = 3;
+    uint32_t reset_polls = 1;
+    uint64_t read_ns = 25000;      // tR
+    uint64_t program_ns = 200000;  // tPROG, typical
+    uint64_t erase_ns = 1500000;   // tBERS, typical
+    uint64_t reset_ns = 5000;      // tRST
+};
+
+// How a factory-bad block carries its mark.
+enum class BadMark : uint8_t {
+    kFullSpare,  // 0x00 over the whole spare area of pages 0 and 1
+    kByte0,      // 0x00 at column 2048 of page 0 only
+};
+
+class NandChip {
+public:
+    // blocks: the device has 2,048; tests use fewer to stay small.
+    explicit NandChip(SimClock* clock = nullptr, uint32_t blocks = kDeviceBlocks);
+    NandChip(const NandChip&) = delete;
+    NandChip& operator=(const NandChip&) = delete;
+
+    uint32_t Blocks() const { return m_blocks; }
+    uint32_t Pages() const { return m_blocks * kPagesPerBlock; }
+    uint64_t Bytes() const { return uint64_t{Pages()} * kPageBytes; }
+    void SetClock(SimClock* clock) { m_clock = clock; }
+    ChipTiming& Timing() { return m_timing; }
+
+    // Lines. CE#, WP# are active low: ce_low true selects the chip,
+    // wp_high true allows program and erase.
+    void SetCle(bool on) { m_cle = on; }
+    void SetAle(bool on) { m_ale = on; }
+    void SetCeLow(bool on) { m_ce_low = on; }
+    void SetWpHigh(bool on) { m_wp_high = on; }
+    // Supply. Power-on leaves the chip ready in its idle state (the array
+    // keeps its content); while off the chip ignores every cycle.
+    void SetPower(bool on);
+    bool Powered() const { return m_powered; }
+
+    // One bus cycle with the current lines. While CE# is high or the supply is
+    // off the chip ignores the cycle; a read then answers 0xFF.
+    void Write(uint8_t v);
+    uint8_t Read();
+
+    // The same cycles with explicit lines, as the page engine drives them.
+    void Command(uint8_t cmd);
+    void Address(uint8_t a);
+    void DataIn(uint8_t v);
+    uint8_t DataOut();
+    // Bulk data input and output: n data cycles at once.
+    void DataInBulk(const uint8_t* src, uint32_t n);
+    void DataOutBulk(uint8_t* dst, uint32_t n);
+
+    bool Busy() const { return m_busy; }
+    uint8_t Status() const;
+
+    // Array content. Page() is nullptr for an erased page.
+    const uint8_t* Page(uint32_t row) const { return row < m_pages.size() ? m_pages[row].get() : nullptr; }
+    // Raw page content (0xFF for an erased page); dst holds kPageBytes.
+    void CopyPage(uint32_t row, uint8_t* dst) const;
+    // Sets a page's content as it is, without program rules (chip files,
+    // test set-up). An all-0xFF page becomes erased.
+    void SetPage(uint32_t row, const uint8_t* src);
+    void EraseAll();
+    void MarkFactoryBad(uint32_t block, BadMark mark = BadMark::kFullSpare);
+    // Pages holding memory (not erased).
+    uint32_t ProgrammedPages() const;
+
+    // Chip files: the raw content of every page, 2,112 bytes per page in row
+    // order (erased pages as 0xFF). Load refuses a file of another size and
+    // then leaves the chip unchanged. Both answer false with a message.
+    bool Load(const std::string& path, std::string* error);
+    bool Save(const std::string& path, std::string* error) const;
+
+    // Faults.
+    void SetProgramFault(uint32_t block, int page = -1);  // page -1: every page of the block
+    void SetEraseFault(uint32_t block);
+    void SetNeverReady(bool on) { m_never_ready = on; }
+    // Bits flipped on every read of a page: the mask is XORed into the byte
+    // at the column.
+    void AddBitFlip(uint32_t row, uint32_t column, uint8_t mask);
+    // n bits flipped in n different bytes of the page's main area.
+    void AddBitFlips(uint32_t row, uint32_t n);
+    void SetId(const std::array<uint8_t, 5>& id) { m_id = id; }
+    void SetWrongId() { m_id = {0xEC, 0xF1, 0x80, 0x15, 0x40}; }
+    void ClearFaults();
+
+    // Protocol errors seen so far: all are counted; the first kMaxEvents are
+    // kept with their details.
+    static constexpr size_t kMaxEvents = 256;
+    const std::vector<ProtocolEvent>& Events() const { return m_events; }
+    uint64_t ErrorCount(ProtocolError e) const { return m_error_counts[static_cast<size_t>(e)]; }
+    uint64_t ErrorCount() const;
+    void ClearErrors();
+
+    // Activity counters.
+    struct Counters {
+        uint64_t cycles = 0;
+        uint64_t page_reads = 0;
+        uint64_t programs = 0;
+        uint64_t program_failures = 0;
+        uint64_t erases = 0;
+        uint64_t erase_failures = 0;
+        uint64_t resets = 0;
+        uint64_t status_polls = 0;
+    };
+    const Counters& Stats() const { return m_stats; }
+
+    enum class State : uint8_t {
+        kIdle,
+        kReadAddr,
+        kReadConfirm,
+        kDataOut,
+        kRndOutAddr,
+        kRndOutConfirm,
+        kProgAddr,
+        kProgData,
+        kRndInAddr,
+        kEraseAddr,
+        kEraseConfirm,
+        kIdAddr,
+        kIdOut,
+        kCount
+    };
+    State ChainState() const { return m_state; }
+
+private:
+    enum class Op : uint8_t { kNone, kRead, kProgram, kErase, kReset };
+
+    void Record(ProtocolError e, uint8_t value);
+    void StartBusy(Op op);
+    void FinishBusy();
+    void ApplyAddressByte(uint8_t a);
+    void ConfirmRead();
+    void ConfirmProgram();
+    void ConfirmErase();
+    void DoReset();
+    uint8_t* MutablePage(uint32_t row);
+
+    SimClock* m_clock;
+    SimClock m_own_clock;
+    uint32_t m_blocks;
+    ChipTiming m_timing;
+
+    // Lines and supply.
+    bool m_cle = false;
+    bool m_ale = false;
+    bool m_ce_low = false;
+    bool m_wp_high = false;
+    bool m_powered = false;
+
+    // Command state.
+    State m_state = State::kIdle;
+    bool m_status_mode = false;
+    uint32_t m_addr_count = 0;
+    uint32_t m_addr_column = 0;
+    uint32_t m_addr_row = 0;
+    uint32_t m_column = 0;  // data input/output column
+    uint32_t m_id_index = 0;
+    bool m_fail = false;
+    bool m_busy = false;
+    Op m_busy_op = Op::kNone;
+    uint32_t m_busy_polls = 0;
+    uint64_t m_busy_until = 0;
+    std::array<uint8_t, kPageBytes> m_register{};
+    std::array<uint8_t, 5> m_id{{0xEC, 0xDA, 0x10, 0x95, 0x44}};
+
+    // Array.
+    std::vector<std::unique_ptr<uint8_t[]>> m_pages;
+    std::vector<uint8_t> m_partial_programs;  // per page, since its erase
+    std::vector<int8_t> m_highest_page;       // per block, -1: none since erase
+
+    // Faults.
+    bool m_never_ready = false;
+    std::vector<uint32_t> m_program_fault_pages;  // rows
+    std::vector<uint32_t> m_program_fault_blocks;
+    std::vector<uint32_t> m_erase_fault_blocks;
+    struct Flip {
+        uint32_t row;
+        uint32_t column;
+        uint8_t mask;
+    };
+    std::vector<Flip> m_flips;
+
+    std::vector<ProtocolEvent> m_events;
+    std::array<uint64_t, static_cast<size_t>(ProtocolError::kCount)> m_error_counts{};
+    Counters m_stats;
+};
+
+}  // namespace sim

@@ -1,0 +1,128 @@
+// What every scheme must keep, over random bad-block patterns: on each live
+// socket no two data-carrying logical blocks share a physical block, none
+// lands at or beyond the device end, and (for schemes that avoid bad blocks)
+// none lands on a block that is bad on that socket.
+//
+// Each scheme takes part with one row of kSchemeCases: its unique id, whether
+// it avoids bad blocks, the job parameters it needs and, when the default
+// small device does not suit it, its geometry.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bbm/scheme_kit.h"
+#include "platform/ose.h"
+
+namespace {
+
+using bbmtest::Geometry;
+using bbmtest::PatternGen;
+using bbmtest::SchemeKit;
+
+struct SchemeCase {
+    uint32_t id;
+    bool avoidsBadBlocks;
+    std::vector<std::pair<std::string, uint32_t>> params;
+    Geometry geometry;
+};
+
+const SchemeCase kSchemeCases[] = {
+    {0, false, {}, {}},    // "None" writes through bad blocks
+    {1, true, {}, {}},     // "Skip Bad Blocks"
+    {6, true, {}, {}},     // "Qualcomm MSM6100 style"
+    {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
+};
+
+const SchemeCase* CaseFor(uint32_t id) {
+    for (const SchemeCase& c : kSchemeCases)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+// A random power-up: each socket gets up to two more bad blocks than the
+// scheme allows, anywhere on the device (block 0 included); a random set of
+// active sockets (at least one).
+struct Pattern {
+    std::vector<uint8_t> info;
+    uint8_t active;
+};
+
+Pattern MakePattern(PatternGen& gen, const Geometry& g) {
+    Pattern p;
+    p.info.assign(g.dev_blocks, 0);
+    p.active = static_cast<uint8_t>(1 + gen.Below(15));
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        const uint32_t n = gen.Below(g.blk_bad_max + 3);
+        for (uint32_t i = 0; i < n; ++i) p.info[gen.Below(g.dev_blocks)] |= static_cast<uint8_t>(1u << s);
+    }
+    return p;
+}
+
+TEST(SchemeRules, EveryKnownSchemeOverRandomPatterns) {
+    const int kTrials = 24;
+    int schemesRun = 0;
+    for (int i = 0; i < BadBlockMgr::RegisteredCount(); ++i) {
+        void* slot = nullptr;
+        BadBlockMgr::BBQueryFunc q = BadBlockMgr::RegisteredQuery(i);
+        if (q == nullptr || !q(BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID, &slot)) continue;
+        const uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(slot));
+        const SchemeCase* c = CaseFor(id);
+        if (c == nullptr) continue;
+        ++schemesRun;
+        for (int t = 0; t < kTrials; ++t) {
+            SCOPED_TRACE(testing::Message() << "scheme id " << id << ", trial " << t);
+            PatternGen gen(id * 1000u + static_cast<uint32_t>(t));
+            const Pattern pat = MakePattern(gen, c->geometry);
+            SchemeKit kit(c->geometry, pat.active);
+            for (const auto& kv : c->params) kit.Host().values[kv.first] = kv.second;
+            kit.Build(id);
+            kit.PowerUp(pat.info);
+            const bbmtest::Layout layout = kit.Program();
+            EXPECT_EQ(bbmtest::CheckLayout(layout, kit.Info(), c->geometry.dev_blocks, c->avoidsBadBlocks), "");
+            // Some logical block carries data on every live socket.
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+                if ((layout.liveSockets & (1u << s)) == 0) continue;
+                bool any = false;
+                for (const auto& bp : layout.blocks) any = any || bp.carries[s];
+                EXPECT_TRUE(any) << "socket " << s << " gets nothing";
+            }
+            ose::DebugConsoleTake();
+        }
+    }
+    // Every row names a registered scheme.
+    for (const SchemeCase& c : kSchemeCases) {
+        BadBlockMgr::BBQueryFunc q = nullptr;
+        EXPECT_TRUE(BadBlockMgr::GetBBSchemeCallBack(static_cast<int>(c.id), &q)) << "id " << c.id;
+    }
+    EXPECT_EQ(schemesRun, static_cast<int>(sizeof kSchemeCases / sizeof kSchemeCases[0]));
+}
+
+TEST(SchemeRules, TheCheckFindsEachViolation) {
+    // The checker itself, on hand-made layouts.
+    bbmtest::Layout layout;
+    layout.liveSockets = 0x1;
+    bbmtest::BlockPlacement a, b;
+    a.logical = 0;
+    a.phys[0] = 3;
+    a.carries[0] = true;
+    b.logical = 1;
+    b.phys[0] = 3;
+    b.carries[0] = true;
+    layout.blocks = {a, b};
+    std::vector<uint8_t> info(8, 0);
+    EXPECT_EQ(bbmtest::CheckLayout(layout, info, 8, true), "socket 0, logical 1 -> physical 3: also holds logical 0");
+    layout.blocks[1].carries[0] = false;  // no data: no conflict
+    EXPECT_EQ(bbmtest::CheckLayout(layout, info, 8, true), "");
+    info[3] = 0x1;
+    EXPECT_EQ(bbmtest::CheckLayout(layout, info, 8, true), "socket 0, logical 0 -> physical 3: a bad block");
+    EXPECT_EQ(bbmtest::CheckLayout(layout, info, 8, false), "");
+    layout.blocks[0].phys[0] = 8;
+    EXPECT_EQ(bbmtest::CheckLayout(layout, info, 8, false),
+              "socket 0, logical 0 -> physical 8: at or beyond the device end");
+    layout.liveSockets = 0x2;  // a dead socket is not checked
+    EXPECT_EQ(bbmtest::CheckLayout(layout, info, 8, false), "");
+}
+
+}  // namespace
