@@ -139,6 +139,7 @@ public:
         LM_Phapi::ResetForTest();
         StdNand::bDisable_ZX = false;
         hw::SetBus(&sim);
+        host.SetParam("Bad block handling type", 0);
         (void)ose::DebugConsoleTake();
     }
     ~Rig() {

@@ -20,7 +20,7 @@ TEST(StdNandObject, ConstructsIntoTheAlignedBufferStack) {
     StdNand* e = r.Create();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->AlgoTypeGet(), 5u);
-    EXPECT_EQ(e->m_AlgoType & 0x80000000u, 0x80000000u);
+    EXPECT_EQ(e->TolvAlgorithm::AlgoTypeGet() & 0x80000000u, 0x80000000u);
     EXPECT_EQ(e->m_PageWords, 2112u);
     EXPECT_EQ(e->m_PageBytes, 2112u);
     EXPECT_EQ(e->m_BadBlkmarkOffset, 0u);  // bit 15 of the mark position: offset 0
@@ -71,6 +71,7 @@ TEST(StdNandObject, TeardownNeverLetsAnErrorOut) {
     rig::Options o;
     sim::SimProgrammer sim(rig::SimConfig(o));
     RaisingFreeHost host(sim);
+    host.SetParam("Bad block handling type", 0);
     rig::Tables t(o.blocks);
     LM_Phapi::ResetForTest();
     hw::SetBus(&sim);
@@ -273,11 +274,11 @@ TEST(StdNandPower, PowerUpAndPowerDownCallTraces) {
         // Pins before the supplies, then write protect off and drivers on.
         const std::vector<std::string> trace =
             Filter(r.host.Calls(), {"Supply", "PinLevelSet", "PinDriverEnableSet", "BBScanNotify"});
-        std::vector<std::string> expect = {"PinLevelSet(12,0,0,0)", "PinLevelSet(179,0,0,0)"};
+        std::vector<std::string> expect = {"PinLevelSet(169,0,0,0)", "PinLevelSet(12,0,0,0)", "PinLevelSet(179,0,0,0)"};
         for (int s : c.supplyOrder) expect.push_back("Supply" + std::to_string(s) + "Set");
         expect.insert(expect.end(), {"PinLevelSet(12,1,0,0)", "PinLevelSet(179,0,0,0)", "PinDriverEnableSet(1)",
                                      "BBScanNotify(0)", "BBScanNotify(1)"});
-        ASSERT_EQ(trace.size(), expect.size());
+        ASSERT_EQ(trace.size(), expect.size()) << testing::PrintToString(trace);
         for (size_t i = 0; i < expect.size(); ++i) EXPECT_EQ(trace[i].substr(0, expect[i].size()), expect[i]) << i;
         EXPECT_TRUE(r.host.Failures().empty());
 
@@ -369,6 +370,7 @@ TEST(StdNandSequencer, BlockAddressReachesEachSocketsOwnRow) {
         r.sim.Chip(s).SetPage(static_cast<uint32_t>(s + 1) * 64 + 7, page);
     }
     const uint32_t rows[4] = {1, 2, 3, 4};
+    r.e->CeSet(PIN_LEVEL_LOW);
     ASSERT_EQ(r.e->BlkAddSet(0x00, false, 9, rows, 7, 30, false), 0);
     r.e->Cle(0x30);
     ASSERT_EQ(r.e->BusyWait(30, AlgorithmTypes::DEV_OP_READ, 0, true), 0);
@@ -405,6 +407,7 @@ TEST(StdNandSequencer, BusyWaitAgainstSlowAndNeverReadyChips) {
         r.sim.Chip(2).SetNeverReady(c.neverReady);
         if (!c.hostGoesOn) r.host.SetFailAnswer([](const host::SocketFailure&) { return 0; });
         r.host.ClearRecords();
+        r.e->CeSet(PIN_LEVEL_LOW);
         r.e->Cle(0xFF);
         EXPECT_EQ(r.e->BusyWait(c.polls, AlgorithmTypes::DEV_OP_READ, 0x1234, true), c.answer);
         ASSERT_EQ(r.host.Failures().size(), c.failures);
