@@ -460,6 +460,9 @@ int StdNand::BlankCheck_Std() {
         if (scratch == nullptr) Raise(ALGERR_GENERAL, 6675, kFile, "No Enough Memory!");
     }
     int result = 0;
+    // The devices are selected for the reads (the reset before left chip
+    // enable high).
+    CeSet(PIN_LEVEL_LOW);
     const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
     for (uint32_t blk = 0; blk < nprog && result == 0; ++blk) {
         if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, static_cast<uint32_t>(blk + m_SectorBase))) continue;
