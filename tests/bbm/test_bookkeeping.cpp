@@ -249,6 +249,23 @@ TEST(BaseLists, HugeMaximumDoesNotWrapTheListSize) {
     EXPECT_EQ(s.m_bad_blk_list[0][64].bad_blk_num, 3u);
 }
 
+TEST(BaseLists, MaximumRaisedAfterInitializeStaysInsideTheLists) {
+    // The lists were sized for a maximum of 3; a scheme that raises it later
+    // still gets only what the lists hold.
+    Geometry g;
+    g.blk_bad_max = 3;
+    SchemeKit kit(g, 0x1);
+    BadBlockMgr& s = kit.Build(kSkip);
+    s.m_blk_bad_max = 40;
+    s.NewDevicesNotify();
+    for (uint32_t b = 1; b <= 10; ++b) s.ReportBadBlock(0x1, b);
+    EXPECT_EQ(s.m_bad_blk_count[0], 4u);
+    EXPECT_EQ(s.m_bad_blk_found[0], 10u);
+    uint32_t* t = nullptr;
+    EXPECT_EQ(s.GetBadBlockTable(0, &t), 4u);
+    EXPECT_EQ(t[3], 4u);
+}
+
 // ---------------------------------------------------------------- the report
 
 TEST(BadBlockReport, PerSocketLines) {
