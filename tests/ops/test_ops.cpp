@@ -126,7 +126,7 @@ struct Engine {
     uint16_t fpga;
     uint8_t revision;
 };
-const Engine kEngines[] = {{"register-driven", rig::kStandardFpga, 0}, {"page engine", rig::kAcceleratedFpga, 6}};
+const Engine kEngines[] = {{"register-driven", rig::kStandardFpga, 0}, {"page engine", rig::kAcceleratedFpga, 3}};
 
 class Ops : public testing::TestWithParam<Engine> {
 protected:
@@ -363,8 +363,9 @@ TEST_P(Ops, ResultCodesOfEveryOperation) {
         std::vector<uint8_t> img = MakeImage(2);
         r.Up();
         ImagePageInfo w = Window(img, 0, 2);
-        if (std::string(c.what).find("program") == std::string::npos) ASSERT_EQ(r.e->Program(w), 0);
-        else r.e->Erase();
+        // Program runs on erased chips; the other operations on programmed ones.
+        if (std::string(c.what).rfind("program", 0) == 0) ASSERT_EQ(r.e->Erase(), 0);
+        else ASSERT_EQ(r.e->Program(w), 0);
         if (c.setUp) c.setUp(r);
         std::vector<uint8_t> readBuf(img.size());
         ImagePageInfo rw = Window(readBuf, 0, 2);
