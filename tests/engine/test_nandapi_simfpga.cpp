@@ -201,3 +201,75 @@ TEST_F(SimFpgaTest, BitCountingCompareOverChips) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two pages programmed through the page state machine, one from each
+// ping-pong buffer, then compared through it.
+class SimPageEngineTest : public SimFpgaTest {
+protected:
+    void ProgramAndCompare(uint16_t code, uint8_t revision) {
+        Build(code, revision);
+        ASSERT_EQ(Init(true).code, 0);
+        prog->SetSupply(1, 330);
+        prog->SetActiveMask(0xF);
+        prog->SetPin(PIN_WP, PIN_LEVEL_HIGH);
+        api->InitPins(PIN_CE, PIN_WE, PIN_RE, PIN_ALE, PIN_CLE);
+        api->SetFPGADefaults();
+        NAND_API_PARMS p{2112, 5, 8, 0, true, 0};
+        api->SM_InitNandParameters(&p);
+        api->PinSet(PIN_CE, PIN_LEVEL_LOW);
+        hw::Write16(kCompMask, 0xFF00);
+
+        std::vector<uint8_t> data[2];
+        for (int pg = 0; pg < 2; ++pg) {
+            data[pg].resize(sim::kPageBytes);
+            for (size_t i = 0; i < data[pg].size(); ++i) data[pg][i] = static_cast<uint8_t>(i * 13 + 5 + 101 * pg);
+        }
+        // Address words: two column cycles, then the row bytes; each word
+        // carries the cycle's byte for socket i in bits 8i..8i+7.
+        auto addr = [](uint32_t row, uint32_t* w) {
+            w[0] = 0;
+            w[1] = 0;
+            w[2] = (row & 0xFF) * 0x01010101u;
+            w[3] = ((row >> 8) & 0xFF) * 0x01010101u;
+            w[4] = ((row >> 16) & 0xFF) * 0x01010101u;
+        };
+        api->SM_SetSwitchMask(2, 1);
+        for (int pg = 0; pg < 2; ++pg) {
+            const bool bank = pg == 1;
+            uint32_t w[5];
+            addr(static_cast<uint32_t>(pg), w);
+            api->SM_SetNandAddr(w, bank);
+            api->CopyData2BRAM(data[pg].data(), bank, sim::kPageBytes);
+            api->SM_DataWriteBuff8(sim::kPageBytes, bank);
+            EXPECT_EQ(api->SM_ProgData_GetResult(), 0) << pg;
+        }
+        api->SM_ResetSwitchMask();
+        std::vector<uint8_t> got(sim::kPageBytes);
+        for (int s = 0; s < 4; ++s)
+            for (int pg = 0; pg < 2; ++pg) {
+                prog->Chip(s).CopyPage(static_cast<uint32_t>(pg), got.data());
+                EXPECT_EQ(got, data[pg]) << "socket " << s << " page " << pg;
+            }
+
+        // Compare both pages; a flipped bit on socket 2 in page 1 shows.
+        prog->Chip(2).AddBitFlip(1, 100, 0x10);
+        api->SM_SetSwitchMask(2, 1);
+        for (int pg = 0; pg < 2; ++pg) {
+            const bool bank = pg == 1;
+            uint32_t w[5];
+            addr(static_cast<uint32_t>(pg), w);
+            api->SM_SetNandAddr(w, bank);
+            api->CopyData2BRAM(data[pg].data(), bank, sim::kPageBytes);
+            api->SM_DataCompareBuff8(sim::kPageBytes, bank, true);
+            EXPECT_EQ(api->SM_VerData_GetResult(), pg == 1 ? 0x4 : 0x0) << pg;
+        }
+        api->SM_ResetSwitchMask();
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(prog->Chip(s).ErrorCount(), 0u) << s;
+    }
+};
+
+TEST_F(SimPageEngineTest, PingPongRevision3) { ProgramAndCompare(0xF110, 3); }
+
+}  // namespace

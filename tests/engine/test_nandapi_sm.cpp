@@ -170,7 +170,13 @@ TEST_F(SmTest, StartTransfers) {
     bus.Set(kSmCtrl, 0);
     bus.tracing = true;
     api->SM_DataWriteBuff8(0x10840, true);  // the count keeps 16 bits
-    EXPECT_EQ(bus.Get(kSmStart), 0x0840u | 0x20000000u | 0x4000u << 16);
+    // The second buffer's start 0x4000 does not fit bits 16-28: nothing of
+    // it spills into bit 30.
+    EXPECT_EQ(bus.Get(kSmStart), 0x0840u | 0x20000000u);
+    InitWithSm(3);
+    api->SM_InitNandParameters(&p);
+    api->SM_DataWriteBuff8(2112, true);
+    EXPECT_EQ(bus.Get(kSmStart), 2112u | 0x20000000u | 0x1000u << 16);
     EXPECT_TRUE(bus.At(kZxOffset).empty());  // not the streaming FPGA
     bus.Set(kSmCtrl, 0);
     EXPECT_EQ(api->SM_DataCompareBuff8(100, false, true), 0);
