@@ -370,7 +370,16 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         } else {
             w.Null("bad_blocks");
         }
-        w.Number("protocol_errors", simp.Chip(s).ErrorCount());
+        // What a real chip would punish (the first few kept by the chip model).
+        const sim::NandChip& chip = simp.Chip(s);
+        w.Number("protocol_errors", chip.ErrorCount());
+        w.BeginArray("protocol_events");
+        for (size_t i = 0; i < chip.Events().size() && i < 8; ++i) {
+            const sim::ProtocolEvent& ev = chip.Events()[i];
+            w.BeginObject().String("kind", sim::ProtocolErrorName(ev.kind)).Hex("value", ev.value, 2);
+            w.Number("row", ev.row).Number("column", ev.column).Number("cycle", ev.cycle).EndObject();
+        }
+        w.EndArray();
         w.EndObject();
     }
     w.EndArray();
@@ -427,6 +436,7 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         size_t nf = 0;
         for (const Failure& f : failures) nf += (f.f.socket_mask & (1u << s)) ? 1 : 0;
         if (nf) out << ", " << nf << " failure report(s)";
+        if (simp.Chip(s).ErrorCount()) out << ", " << simp.Chip(s).ErrorCount() << " protocol error(s)";
         if (r.bad_known) {
             out << ", bad blocks:";
             if (r.bad_blocks.empty()) out << " none";
