@@ -225,6 +225,18 @@ private:
     }
     // Processor stores (faults applied).
     void Store(uint8_t* base, uint32_t bus_addr, const uint8_t* bytes, uint32_t n);
+    // The FPGA's own stores into its result registers (faults applied too).
+    void PutResult16(uint32_t off, uint16_t v) {
+        if (!m_faults_on) return Put16(off, v);
+        const uint8_t b[2] = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+        Store(m_regs.data() + off, fpga_map::kFpgaBase + off, b, 2);
+    }
+    void PutResult32(uint32_t off, uint32_t v) {
+        if (!m_faults_on) return Put32(off, v);
+        const uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                              static_cast<uint8_t>(v)};
+        Store(m_regs.data() + off, fpga_map::kFpgaBase + off, b, 4);
+    }
 
     uint32_t RegRead(uint32_t off, int width);
     void RegWrite(uint32_t off, uint32_t value, int width);
