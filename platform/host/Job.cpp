@@ -166,6 +166,7 @@ JobOpResult JobRunner::Run(JobOp op) {
             Keep(&r.error, JobOpName(op), x);
         }
     }
+    if (m_set.before_power_down) m_set.before_power_down();
     try {
         SetDevOp(devop);
         m_alg->PowerDown();

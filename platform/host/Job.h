@@ -59,6 +59,8 @@ struct JobSettings {
     // Called after each successful PowerUp, before the operation (optional):
     // the place to look at what the power-up found.
     std::function<void(TolvAlgorithm* alg)> after_power_up;
+    // Called before each PowerDown (optional).
+    std::function<void()> before_power_down;
     // Sets the host's current operation before each call (optional).
     std::function<void(AlgorithmTypes::DEV_OP_E)> set_dev_op;
 };

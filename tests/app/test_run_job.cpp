@@ -158,3 +158,32 @@ TEST_F(RunJob, DISABLED_VerifyAndReadBackOnBothEngines) {
         EXPECT_EQ(Diff(std::vector<uint8_t>(got.begin(), got.end()), img), "");
     }
 }
+
+// Faults from the command line fail socket index 1 only; the report names
+// the operation and where in the operation it failed.
+TEST_F(RunJob, InjectedFaultsFailTheirSocketOnly) {
+    struct Case {
+        const char* fault;
+        const char* summary;     // socket index 1's line
+        const char* report_op;   // the failure report's operation
+    } cases[] = {
+        {"absent:1", "FAIL in erase, result 10 (at its power-up) (chip absent)", "\"op\": \"idcheck\""},
+        {"id:1", "FAIL in erase, result 10 (at its power-up)", "\"op\": \"idcheck\""},
+        {"busy:1", "FAIL in erase, result 10 (at its power-up)", "\"stage\": \"power-up\""},
+        {"erase:1:3", "FAIL in erase, result 10,", "\"address\": \"0x00003000\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string report = d / "rf.json";
+        std::string out, err;
+        int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "erase,program", "--blocks", "4",
+                           "--fpga", "0x0008", "--report", report, "--fault", c.fault},
+                          &out, &err);
+        EXPECT_EQ(rc, 1) << out << err;
+        EXPECT_NE(out.find("socket index 0 (socket 4): pass"), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string("socket index 1 (socket 3): ") + c.summary), std::string::npos) << out;
+        std::string r = ReadAll(report);
+        EXPECT_NE(r.find(c.report_op), std::string::npos) << r.substr(0, 4000);
+        EXPECT_NE(r.find(std::string("\"") + c.fault + "\""), std::string::npos);  // the faults are listed
+    }
+}
