@@ -245,10 +245,12 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     host::JobError job_error;
     std::string load_error;
     int read_socket = -1;
+    bool streaming = false;
     {
         host::JobRunner runner(host, js);
         bool loaded = runner.Load(&load_error);
         if (loaded && runner.Initialize(&job_error)) {
+            streaming = runner.Streaming();
             for (Op op : o.ops) {
                 uint8_t active = host.ActiveMask();
                 if (active == 0) break;  // every socket failed
@@ -344,6 +346,7 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     w.Number("image_bytes", image.data.size());
     w.Hex("fpga", uint64_t{cfg.fpga_code}, 4).Number("fpga_revision", cfg.fpga_revision);
     w.Number("blocks", o.blocks).Bool("preview", o.blocks < kBlocks);
+    w.Bool("streaming", streaming);
     w.BeginArray("ops");
     for (Op op : o.ops) w.String(nullptr, OpName(op));
     w.EndArray();
@@ -433,7 +436,8 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
 
     // ---- The summary.
     out << "job " << o.job_file << ": " << sockets << " socket(s), FPGA " << Hex(cfg.fpga_code, 4) << ", blocks 0-"
-        << o.blocks - 1 << (o.blocks < kBlocks ? " (preview: --blocks)" : "") << "\n";
+        << o.blocks - 1 << (o.blocks < kBlocks ? " (preview: --blocks)" : "")
+        << (streaming ? ", image streamed from mass storage" : "") << "\n";
     for (const OpRecord& rec : records) {
         char line[160];
         std::snprintf(line, sizeof line, "  %-10s answer %d, device time %s, wall %.2f s%s\n", OpName(rec.op),
