@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -70,6 +71,7 @@ bool OpFailed(Op op, int answer) { return op == Op::IdCheck ? answer != 1 : answ
 struct Failure {
     host::SocketFailure f;
     Op during;
+    const char* stage;  // "power-up", "operation" or "power-down"
 };
 
 struct SocketResult {
@@ -78,6 +80,7 @@ struct SocketResult {
     bool failed = false;
     Op fail_op = Op::IdCheck;
     int fail_code = 0;
+    const char* fail_stage = "";
     std::vector<uint32_t> bad_blocks;
     bool bad_known = false;
 };
@@ -218,7 +221,11 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
             read_file = nullptr;
         }
     };
+    // Where the failure reports of the running operation begin and end.
+    size_t op_failures_begin = 0, op_failures_end = 0;
+    js.before_power_down = [&] { op_failures_end = host.Failures().size(); };
     js.after_power_up = [&](TolvAlgorithm* alg) {
+        op_failures_begin = host.Failures().size();
         StdNand* e = dynamic_cast<StdNand*>(alg);
         if (!e || !e->m_PrimaryBadBlockInfo_p) return;
         // Only the sockets in this power-up were scanned.
@@ -238,10 +245,12 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     host::JobError job_error;
     std::string load_error;
     int read_socket = -1;
+    bool streaming = false;
     {
         host::JobRunner runner(host, js);
         bool loaded = runner.Load(&load_error);
         if (loaded && runner.Initialize(&job_error)) {
+            streaming = runner.Streaming();
             for (Op op : o.ops) {
                 uint8_t active = host.ActiveMask();
                 if (active == 0) break;  // every socket failed
@@ -260,10 +269,15 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
                 }
                 last_quarter = -1;
                 size_t before = host.Failures().size();
+                op_failures_begin = op_failures_end = SIZE_MAX;
                 auto t0 = std::chrono::steady_clock::now();
                 OpRecord rec{op, runner.Run(ToJobOp(op)), host.ActiveMask(), 0};
                 rec.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                for (size_t i = before; i < host.Failures().size(); ++i) failures.push_back({host.Failures()[i], op});
+                auto stage = [&](size_t i) {
+                    return i < op_failures_begin ? "power-up" : i < op_failures_end ? "operation" : "power-down";
+                };
+                for (size_t i = before; i < host.Failures().size(); ++i)
+                    failures.push_back({host.Failures()[i], op, stage(i)});
                 if (op == Op::Read) {
                     if (read_file && std::fclose(read_file) != 0) load_error = "cannot write " + read_path;
                     else if (!read_file) load_error = "cannot write " + read_path;
@@ -277,6 +291,7 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
                             r.failed = true;
                             r.fail_op = op;
                             r.fail_code = FailCode(op, rec.r.result);
+                            r.fail_stage = stage(i);
                         }
                     }
                 bool error = rec.r.error.raised;
@@ -287,6 +302,7 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
                             r.failed = true;
                             r.fail_op = op;
                             r.fail_code = FailCode(op, rec.r.result);
+                            r.fail_stage = "operation";
                         }
                     }
                 if (op == Op::Read) {
@@ -330,6 +346,7 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     w.Number("image_bytes", image.data.size());
     w.Hex("fpga", uint64_t{cfg.fpga_code}, 4).Number("fpga_revision", cfg.fpga_revision);
     w.Number("blocks", o.blocks).Bool("preview", o.blocks < kBlocks);
+    w.Bool("streaming", streaming);
     w.BeginArray("ops");
     for (Op op : o.ops) w.String(nullptr, OpName(op));
     w.EndArray();
@@ -344,7 +361,8 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         w.String("chip_file", ChipFilePath(o.chips_dir, s));
         w.Bool("absent", r.absent);
         if (r.failed) {
-            w.BeginObject("result").String("op", OpName(r.fail_op)).Signed("code", r.fail_code).EndObject();
+            w.BeginObject("result").String("op", OpName(r.fail_op)).Signed("code", r.fail_code);
+            w.String("stage", r.fail_stage).EndObject();
         } else if (!job_error.raised && load_error.empty()) {
             w.String("result", "pass");
         } else {
@@ -354,7 +372,7 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         for (const Failure& f : failures)
             if (f.f.socket_mask & (1u << s)) {
                 w.BeginObject();
-                w.String("during", OpName(f.during));
+                w.String("during", OpName(f.during)).String("stage", f.stage);
                 w.String("op", DevOpName(f.f.dev_op)).Number("dev_op", static_cast<uint64_t>(f.f.dev_op));
                 w.Hex("address", f.f.address, 8);
                 w.Number("block", f.f.address >> 12).Number("page", f.f.address & 0xFFF);
@@ -370,7 +388,16 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         } else {
             w.Null("bad_blocks");
         }
-        w.Number("protocol_errors", simp.Chip(s).ErrorCount());
+        // What a real chip would punish (the first few kept by the chip model).
+        const sim::NandChip& chip = simp.Chip(s);
+        w.Number("protocol_errors", chip.ErrorCount());
+        w.BeginArray("protocol_events");
+        for (size_t i = 0; i < chip.Events().size() && i < 8; ++i) {
+            const sim::ProtocolEvent& ev = chip.Events()[i];
+            w.BeginObject().String("kind", sim::ProtocolErrorName(ev.kind)).Hex("value", ev.value, 2);
+            w.Number("row", ev.row).Number("column", ev.column).Number("cycle", ev.cycle).EndObject();
+        }
+        w.EndArray();
         w.EndObject();
     }
     w.EndArray();
@@ -409,7 +436,8 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
 
     // ---- The summary.
     out << "job " << o.job_file << ": " << sockets << " socket(s), FPGA " << Hex(cfg.fpga_code, 4) << ", blocks 0-"
-        << o.blocks - 1 << (o.blocks < kBlocks ? " (preview: --blocks)" : "") << "\n";
+        << o.blocks - 1 << (o.blocks < kBlocks ? " (preview: --blocks)" : "")
+        << (streaming ? ", image streamed from mass storage" : "") << "\n";
     for (const OpRecord& rec : records) {
         char line[160];
         std::snprintf(line, sizeof line, "  %-10s answer %d, device time %s, wall %.2f s%s\n", OpName(rec.op),
@@ -420,13 +448,17 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     for (int s = 0; s < sockets; ++s) {
         const SocketResult& r = sock[static_cast<size_t>(s)];
         out << "  socket index " << s << " (socket " << 4 - s << "): ";
-        if (r.failed) out << "FAIL in " << OpName(r.fail_op) << ", result " << r.fail_code;
+        if (r.failed) {
+            out << "FAIL in " << OpName(r.fail_op) << ", result " << r.fail_code;
+            if (std::string(r.fail_stage) != "operation") out << " (at its " << r.fail_stage << ")";
+        }
         else if (job_error.raised || !load_error.empty()) out << "not finished";
         else out << "pass";
         if (r.absent) out << " (chip absent)";
         size_t nf = 0;
         for (const Failure& f : failures) nf += (f.f.socket_mask & (1u << s)) ? 1 : 0;
         if (nf) out << ", " << nf << " failure report(s)";
+        if (simp.Chip(s).ErrorCount()) out << ", " << simp.Chip(s).ErrorCount() << " protocol error(s)";
         if (r.bad_known) {
             out << ", bad blocks:";
             if (r.bad_blocks.empty()) out << " none";

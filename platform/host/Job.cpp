@@ -93,6 +93,8 @@ void JobRunner::SetDevOp(AlgorithmTypes::DEV_OP_E op) {
 bool JobRunner::Initialize(JobError* error) {
     try {
         m_alg->Initialize();
+        m_stream = m_set.stream_when_supported &&
+                   PagingViewOf(m_alg)->IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_ZORBEX, nullptr);
     } catch (const FlashProgError& x) {
         Keep(error, "Initialize", x);
         return false;
@@ -119,8 +121,13 @@ int JobRunner::RunPaged(JobOp op, JobOpResult* r) {
         ipi.data_offset_hi = static_cast<uint32_t>(offset >> 32);
         ipi.first_blk = first;
         ipi.num_blks = n;
-        ipi.data_source = 0;
-        ipi.stream_pos = ~uint64_t{0};
+        if (m_stream && op != JobOp::Read) {
+            ipi.data_source = IMAGE_SOURCE_MASS_STORAGE;
+            ipi.stream_pos = offset;
+        } else {
+            ipi.data_source = 0;
+            ipi.stream_pos = ~uint64_t{0};
+        }
 
         int res = 0;
         switch (op) {
@@ -166,6 +173,7 @@ JobOpResult JobRunner::Run(JobOp op) {
             Keep(&r.error, JobOpName(op), x);
         }
     }
+    if (m_set.before_power_down) m_set.before_power_down();
     try {
         SetDevOp(devop);
         m_alg->PowerDown();

@@ -48,6 +48,11 @@ struct JobSettings {
     // window_blocks blocks.
     uint32_t job_blocks = 2048;
     uint32_t window_blocks = 16;
+    // Program and Verify windows come from the mass-storage stream (source
+    // 4, stream position = image offset) when the engine streams
+    // (IsSupported(ALG_SUPPORT_QUERY_ZORBEX) after Initialize); the window's
+    // bytes are in memory as well.
+    bool stream_when_supported = true;
     // Fills dst with n image bytes from the image offset (0xFF beyond the image).
     std::function<void(uint64_t offset, uint8_t* dst, uint64_t n)> image;
     // Gets the window's buffer after each Read window.
@@ -59,6 +64,8 @@ struct JobSettings {
     // Called after each successful PowerUp, before the operation (optional):
     // the place to look at what the power-up found.
     std::function<void(TolvAlgorithm* alg)> after_power_up;
+    // Called before each PowerDown (optional).
+    std::function<void()> before_power_down;
     // Sets the host's current operation before each call (optional).
     std::function<void(AlgorithmTypes::DEV_OP_E)> set_dev_op;
 };
@@ -80,6 +87,8 @@ public:
     // PowerUp or operation too, so the supplies go off; the first error is
     // the one reported.
     JobOpResult Run(JobOp op);
+    // Whether Program and Verify windows are handed over as stream windows.
+    bool Streaming() const { return m_stream; }
     // Signal 4 (the module destroys the object and answers), then unload.
     void Unload();
 
@@ -96,6 +105,7 @@ private:
     JobSettings m_set;
     TolvAlgorithm* m_alg = nullptr;
     bool m_loaded = false;
+    bool m_stream = false;  // the engine streams Program and Verify windows
     uint32_t m_link = 0;  // the link process
 };
 

@@ -140,21 +140,72 @@ TEST_F(RunJob, AProgramFailureFailsOnlyItsSocket) {
     EXPECT_NE(err.find("failed: 1 (program)"), std::string::npos) << err;
 }
 
-// Verify and read back on the register-driven and the page-engine FPGA.
-TEST_F(RunJob, DISABLED_VerifyAndReadBackOnBothEngines) {
-    for (const char* fpga : {"0x0008", "0xF111"}) {
+// Program and verify through the page state machine (0xF111) and from the
+// mass-storage stream (0xF112, the windows handed over as stream windows).
+TEST_F(RunJob, PageEngineAndStreamingProgramAndVerify) {
+    for (const char* fpga : {"0xF111", "0xF112"}) {
         SCOPED_TRACE(fpga);
+        const std::string report = d / (std::string("r") + fpga + ".json");
         std::string out, err;
-        int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "erase,program,verify",
-                           "--blocks", "6", "--fpga", fpga},
+        int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--blocks", "6", "--fpga", fpga,
+                           "--report", report},
                           &out, &err);
         ASSERT_EQ(rc, 0) << out << err;
+        EXPECT_NE(out.find("verify     answer 0"), std::string::npos) << out;
+        std::string r = ReadAll(report);
+        bool stream = std::string(fpga) == "0xF112";
+        EXPECT_NE(r.find(stream ? "\"streaming\": true" : "\"streaming\": false"), std::string::npos);
         ExpectChipsHoldTheImage();
+    }
+}
+
+// Verify on the register-driven FPGA and read back (the single-socket read
+// port).
+TEST_F(RunJob, DISABLED_RegisterDrivenVerifyAndReadBack) {
+    std::string out, err;
+    int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "erase,program,verify", "--blocks",
+                       "6", "--fpga", "0x0008"},
+                      &out, &err);
+    ASSERT_EQ(rc, 0) << out << err;
+    ExpectChipsHoldTheImage();
+    for (const char* fpga : {"0x0008", "0xF111"}) {
+        SCOPED_TRACE(fpga);
         const std::string rd = d / (std::string("read") + fpga);
         rc = Nandprog({"run", job, "--chips", chips, "--ops", "read", "--blocks", "4", "--out", rd, "--fpga", fpga},
                       &out, &err);
         ASSERT_EQ(rc, 0) << out << err;
         std::string got = ReadAll(rd + "/read-socket0.bin");
         EXPECT_EQ(Diff(std::vector<uint8_t>(got.begin(), got.end()), img), "");
+    }
+}
+
+// Faults from the command line fail socket index 1 only; the report names
+// the operation and where in the operation it failed.
+TEST_F(RunJob, InjectedFaultsFailTheirSocketOnly) {
+    struct Case {
+        const char* fault;
+        const char* summary;     // socket index 1's line
+        const char* report_op;   // the failure report's operation
+    } cases[] = {
+        {"absent:1", "FAIL in erase, result 10 (at its power-up) (chip absent)", "\"op\": \"idcheck\""},
+        {"id:1", "FAIL in erase, result 10 (at its power-up)", "\"op\": \"idcheck\""},
+        {"busy:1", "FAIL in erase, result 10 (at its power-up)", "\"stage\": \"power-up\""},
+        {"erase:1:3", "FAIL in erase, result 10,", "\"address\": \"0x00003000\""},
+        // Bits flipped on every read of page 3 of block 0: no bit error allowed.
+        {"flip:1:0:3:4", "FAIL in verify, result 11,", "\"address\": \"0x00000003\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string report = d / "rf.json";
+        std::string out, err;
+        int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--blocks", "4", "--fpga", "0xF111",
+                           "--report", report, "--fault", c.fault},
+                          &out, &err);
+        EXPECT_EQ(rc, 1) << out << err;
+        EXPECT_NE(out.find("socket index 0 (socket 4): pass"), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string("socket index 1 (socket 3): ") + c.summary), std::string::npos) << out;
+        std::string r = ReadAll(report);
+        EXPECT_NE(r.find(c.report_op), std::string::npos) << r.substr(0, 4000);
+        EXPECT_NE(r.find(std::string("\"") + c.fault + "\""), std::string::npos);  // the faults are listed
     }
 }
