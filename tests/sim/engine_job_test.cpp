@@ -102,6 +102,9 @@ protected:
     std::unique_ptr<sim::SimProgrammer> prog;
 };
 
+// The register-driven path and the page engine.
+class EngineJobTwoPaths : public EngineJob {};
+
 TEST_P(EngineJob, EraseProgramVerifyUseOnlyLegalChains) {
     const JobOutcome o = Run({host::JobOp::IdCheck, host::JobOp::Erase, host::JobOp::BlankCheck, host::JobOp::Program,
                               host::JobOp::Verify});
@@ -128,7 +131,7 @@ TEST_P(EngineJob, EraseProgramVerifyUseOnlyLegalChains) {
     EXPECT_GE(o.results[3].sim_ns, uint64_t{kJobBlocks} * sim::kPagesPerBlock * 200000);
 }
 
-TEST_P(EngineJob, FactoryBadBlockIsSkippedAndKept) {
+TEST_P(EngineJobTwoPaths, FactoryBadBlockIsSkippedAndKept) {
     prog->Chip(2).MarkFactoryBad(1);
     const JobOutcome o = Run({host::JobOp::Erase, host::JobOp::Program, host::JobOp::Verify, host::JobOp::Read});
     ASSERT_EQ(o.results.size(), 4u);
@@ -153,7 +156,7 @@ TEST_P(EngineJob, FactoryBadBlockIsSkippedAndKept) {
     EXPECT_EQ(prog->Chip(2).Page(sim::kPagesPerBlock)[sim::kPageMainBytes], 0x00);
 }
 
-TEST_P(EngineJob, FillBadBlockWithZero) {
+TEST_P(EngineJobTwoPaths, FillBadBlockWithZero) {
     prog->Chip(0).MarkFactoryBad(1, sim::BadMark::kByte0);
     const JobOutcome o = Run({host::JobOp::Erase, host::JobOp::Program}, {{"Fill bad block with zero", 1}});
     ASSERT_EQ(o.results.size(), 2u);
@@ -168,7 +171,7 @@ TEST_P(EngineJob, FillBadBlockWithZero) {
     EXPECT_EQ(prog->Chip(1).Page(64)[0], image[64 * sim::kPageBytes]);
 }
 
-TEST_P(EngineJob, AbsentSocketFailsTheIdCheckOnly) {
+TEST_P(EngineJobTwoPaths, AbsentSocketFailsTheIdCheckOnly) {
     prog->SetPresent(3, false);
     const JobOutcome o = Run({host::JobOp::IdCheck, host::JobOp::Erase, host::JobOp::Program, host::JobOp::Verify});
     ASSERT_EQ(o.results.size(), 4u);
@@ -199,12 +202,15 @@ TEST_P(EngineJob, FailingProgramIsReported) {
     ExpectNoProtocolErrors();
 }
 
+std::string GenName(const ::testing::TestParamInfo<Gen>& i) {
+    char b[32];
+    std::snprintf(b, sizeof b, "fpga_%04X_rev%d", i.param.code, i.param.rev);
+    return std::string(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, EngineJobTwoPaths, ::testing::Values(Gen{0x0008, 0}, Gen{0xF111, 6}), GenName);
+
 INSTANTIATE_TEST_SUITE_P(Generations, EngineJob,
-                         ::testing::Values(Gen{0x0008, 0}, Gen{0xF111, 6}, Gen{0xF110, 3}, Gen{0xF112, 2}),
-                         [](const ::testing::TestParamInfo<Gen>& i) {
-                             char b[32];
-                             std::snprintf(b, sizeof b, "fpga_%04X_rev%d", i.param.code, i.param.rev);
-                             return std::string(b);
-                         });
+                         ::testing::Values(Gen{0x0008, 0}, Gen{0xF111, 6}, Gen{0xF110, 3}, Gen{0xF112, 2}), GenName);
 
 }  // namespace
