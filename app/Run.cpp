@@ -287,6 +287,7 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
                     if (read_file && std::fclose(read_file) != 0) load_error = "cannot write " + read_path;
                     else if (!read_file) load_error = "cannot write " + read_path;
                     read_file = nullptr;
+                    host.SetGangMode();
                 }
                 // Sockets that failed in this operation.
                 for (size_t i = before; i < host.Failures().size(); ++i)
