@@ -137,11 +137,6 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     if (reads && o.out_dir.empty()) return fail("the read operation needs --out DIR for what it reads");
     if (o.have_fpga && (o.fpga & 0x00FF0000u))
         return fail("--fpga " + Hex(o.fpga, 4) + ": the design code is 16 bits (revision in bits 24-31)");
-    if (reads) {
-        std::error_code ec;
-        fs::create_directories(o.out_dir, ec);
-        if (!fs::is_directory(o.out_dir, ec)) return fail("cannot create the output directory " + o.out_dir);
-    }
 
     // ---- The programmer: FPGA generation, chips, faults.
     sim::SimProgrammer::Config cfg;
@@ -172,6 +167,12 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         case Fault::Flip: c.AddBitFlips(f.block * kPagesPerBlock + static_cast<uint32_t>(f.page), f.bits); break;
         case Fault::Id: c.SetWrongId(); break;
         }
+    }
+    // Every input is good: from here on the job may change things.
+    if (reads) {
+        std::error_code ec;
+        fs::create_directories(o.out_dir, ec);
+        if (!fs::is_directory(o.out_dir, ec)) return fail("cannot create the output directory " + o.out_dir);
     }
     hw::SetBus(&simp);
     struct BusGuard {
