@@ -370,12 +370,12 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         if (r.failed) {
             w.BeginObject("result").String("op", OpName(r.fail_op)).Signed("code", r.fail_code);
             w.String("stage", r.fail_stage).EndObject();
+        } else if (job_error.raised || !load_error.empty()) {
+            w.String("result", "not finished");
         } else if (!r.took_part) {
             w.String("result", "idle");
-        } else if (!job_error.raised && load_error.empty()) {
-            w.String("result", "pass");
         } else {
-            w.String("result", "not finished");
+            w.String("result", "pass");
         }
         w.BeginArray("failures");
         for (const Failure& f : failures)
@@ -461,8 +461,8 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
             out << "FAIL in " << OpName(r.fail_op) << ", result " << r.fail_code;
             if (std::string(r.fail_stage) != "operation") out << " (at its " << r.fail_stage << ")";
         }
-        else if (!r.took_part) out << "idle (in no operation of this job)";
         else if (job_error.raised || !load_error.empty()) out << "not finished";
+        else if (!r.took_part) out << "idle (in no operation of this job)";
         else out << "pass";
         if (r.absent) out << " (chip absent)";
         size_t nf = 0;
