@@ -162,7 +162,11 @@ public:
     // test set-up). An all-0xFF page becomes erased.
     void SetPage(uint32_t row, const uint8_t* src);
     void EraseAll();
+    // Gives a block a factory-bad mark. Its pages then count as the
+    // factory's: the program-order rules are not applied to the block until
+    // it is erased.
     void MarkFactoryBad(uint32_t block, BadMark mark = BadMark::kFullSpare);
+    bool FactoryBad(uint32_t block) const { return block < m_blocks && m_factory_bad[block]; }
     // Pages holding memory (not erased).
     uint32_t ProgrammedPages() const;
 
@@ -284,6 +288,10 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> m_pages;
     std::vector<uint8_t> m_partial_programs;  // per page, since its erase
     std::vector<int8_t> m_highest_page;       // per block, -1: none since erase
+    // Per block: carries a factory-bad mark (from MarkFactoryBad or a chip
+    // file) and was not erased since; the program-order rules do not apply.
+    std::vector<uint8_t> m_factory_bad;
+    void NoteFactoryMark(uint32_t block);
 
     // Faults.
     bool m_never_ready = false;
