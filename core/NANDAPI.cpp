@@ -46,6 +46,7 @@ constexpr uint32_t kSmReset = 0x10000;
 constexpr uint32_t kSmStreamInput = 0x20000;
 // m_SM_START_ADDR_REG.
 constexpr uint32_t kSmSecondBuffer = 0x20000000u;
+constexpr uint32_t kSmSecondStartMask = 0x1FFF0000u;
 // m_SM_CONFIG_REG.
 constexpr uint32_t kCfgTwoByteRead = 0x10;
 constexpr uint32_t kCfgInterleavedVerify = 0x20;
@@ -618,7 +619,10 @@ void NANDHardwareAPI::CopyData2BRAM(const uint8_t* src, bool second, uint32_t nB
 
 uint32_t NANDHardwareAPI::StartAddrValue(uint32_t nWords, bool second) const {
     uint32_t v = nWords & 0xFFFF;
-    if (second) v |= kSmSecondBuffer | m_second_buf_start << 16;
+    // The start of the second buffer has bits 16-28; a start that does not
+    // fit (0x4000 on the FPGAs with a separate second buffer) must not spill
+    // into the bits above it.
+    if (second) v |= kSmSecondBuffer | ((m_second_buf_start << 16) & kSmSecondStartMask);
     return v;
 }
 

@@ -44,7 +44,9 @@ extern unsigned char ecc_gen[3];
 
 // 512 bytes, byte order. out[0] = P6 N6 P5 N5 P4 N4 P3 N3, out[1] = P10 N10
 // P9 N9 P8 N8 P7 N7, out[2] = P2 N2 P1 N1 P0 N0 P11 N11 (bit 7 first); invert
-// stores all 24 bits complemented.
+// stores all 24 bits complemented. The buffer form with invert true is also
+// the 512-byte code of the EMP SDKR2A and Hyundai layouts
+// (LLCalculateECC512, Calculate_ECC).
 void EccGen3(const unsigned char* data, bool invert, unsigned char* out);
 void EccGen3(const unsigned char* data, bool invert);  // into ecc_gen
 

@@ -112,6 +112,12 @@ std::vector<Leak> Host::Leaks() const {
     return out;
 }
 
+std::string Host::LeakReport() const {
+    std::string out;
+    for (const auto& kv : m_blocks) out += Fmt("%u bytes at %p\n", kv.second.bytes, kv.first);
+    return out;
+}
+
 unsigned Host::CheckGuards() {
     unsigned bad = 0;
     for (const auto& kv : m_blocks) {

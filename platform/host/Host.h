@@ -129,6 +129,8 @@ public:
     // bytes overwritten, socket or sector out of range, unknown register id).
     const std::vector<std::string>& Faults() const { return m_faults; }
     std::vector<Leak> Leaks() const;
+    // One line per block still held ("N bytes at 0x..."); empty when none.
+    std::string LeakReport() const;
     // Checks the guard bytes of every live block; records and answers the
     // number of damaged blocks.
     unsigned CheckGuards();

@@ -133,6 +133,7 @@ void NandChip::SetPower(bool on) {
     m_fail = false;
     m_addr_count = 0;
     m_register.fill(0xFF);
+    UpdateFast();
 }
 
 void NandChip::Record(ProtocolError e, uint8_t value) {
@@ -182,7 +183,7 @@ void NandChip::FinishBusy() {
     m_clock->AdvanceTo(m_busy_until);
 }
 
-void NandChip::Write(uint8_t v) {
+void NandChip::WriteSlow(uint8_t v) {
     if (!m_powered || !m_ce_low) return;
     if (m_cle) {
         if (m_ale) {
@@ -198,12 +199,17 @@ void NandChip::Write(uint8_t v) {
     }
 }
 
-uint8_t NandChip::Read() {
+uint8_t NandChip::ReadSlow() {
     if (!m_powered || !m_ce_low) return 0xFF;
     return DataOut();
 }
 
 void NandChip::Command(uint8_t c) {
+    CommandImpl(c);
+    UpdateFast();
+}
+
+void NandChip::CommandImpl(uint8_t c) {
     ++m_stats.cycles;
     if (m_busy) {
         if (c == nand_cmd::kStatus) {
@@ -257,6 +263,11 @@ void NandChip::Command(uint8_t c) {
 }
 
 void NandChip::Address(uint8_t a) {
+    AddressImpl(a);
+    UpdateFast();
+}
+
+void NandChip::AddressImpl(uint8_t a) {
     ++m_stats.cycles;
     if (m_busy) {
         Record(ProtocolError::kCycleWhileBusy, a);
@@ -297,6 +308,11 @@ void NandChip::Address(uint8_t a) {
 }
 
 void NandChip::DataIn(uint8_t v) {
+    DataInImpl(v);
+    UpdateFast();
+}
+
+void NandChip::DataInImpl(uint8_t v) {
     ++m_stats.cycles;
     if (m_busy) {
         Record(ProtocolError::kCycleWhileBusy, v);
@@ -316,6 +332,12 @@ void NandChip::DataIn(uint8_t v) {
 }
 
 uint8_t NandChip::DataOut() {
+    const uint8_t v = DataOutImpl();
+    UpdateFast();
+    return v;
+}
+
+uint8_t NandChip::DataOutImpl() {
     ++m_stats.cycles;
     if (m_status_mode) {
         ++m_stats.status_polls;
@@ -352,6 +374,7 @@ void NandChip::DataInBulk(const uint8_t* src, uint32_t n) {
     m_status_mode = false;
     std::memcpy(m_register.data() + m_column, src, n);
     m_column += n;
+    UpdateFast();
 }
 
 void NandChip::DataOutBulk(uint8_t* dst, uint32_t n) {
@@ -427,8 +450,14 @@ void NandChip::ConfirmProgram() {
             }
         }
         if (!all_ff) {
-            uint8_t* p = MutablePage(row);
-            for (uint32_t i = 0; i < kPageBytes; ++i) p[i] &= m_register[i];
+            std::unique_ptr<uint8_t[]>& slot = m_pages[row];
+            if (!slot) {
+                slot.reset(new uint8_t[kPageBytes]);
+                std::memcpy(slot.get(), m_register.data(), kPageBytes);
+            } else {
+                uint8_t* p = slot.get();
+                for (uint32_t i = 0; i < kPageBytes; ++i) p[i] &= m_register[i];
+            }
         }
     }
     StartBusy(Op::kProgram);

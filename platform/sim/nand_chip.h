@@ -114,9 +114,9 @@ public:
 
     // Lines. CE#, WP# are active low: ce_low true selects the chip,
     // wp_high true allows program and erase.
-    void SetCle(bool on) { m_cle = on; }
-    void SetAle(bool on) { m_ale = on; }
-    void SetCeLow(bool on) { m_ce_low = on; }
+    void SetCle(bool on) { m_cle = on; UpdateFast(); }
+    void SetAle(bool on) { m_ale = on; UpdateFast(); }
+    void SetCeLow(bool on) { m_ce_low = on; UpdateFast(); }
     void SetWpHigh(bool on) { m_wp_high = on; }
     // Supply. Power-on leaves the chip ready in its idle state (the array
     // keeps its content); while off the chip ignores every cycle.
@@ -125,8 +125,22 @@ public:
 
     // One bus cycle with the current lines. While CE# is high or the supply is
     // off the chip ignores the cycle; a read then answers 0xFF.
-    void Write(uint8_t v);
-    uint8_t Read();
+    // The data cycles of a page's input and output take the inline path.
+    void Write(uint8_t v) {
+        if (m_fast_in && m_column < kPageBytes) {
+            ++m_stats.cycles;
+            m_register[m_column++] = v;
+            return;
+        }
+        WriteSlow(v);
+    }
+    uint8_t Read() {
+        if (m_fast_out && m_column < kPageBytes) {
+            ++m_stats.cycles;
+            return m_register[m_column++];
+        }
+        return ReadSlow();
+    }
 
     // The same cycles with explicit lines, as the page engine drives them.
     void Command(uint8_t cmd);
@@ -213,6 +227,18 @@ public:
 private:
     enum class Op : uint8_t { kNone, kRead, kProgram, kErase, kReset };
 
+    void CommandImpl(uint8_t cmd);
+    void AddressImpl(uint8_t a);
+    void DataInImpl(uint8_t v);
+    uint8_t DataOutImpl();
+    void WriteSlow(uint8_t v);
+    uint8_t ReadSlow();
+    // Whether a plain data write or read is a page data cycle.
+    void UpdateFast() {
+        const bool ok = m_powered && m_ce_low && !m_busy && !m_status_mode;
+        m_fast_in = ok && !m_cle && !m_ale && m_state == State::kProgData;
+        m_fast_out = ok && m_state == State::kDataOut;
+    }
     void Record(ProtocolError e, uint8_t value);
     void StartBusy(Op op);
     void FinishBusy();
@@ -234,6 +260,8 @@ private:
     bool m_ce_low = false;
     bool m_wp_high = false;
     bool m_powered = false;
+    bool m_fast_in = false;
+    bool m_fast_out = false;
 
     // Command state.
     State m_state = State::kIdle;

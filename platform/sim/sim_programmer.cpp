@@ -38,7 +38,7 @@ constexpr uint32_t kAleBits = kNandCtrlAle | 0x40000u | 0x10000000u | 0x40000000
 // Bits of the state machine's control register the processor can set.
 constexpr uint32_t kSmCtrlWritable = ~(0xF1u | kSmStartProgram | kSmStartCompare1 | kSmStartCompare2);
 
-bool IsSmRegister(uint32_t off) { return off >= kSmCtrl && off < kZxOffset + 4; }
+bool IsSmRegister(uint32_t off) { return off > kSmCtrl + 3 && off < kZxOffset + 4; }
 bool IsZxRegister(uint32_t off) { return (off >= kZxOffset && off < kZxOffset + 4) || (off >= kZxBramAddr && off < kZxBramAddr + 4); }
 
 int PopCount8(uint8_t v) {
@@ -67,6 +67,7 @@ void SimProgrammer::SetGeneration(uint16_t code, uint8_t revision) {
     m_has_sm = code == 0xF110 || code == 0xF111 || code == 0xF112;
     m_has_zx = code == 0xF112;
     Put32(kOffVersion, uint32_t{code} | uint32_t{revision} << 24);
+    UpdateLines();
 }
 
 void SimProgrammer::SetPresent(int socket, bool present) {
@@ -100,10 +101,15 @@ void SimProgrammer::SetActiveMask(uint16_t mask) {
 
 void SimProgrammer::UpdateLines() {
     const uint32_t nc = Get32(kOffNandCtrl);
+    m_precharge = (nc & kNandCtrlDataPins) && (Get32(kOffIoCtrl) & kIoCtrlDataPulse);
+    m_data_sel = (Get16(kOffDutDataSel) & 0xF) != 0;
+    m_per_socket_cmp =
+        (Get16(kOffNandMode) & kNandModePerSocketCompare) || (Get32(kSmCtrl) & kSmPerSocketCompare);
     const bool cle = (nc & kCleBits) != 0;
     const bool ale = (nc & kAleBits) != 0;
     const bool legacy = (Get16(kOffNandMode) & kNandModeLegacyPins) != 0;
     const uint16_t active = ActiveMask();
+    m_active = static_cast<uint8_t>(active);
     const bool powered = m_supply[0] != 0;
     m_part = 0;
     m_drive = 0;
@@ -162,6 +168,10 @@ void SimProgrammer::Store(uint8_t* base, uint32_t bus_addr, const uint8_t* bytes
 // ---------------------------------------------------------------- bus
 
 uint16_t SimProgrammer::Read16(uint32_t addr) {
+    if (addr == fpga_map::kGangPort) {  // the data path: no decode
+        ++m_stats.register_accesses;
+        return GangRead();
+    }
     const uint32_t off = addr - fpga_map::kFpgaBase;
     if (off < fpga_map::kFpgaBlockSize) return static_cast<uint16_t>(RegRead(off, 2));
     if (off < kMemEnd) return static_cast<uint16_t>(MemRead(off, 2));
@@ -169,6 +179,16 @@ uint16_t SimProgrammer::Read16(uint32_t addr) {
 }
 
 void SimProgrammer::Write16(uint32_t addr, uint16_t value) {
+    if (addr == fpga_map::kGangPort) {  // the data path: no decode
+        ++m_stats.register_accesses;
+        GangWrite(value);
+        return;
+    }
+    if (addr == fpga_map::kCompValue && !m_faults_on) {
+        ++m_stats.register_accesses;
+        Put16(kOffCompValue, value);
+        return;
+    }
     const uint32_t off = addr - fpga_map::kFpgaBase;
     if (off < fpga_map::kFpgaBlockSize) RegWrite(off, value, 2);
     else if (off < kMemEnd) MemWrite(off, value, 2);
@@ -195,11 +215,9 @@ uint32_t SimProgrammer::RegRead(uint32_t off, int width) {
         case kOffGang: return GangRead();
         case kOffSingle: return SingleRead();
         case kSmCtrl:
-            if (!m_has_sm) return 0;
             if (width == 4) return Get32(kSmCtrl) | m_sm_status;
             return Get16(kSmCtrl);
         case kSmCtrl + 2:
-            if (!m_has_sm) return 0;
             return static_cast<uint16_t>(Get32(kSmCtrl) | m_sm_status);
         default: break;
     }
@@ -217,11 +235,11 @@ void SimProgrammer::RegWrite(uint32_t off, uint32_t value, int width) {
         case kOffVersion:
         case kOffVersion + 2: return;
         case kSmCtrl:
-            if (m_has_sm && width == 4) SmCtrlWrite(value);
-            else if (m_has_sm) SmCtrlWrite((value & 0xFFFFu) << 16 | (Get32(kSmCtrl) & 0xFFFFu));
+            if (width == 4) SmCtrlWrite(value);
+            else SmCtrlWrite((value & 0xFFFFu) << 16 | (Get32(kSmCtrl) & 0xFFFFu));
             return;
         case kSmCtrl + 2:
-            if (m_has_sm) SmCtrlWrite((Get32(kSmCtrl) & 0xFFFF0000u) | (value & 0xFFFFu));
+            SmCtrlWrite((Get32(kSmCtrl) & 0xFFFF0000u) | (value & 0xFFFFu));
             return;
         case kSmCompQ:
         case kSmBitErr: return;  // results, read-only
@@ -240,7 +258,8 @@ void SimProgrammer::RegWrite(uint32_t off, uint32_t value, int width) {
         Store(m_regs.data() + at, fpga_map::kFpgaBase + at, b, static_cast<uint32_t>(width));
     }
     if (at < kOffNandCtrl + 4 || (at >= kOffDutSel && at < kOffDutSel + 4) ||
-        (at >= kOffNandMode && at < kOffNandMode + 4))
+        (at >= kOffNandMode && at < kOffNandMode + 4) || (at >= kOffIoCtrl && at < kOffIoCtrl + 4) ||
+        (at >= kOffDutDataSel && at < kOffDutDataSel + 4))
         UpdateLines();
     else if (at == kZxBramAddr)
         m_load_addr = (Get32(kZxBramAddr) / 2) % kPageRamBytes;
@@ -324,19 +343,20 @@ void SimProgrammer::OtherWrite(uint32_t addr, uint32_t value, int width) {
 void SimProgrammer::GangWrite(uint16_t v) {
     ++m_stats.bus_cycles;
     m_clock.ns += kCycleNs;
-    if ((Get32(kOffNandCtrl) & kNandCtrlDataPins) && (Get32(kOffIoCtrl) & kIoCtrlDataPulse)) {
+    if (m_precharge) {
         // The data pins are pulsed: the value precharges the lines only.
         ++m_stats.precharges;
         m_latch.fill(v);
         return;
     }
-    const uint16_t sel = Get16(kOffDutDataSel);
-    if (!(sel & 0xF)) {
+    if (!m_data_sel) {
         m_latch.fill(v);
+        const uint8_t part = m_part;
         for (int s = 0; s < 4; ++s)
-            if ((m_part >> s) & 1) m_chips[s]->Write(static_cast<uint8_t>(v));
+            if ((part >> s) & 1) m_chips[s]->Write(static_cast<uint8_t>(v));
         return;
     }
+    const uint16_t sel = Get16(kOffDutDataSel);
     for (int s = 0; s < 4; ++s) {
         const uint16_t d = ((sel >> s) & 1) ? Get16(kOffDutData0 + 4 * s) : v;
         m_latch[s] = d;
@@ -347,9 +367,8 @@ void SimProgrammer::GangWrite(uint16_t v) {
 uint16_t SimProgrammer::GangRead() {
     ++m_stats.bus_cycles;
     m_clock.ns += kCycleNs;
-    const uint16_t active = ActiveMask();
-    const bool per_socket =
-        (Get16(kOffNandMode) & kNandModePerSocketCompare) || (m_has_sm && (Get32(kSmCtrl) & kSmPerSocketCompare));
+    const uint8_t active = m_active;
+    const bool per_socket = m_per_socket_cmp;
     const uint16_t value = Get16(kOffCompValue);
     const uint16_t keep = static_cast<uint16_t>(~Get16(kOffCompMask));
     uint16_t result = 0;
@@ -375,7 +394,9 @@ uint16_t SimProgrammer::SingleRead() {
 // ---------------------------------------------------------------- page state machine
 
 void SimProgrammer::SmCtrlWrite(uint32_t v) {
-    const uint32_t stored = v & kSmCtrlWritable;
+    // Without the page state machine the register holds only the per-socket
+    // compare switch of the register-driven engine.
+    const uint32_t stored = v & (m_has_sm ? kSmCtrlWritable : kSmPerSocketCompare);
     if (!m_faults_on) {
         Put32(kSmCtrl, stored);
     } else {
@@ -383,6 +404,8 @@ void SimProgrammer::SmCtrlWrite(uint32_t v) {
                         static_cast<uint8_t>(stored >> 8), static_cast<uint8_t>(stored)};
         Store(m_regs.data() + kSmCtrl, fpga_map::kFpgaBase + kSmCtrl, b, 4);
     }
+    UpdateLines();
+    if (!m_has_sm) return;
     if (v & kSmReset) {
         m_sm_status = 0;
         Put32(kSmCompQ, 0);
@@ -411,8 +434,11 @@ void SimProgrammer::SmFetchData(bool second, uint32_t bytes, uint8_t* dst) const
         }
         return;
     }
+    // The second buffer: its own memory from revision 4 on, otherwise the
+    // start field (bits 16-28) into the first buffer.
     uint32_t at = kBram1;
-    if (second) at += ((Get32(kSmStartAddr) >> 16) & 0x1FFF) * (x16 ? 2 : 1);
+    if (second && m_revision >= 4) at = kBram3;
+    else if (second) at += ((Get32(kSmStartAddr) >> 16) & 0x1FFF) * (x16 ? 2 : 1);
     const uint32_t have = at < kMemEnd ? std::min(bytes, kMemEnd - at) : 0;
     std::memcpy(dst, m_regs.data() + at, have);
     std::memset(dst + have, 0xFF, bytes - have);
@@ -456,10 +482,19 @@ void SimProgrammer::SmRun(uint32_t start) {
     };
     // Compares what each socket outputs with the page; with `with_read`
     // the page is read first (read command, address, confirm, ready wait).
+    // Active sockets whose chip does not drive (absent, off, chip enable
+    // high) read back what the machine last drove on their lines.
+    const uint8_t active = m_active;
+    auto drive_latches = [&](uint16_t v) {
+        for (int s = 0; s < 4; ++s)
+            if ((active >> s) & 1) m_latch[s] = v;
+    };
     auto compare = [&](uint8_t sockets, bool with_read) {
+        const uint8_t working = sockets & parts;
         if (with_read) {
+            drive_latches(nand_cmd::kRead);
             for (int s = 0; s < 4; ++s) {
-                if (!((sockets >> s) & 1)) continue;
+                if (!((working >> s) & 1)) continue;
                 NandChip& chip = *m_chips[s];
                 chip.Command(nand_cmd::kRead);
                 send_address(chip, s);
@@ -468,7 +503,7 @@ void SimProgrammer::SmRun(uint32_t start) {
             m_clock.ns += (naddr + 1 + (two_byte_read ? 1 : 0)) * kCycleNs;
             m_clock.ns += busy_delay_ns;
             for (int s = 0; s < 4; ++s) {
-                if (!((sockets >> s) & 1)) continue;
+                if (!((working >> s) & 1)) continue;
                 NandChip& chip = *m_chips[s];
                 if (!SmWaitReady(chip)) {
                     timed_out |= static_cast<uint8_t>(1u << s);
@@ -482,7 +517,8 @@ void SimProgrammer::SmRun(uint32_t start) {
         for (int s = 0; s < 4; ++s) {
             if (!((sockets >> s) & 1) || ((timed_out >> s) & 1)) continue;
             uint8_t* got = m_readback.data();
-            m_chips[s]->DataOutBulk(got, bytes);
+            if ((working >> s) & 1) m_chips[s]->DataOutBulk(got, bytes);
+            else std::memset(got, m_latch[s] & 0xFF, bytes);
             if (std::memcmp(got, page, bytes) == 0) continue;
             uint32_t errors = 0;
             for (uint32_t i = 0; i < bytes && errors < 15; ++i) errors += PopCount8(static_cast<uint8_t>(got[i] ^ page[i]));
@@ -504,21 +540,31 @@ void SimProgrammer::SmRun(uint32_t start) {
             chip.Command(nand_cmd::kProgramConfirm);
         }
         m_clock.ns += kCycleNs + busy_delay_ns;
+        drive_latches(nand_cmd::kStatus);
         for (int s = 0; s < 4; ++s) {
-            if (!((parts >> s) & 1)) continue;
-            NandChip& chip = *m_chips[s];
-            if (!SmWaitReady(chip)) {
-                timed_out |= static_cast<uint8_t>(1u << s);
-                continue;
+            if (!((active >> s) & 1)) continue;
+            uint8_t st;
+            if ((parts >> s) & 1) {
+                NandChip& chip = *m_chips[s];
+                if (!SmWaitReady(chip)) {
+                    timed_out |= static_cast<uint8_t>(1u << s);
+                    continue;
+                }
+                st = chip.Read();
+            } else {
+                st = static_cast<uint8_t>(m_latch[s]);
+                if (!(st & kStatusReady)) {
+                    timed_out |= static_cast<uint8_t>(1u << s);
+                    continue;
+                }
             }
             // A failed or refused (write-protected) program fails the socket.
-            const uint8_t st = chip.Read();
             if ((st & kStatusFail) || !(st & kStatusNotProtected)) comp_q |= 1u << s;
         }
-        if (interleaved) compare(static_cast<uint8_t>(parts & ~timed_out & ~comp_q), true);
+        if (interleaved) compare(static_cast<uint8_t>(active & ~timed_out & ~comp_q), true);
     } else {
         ++m_stats.sm_compares;
-        compare(parts, (start & kSmStartCompare1) != 0);
+        compare(active, (start & kSmStartCompare1) != 0);
     }
     m_sm_status = uint32_t{timed_out} << 4;
     Put32(kSmCompQ, comp_q);

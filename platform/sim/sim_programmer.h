@@ -25,8 +25,10 @@
 //   each returns goes to its read-back register, and the read answers the
 //   mask of active sockets whose value differs from the compare value in a
 //   bit the compare mask does not ignore (mask bit set = ignored). With bit 3
-//   of the NAND mode register (or of the page state machine's control
-//   register) set, each socket is compared with its own data register.
+//   of the engine-control register (the page state machine's control
+//   register, present on every generation for this bit; also bit 3 of the
+//   NAND mode register) set, each socket is compared with its own data
+//   register.
 //   An 8-bit chip drives the low byte; the high byte, and the whole value of
 //   a socket that does not drive (absent, off, chip enable high), is what was
 //   last driven on that socket's lines.
@@ -40,10 +42,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/board.h"
 #include "platform/fpga_map.h"
 #include "platform/hw.h"
 #include "platform/sim/byte_source.h"
-#include "platform/sim/mem_controller.h"
 #include "platform/sim/nand_chip.h"
 #include "platform/sim/sim_clock.h"
 
@@ -147,6 +149,12 @@ public:
     // socket index i), as the host's socket states set it.
     uint16_t ActiveMask() const;
     void SetActiveMask(uint16_t mask);
+    // The socket the single-socket read port reads (bits 8-9 of the
+    // socket-selection register), as the host's AccessModeSet chooses it.
+    void SetReadSocket(int socket) {
+        const uint32_t off = fpga_map::kDutSel - fpga_map::kFpgaBase;
+        Put16(off, static_cast<uint16_t>((Get16(off) & ~0x300u) | (socket & 3) << 8));
+    }
 
     // Device time.
     SimClock& Clock() { return m_clock; }
@@ -196,7 +204,7 @@ public:
     void Write16(uint32_t addr, uint16_t value) override;
     uint32_t ReadSpr(uint32_t spr) override { return spr == 638 ? m_mc.Immr() : 0; }
 
-    MemController& MemoryController() { return m_mc; }
+    board::Mpc8xxMemoryController& MemoryController() { return m_mc; }
 
 private:
     // Register block and memories, stored big-endian.
@@ -254,7 +262,7 @@ private:
     bool m_has_zx = false;
 
     SimClock m_clock;
-    MemController m_mc;
+    board::Mpc8xxMemoryController m_mc;
     std::array<std::unique_ptr<NandChip>, 4> m_chips;
     std::array<bool, 4> m_present{{true, true, true, true}};
     std::array<uint16_t, 3> m_supply{};
@@ -265,6 +273,10 @@ private:
     std::vector<uint8_t> m_regs;        // kMemEnd bytes: register block and page memories
     std::array<uint8_t, 0x100> m_ms_regs{};  // 0xFA800200..0xFA8002FF
     std::array<uint16_t, 4> m_latch{};  // last value driven on each socket's lines
+    bool m_precharge = false;           // the data pins are pulsed: writes only precharge
+    bool m_data_sel = false;            // the data select register routes per-socket data
+    bool m_per_socket_cmp = false;      // gang reads compare each socket with its data register
+    uint8_t m_active = 0;               // active-socket mask of the socket-selection register
     uint8_t m_part = 0;                 // sockets taking part in a gang cycle
     uint8_t m_drive = 0;                // sockets whose chip drives a read (present, powered, CE low)
 

@@ -283,9 +283,8 @@ struct Encoder {
 // Every codec against the division written from its layout: both constant
 // blocks, a few arbitrary ones and every single-bit block. The remainder is
 // linear in the bits fed, so for a single-bit block it is the remainder of
-// the zero block plus x^(L - 1 - t + deg g) mod g, t being the one place
-// where the bits fed differ from those of the zero block; the powers of x
-// are stepped once per codec.
+// the zero block plus x^(L - 1 - t + deg g) mod g, t being the place where
+// that bit is fed; the powers of x are stepped once per codec.
 TEST(Bch, EveryCodecMatchesTheDivisionOnEverySingleBit)
 {
     const std::vector<Encoder> encoders = {
@@ -322,20 +321,37 @@ TEST(Bch, EveryCodecMatchesTheDivisionOnEverySingleBit)
                 }
             }
         }
+        // Where each data bit is fed: the position labels 8 * byte + bit are
+        // sent through the feeding order one label bit at a time.
+        const size_t nbits = 8 * e.block;
+        std::vector<size_t> fed_at(nbits, len);
+        std::vector<size_t> label(len, 0);
+        for (int lb = 0; (size_t{1} << lb) < nbits; ++lb) {
+            Bytes d(e.block, 0);
+            for (size_t a = 0; a < nbits; ++a) {
+                if ((a >> lb) & 1) {
+                    d[a / 8] = static_cast<unsigned char>(d[a / 8] | (1u << (a % 8)));
+                }
+            }
+            const std::vector<uint8_t> b = e.bits(d);
+            for (size_t t = 0; t < len; ++t) {
+                if (b[t] != zbits[t]) {
+                    label[t] |= size_t{1} << lb;
+                }
+            }
+        }
+        for (size_t t = 0; t < len; ++t) {
+            fed_at[label[t]] = t;
+        }
         for (size_t i = 0; i < e.block; ++i) {
             for (int j = 0; j < 8; ++j) {
-                const Bytes d = OneBit(e.block, i, j);
-                const std::vector<uint8_t> b = e.bits(d);
-                size_t t = 0;
-                while (t < len && b[t] == zbits[t]) {
-                    ++t;
-                }
+                const size_t t = fed_at[8 * i + static_cast<size_t>(j)];
                 ASSERT_LT(t, len);
                 Poly r = zrem;
                 for (int k = 0; k < dg; ++k) {
                     r[static_cast<size_t>(k)] ^= powers[t][static_cast<size_t>(k)];
                 }
-                ASSERT_EQ(ToHex(e.run(d)), ToHex(e.post(r))) << "byte " << i << " bit " << j;
+                ASSERT_EQ(ToHex(e.run(OneBit(e.block, i, j))), ToHex(e.post(r))) << "byte " << i << " bit " << j;
             }
         }
     }

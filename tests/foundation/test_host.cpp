@@ -57,6 +57,7 @@ TEST(Host, MemoryIsTrackedGuardedAndCanFail) {
     std::memset(a, 0, 10);
     EXPECT_EQ(h.CheckGuards(), 0u);
     EXPECT_EQ(h.Leaks().size(), 2u);
+    EXPECT_NE(h.LeakReport().find("10 bytes at "), std::string::npos);
     a[10] = 0;  // one byte past the end
     EXPECT_EQ(h.CheckGuards(), 1u);
     h.MemFree(a);
@@ -67,6 +68,7 @@ TEST(Host, MemoryIsTrackedGuardedAndCanFail) {
     EXPECT_EQ(h.Faults().size(), faults + 1);
     h.MemFree(b);
     EXPECT_TRUE(h.Leaks().empty());
+    EXPECT_EQ(h.LeakReport(), "");
 
     h.FailAllocAt(2);
     void* first = h.MemAlloc(4);

@@ -1,0 +1,135 @@
+// Whole jobs on the simulated programmer through the engine: erase, program
+// and verify of a device in four sockets, on the page engine (accelerated
+// FPGA 0xF111) and on the register-driven path (standard FPGA), with the
+// sample job (scheme "Skip Bad Blocks"). Counters: wall time and simulated
+// device time of each operation (the device time of the operation alone:
+// the power-up and power-down around it, measured by an ID check job, are
+// taken off), the data-sheet limit of the same work (data transfer at 25 ns
+// a byte, tPROG 200 us, tR 25 us, tBERS 1.5 ms, summed over every page and
+// block), how far the device time is above it, and the wall time of program
+// plus verify. BM_Job/<engine>/full is the whole device (2,048 blocks,
+// 1.1 GB of content over the four chips); BM_Job/<engine>/16 the first 16
+// blocks, for a short run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/engine_session.h"
+#include "platform/host/Job.h"
+#include "platform/host/JobHost.h"
+#include "platform/sim/sim_programmer.h"
+
+namespace {
+
+constexpr double kByteNs = 25, kProgUs = 200, kReadUs = 25, kEraseMs = 1.5;
+
+const std::vector<uint8_t>& Image(uint32_t blocks) {
+    static std::vector<uint8_t> image;
+    const size_t bytes = static_cast<size_t>(blocks) * perf::kBlockBytes;
+    if (image.size() != bytes) {
+        image.assign(bytes, 0xFF);
+        perf::FillImage(image.data(), 0, image.size());
+    }
+    return image;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void RunJob(benchmark::State& state, bool page_engine, uint32_t blocks) {
+    const std::vector<uint8_t>& image = Image(blocks);
+    for (auto _ : state) {
+        sim::SimProgrammer::Config cfg;
+        cfg.fpga_code = page_engine ? 0xF111 : 0x0008;
+        cfg.fpga_revision = page_engine ? 6 : 0;
+        auto prog = std::make_unique<sim::SimProgrammer>(cfg);
+        hw::SetBus(prog.get());
+        host::JobHost host(*prog, image, sim::kDeviceBytes);
+        host.SetJobType(JOB_TYPE_PROGRAM);
+        for (const perf::JobParam& p : perf::ExampleJob(1, nullptr)) {
+            if (p.text)
+                host.SetStringParam(p.name, p.str);
+            else
+                host.SetParam(p.name, p.value);
+        }
+        host.SetSockets(0xF);
+        for (uint32_t b = blocks; b < sim::kDeviceBlocks; ++b) {
+            host.SectorEnableSet(SECTOR_OP_ERASE, b, 0);
+            host.SectorEnableSet(SECTOR_OP_PROGRAM, b, 0);
+        }
+        host::JobSettings js;
+        js.job_blocks = blocks;
+        js.image = [&image](uint64_t off, uint8_t* dst, uint64_t n) {
+            for (uint64_t i = 0; i < n; ++i) dst[i] = off + i < image.size() ? image[off + i] : 0xFF;
+        };
+        js.sim_clock_ns = [&prog] { return prog->NowNs(); };
+        js.set_dev_op = [&host](AlgorithmTypes::DEV_OP_E op) { host.SetCurDevOp(op); };
+
+        host::JobRunner runner(host, js);
+        std::string err;
+        host::JobError jerr;
+        if (!runner.Load(&err) || !runner.Initialize(&jerr)) {
+            state.SkipWithError(("set-up failed: " + err + jerr.text).c_str());
+            break;
+        }
+        // Power-up and power-down around every operation.
+        const host::JobOpResult frame = runner.Run(host::JobOp::IdCheck);
+        double wall[3], device[3];
+        bool failed = frame.error.raised || frame.result != 1;
+        const host::JobOp ops[3] = {host::JobOp::Erase, host::JobOp::Program, host::JobOp::Verify};
+        for (int i = 0; i < 3 && !failed; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const host::JobOpResult r = runner.Run(ops[i]);
+            wall[i] = Seconds(std::chrono::steady_clock::now() - t0);
+            device[i] = static_cast<double>(r.sim_ns - frame.sim_ns) / 1e9;
+            if (r.error.raised || r.result != 0) {
+                state.SkipWithError((std::string(host::JobOpName(ops[i])) + " failed: " +
+                                     std::to_string(r.result) + " " + r.error.text).c_str());
+                failed = true;
+            }
+        }
+        runner.Unload();
+        hw::SetBus(nullptr);
+        if (failed) {
+            if (frame.error.raised || frame.result != 1) state.SkipWithError("ID check failed");
+            break;
+        }
+        const double pages = static_cast<double>(blocks) * perf::kPagesPerBlock;
+        const double transfer_s = perf::kPageBytes * kByteNs * 1e-9;
+        const double sheet = blocks * kEraseMs * 1e-3 + pages * (transfer_s + kProgUs * 1e-6) +
+                             pages * (transfer_s + kReadUs * 1e-6);
+        const double dev = device[0] + device[1] + device[2];
+        state.counters["erase_wall_s"] = wall[0];
+        state.counters["erase_device_s"] = device[0];
+        state.counters["program_wall_s"] = wall[1];
+        state.counters["program_device_s"] = device[1];
+        state.counters["verify_wall_s"] = wall[2];
+        state.counters["verify_device_s"] = device[2];
+        state.counters["device_s"] = dev;
+        state.counters["datasheet_s"] = sheet;
+        state.counters["device_over_datasheet_pct"] = 100.0 * (dev - sheet) / sheet;
+        state.counters["prog_verify_wall_s"] = wall[1] + wall[2];
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ose::AttachCurrentThread("host");
+    for (int pe = 1; pe >= 0; --pe) {
+        for (uint32_t blocks : {16u, 2048u}) {
+            const std::string name = std::string("BM_Job/") + (pe ? "page_engine" : "register") + "/" +
+                                     (blocks == 2048 ? "full" : std::to_string(blocks));
+            benchmark::RegisterBenchmark(name.c_str(), [pe, blocks](benchmark::State& st) {
+                RunJob(st, pe != 0, blocks);
+            })->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

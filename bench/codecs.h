@@ -1,0 +1,106 @@
+// The codecs measured by bench/run: name, family, the bytes one call covers
+// and the call. Budgets in instructions per data byte by family.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "ecc/Monahans_BCH.h"
+#include "ecc/bch.h"
+#include "ecc/hamming.h"
+#include "ecc/reed_solomon.h"
+#include "ecc/spare_check.h"
+
+namespace perf {
+
+enum class Family { Hamming, ReedSolomon, Bch, Check };
+
+inline const char* FamilyName(Family f) {
+    switch (f) {
+    case Family::Hamming: return "Hamming";
+    case Family::ReedSolomon: return "RS GF(2^9)";
+    case Family::Bch: return "BCH";
+    case Family::Check: return "check word";
+    }
+    return "?";
+}
+
+// Instructions per data byte a codec of the family may take; 0: no budget.
+inline double FamilyBudget(Family f) {
+    switch (f) {
+    case Family::Hamming: return 4;
+    case Family::ReedSolomon: return 30;
+    case Family::Bch: return 16;
+    case Family::Check: return 0;
+    }
+    return 0;
+}
+
+struct Codec {
+    const char* name;
+    Family family;
+    uint32_t bytes;  // data bytes one call encodes
+    void (*run)(const unsigned char* data, unsigned char* out);
+};
+
+namespace codec_detail {
+inline codeparams& Bch8() {
+    static codeparams cp = [] {
+        codeparams c{};
+        decparams d{};
+        initialize_BCH(&c, &d);
+        return c;
+    }();
+    return cp;
+}
+}  // namespace codec_detail
+
+inline const Codec* Codecs(int* count) {
+    static const Codec kCodecs[] = {
+        {"EccGen3", Family::Hamming, 512, [](const unsigned char* d, unsigned char* o) { EccGen3(d, true, o); }},
+        {"GetECC", Family::Hamming, 512, [](const unsigned char* d, unsigned char* o) { GetECC(d, o); }},
+        {"make_ecc_512", Family::Hamming, 512, [](const unsigned char* d, unsigned char* o) { make_ecc_512(d, o); }},
+        {"GetECCVal", Family::Hamming, 512, [](const unsigned char* d, unsigned char* o) { GetECCVal(d, o); }},
+        {"NANDCalcSwEcc", Family::Hamming, 512,
+         [](const unsigned char* d, unsigned char* o) {
+             const uint32_t v = NANDCalcSwEcc(d, 512);
+             std::memcpy(o, &v, sizeof v);
+         }},
+        {"ECC_Hamming_3BYTE", Family::Hamming, 512,
+         [](const unsigned char* d, unsigned char* o) { ECC_Hamming_3BYTE(d, o, 2); }},
+        {"make_ecc_512byte", Family::Hamming, 512,
+         [](const unsigned char* d, unsigned char* o) {
+             const uint32_t v = make_ecc_512byte(d);
+             std::memcpy(o, &v, sizeof v);
+         }},
+        {"make_ecc_256_ECC2", Family::Hamming, 256,
+         [](const unsigned char* d, unsigned char* o) { make_ecc_256_ECC2(o, d); }},
+        {"Compute256", Family::Hamming, 256, [](const unsigned char* d, unsigned char* o) { Compute256(d, o); }},
+        {"ECC_Monahans_2_3BByte", Family::Hamming, 512,
+         [](const unsigned char* d, unsigned char* o) { ECC_Monahans_2_3BByte(d, o); }},
+        {"NAND_m_Ecc1Calculate", Family::Hamming, 2048,
+         [](const unsigned char* d, unsigned char* o) { NAND_m_Ecc1Calculate(d, o, 2048); }},
+        {"calc_ecc", Family::ReedSolomon, 519,
+         [](const unsigned char* d, unsigned char* o) {
+             // 512 sector bytes and 7 spare bytes; the parity goes to spare[7..15].
+             unsigned char spare[16] = {};
+             calc_ecc(d, spare);
+             std::memcpy(o, spare + 7, 9);
+         }},
+        {"bch_compute_checks", Family::Bch, 512,
+         [](const unsigned char* d, unsigned char* o) { bch_compute_checks(&codec_detail::Bch8(), d, o); }},
+        {"Ecc_13B_BCH", Family::Bch, 515, [](const unsigned char* d, unsigned char* o) { Ecc_13B_BCH(d, o, 515); }},
+        {"ECC_Skip_MX51_14BYTE", Family::Bch, 524,
+         [](const unsigned char* d, unsigned char* o) { ECC_Skip_MX51_14BYTE(d, o); }},
+        {"ECC_Skip_iMX51_8BYTE", Family::Bch, 520,
+         [](const unsigned char* d, unsigned char* o) { ECC_Skip_iMX51_8BYTE(d, o); }},
+        {"BCH_4bits_m13", Family::Bch, 512,
+         [](const unsigned char* d, unsigned char* o) { BCH_4bits_m13(d, o, 512, 8); }},
+        {"CalBootRomEcc", Family::Bch, 2080, [](const unsigned char* d, unsigned char* o) { CalBootRomEcc(d, o); }},
+        {"CalculateECC_SpareArea", Family::Check, 2048,
+         [](const unsigned char* d, unsigned char* o) { CalculateECC_SpareArea(o, d, 2048); }},
+    };
+    *count = static_cast<int>(sizeof kCodecs / sizeof kCodecs[0]);
+    return kCodecs;
+}
+
+}  // namespace perf

@@ -1,0 +1,32 @@
+// The host of a job on the null board: the recording host (platform/host)
+// with the queries the engine makes for every block (is the block selected,
+// is the job aborted) and the image reads answered without keeping a
+// record, so that a measurement of the engine does not measure the host's
+// bookkeeping. Everything else is the recording host's.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "platform/host/Host.h"
+
+namespace nullboard {
+
+class NullHost : public host::Host {
+public:
+    NullHost() { SetCallLog(false); }
+
+    int SysEventGet() override { return 0; }
+    int SectorEnableGet(int sector_op, uint32_t sector) override {
+        return (sector_op == 0 || sector_op == 1) && sector < kSectors ? 1 : 0;
+    }
+    uint32_t ImageBufGet(uint64_t offset, void** dst, uint32_t bytes) override {
+        const std::vector<uint8_t>& img = Image();
+        if (dst == nullptr || *dst == nullptr || offset >= img.size()) return 0;
+        const uint64_t left = img.size() - offset;
+        const uint32_t n = left < bytes ? static_cast<uint32_t>(left) : bytes;
+        std::memcpy(*dst, img.data() + offset, n);
+        return n;
+    }
+};
+
+}  // namespace nullboard
