@@ -282,7 +282,8 @@ int StdNand::PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
         if (blockNarrowed) SetDutsState(m_BlockMask);
         for (uint32_t d = 0; d < NumDies() && result == 0; ++d) {
             if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
-            (void)GangRead();
+            // (No dummy read of the gang port here: the chips are not in
+            // data output, and a read cycle would be out of their protocol.)
             z->SM_SetSwitchMask(2, 0);
             hw::Write16(CompMaskAddr(), m_DefaultCompMask);
             required += pb;
