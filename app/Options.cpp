@@ -106,8 +106,8 @@ bool ParseFault(const std::string& spec, Fault* f, std::string* error) {
         f->page = static_cast<int>(v);
     }
     if (p.size() > 4) {
-        if (!ParseUnsigned(p[4], kPageBytes * 8, &v) || v == 0)
-            return bad("bit count \"" + p[4] + "\" is not 1 to 16896");
+        // One flipped bit in each of BITS bytes of the page's main area.
+        if (!ParseUnsigned(p[4], 2048, &v) || v == 0) return bad("bit count \"" + p[4] + "\" is not 1 to 2048");
         f->bits = static_cast<uint32_t>(v);
     }
     f->text = spec;

@@ -1,10 +1,496 @@
+// nandprog run: one job on the simulated programmer.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "app/ChipDir.h"
+#include "app/Image.h"
+#include "app/JobFile.h"
+#include "app/Json.h"
 #include "app/Nandprog.h"
+#include "core/stdnand.h"
+#include "platform/hw.h"
+#include "platform/host/Job.h"
+#include "platform/host/JobHost.h"
+#include "platform/sim/sim_programmer.h"
+
+namespace fs = std::filesystem;
 
 namespace nandprog {
+namespace {
 
-int RunJob(const RunOptions&, std::ostream&, std::ostream& err) {
-    err << "nandprog: run: not built yet\n";
-    return kExitJobError;
+const char* DevOpName(int op) {
+    switch (op) {
+    case AlgorithmTypes::DEV_OP_IDCHECK: return "idcheck";
+    case AlgorithmTypes::DEV_OP_BLANKCHECK: return "blankcheck";
+    case AlgorithmTypes::DEV_OP_ERASE: return "erase";
+    case AlgorithmTypes::DEV_OP_PROGRAM: return "program";
+    case AlgorithmTypes::DEV_OP_VERIFY: return "verify";
+    case AlgorithmTypes::DEV_OP_READ: return "read";
+    case AlgorithmTypes::DEV_OP_BADBLOCK: return "badblock";
+    case AlgorithmTypes::DEV_OP_PROG_VERIFY: return "prog_verify";
+    case AlgorithmTypes::DEV_OP_READ_VERIFY: return "read_verify";
+    default: return "other";
+    }
+}
+
+host::JobOp ToJobOp(Op op) {
+    switch (op) {
+    case Op::IdCheck: return host::JobOp::IdCheck;
+    case Op::BlankCheck: return host::JobOp::BlankCheck;
+    case Op::Erase: return host::JobOp::Erase;
+    case Op::Program: return host::JobOp::Program;
+    case Op::Verify: return host::JobOp::Verify;
+    case Op::Read: return host::JobOp::Read;
+    }
+    return host::JobOp::IdCheck;
+}
+
+// The result code a socket that fails in the operation gets: the
+// operation's answer when it is a failure, else the operation's own code.
+int FailCode(Op op, int answer) {
+    if (op == Op::IdCheck) return 0;  // IDCheck answers 1 for passed, 0 for failed
+    if (answer != 0) return answer;
+    switch (op) {
+    case Op::BlankCheck: return DEV_RESULT_BLANK_FAILED;
+    case Op::Erase: return DEV_RESULT_ERASE_FAILED;
+    case Op::Program: return DEV_RESULT_PROGRAM_FAILED;
+    case Op::Verify: return DEV_RESULT_VERIFY_FAILED;
+    case Op::Read: return DEV_RESULT_READ_FAILED;
+    default: return answer;
+    }
+}
+
+bool OpFailed(Op op, int answer) { return op == Op::IdCheck ? answer != 1 : answer != 0; }
+
+struct Failure {
+    host::SocketFailure f;
+    Op during;
+    const char* stage;  // "power-up", "operation" or "power-down"
+};
+
+struct SocketResult {
+    bool has_chip = false;
+    bool absent = false;
+    bool failed = false;
+    Op fail_op = Op::IdCheck;
+    int fail_code = 0;
+    const char* fail_stage = "";
+    std::vector<uint32_t> bad_blocks;
+    bool bad_known = false;
+};
+
+struct OpRecord {
+    Op op;
+    host::JobOpResult r;
+    uint8_t sockets = 0;  // active when it began
+    double wall_s = 0;
+};
+
+std::string Hex(uint64_t v, int digits) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "0x%0*llX", digits, static_cast<unsigned long long>(v));
+    return buf;
+}
+
+std::string Seconds(uint64_t ns) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f s", static_cast<double>(ns) / 1e9);
+    return buf;
+}
+
+bool WriteText(const std::string& path, const std::string& text, std::string* error) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) *error = "cannot write " + path;
+    return ok;
+}
+
+}  // namespace
+
+int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
+    auto fail = [&](const std::string& msg) {
+        err << "nandprog: " << msg << "\n";
+        return kExitJobError;
+    };
+
+    // ---- Input, checked before anything changes.
+    JobFile job;
+    std::string error;
+    if (!job.Load(o.job_file, &error)) return fail(error);
+    Image image;
+    if (!o.image.empty() && !image.Load(o.image, &error)) return fail(error);
+    int sockets = 0;
+    if (!ScanChipDir(o.chips_dir, &sockets, &error)) return fail(error);
+    for (const Fault& f : o.faults)
+        if (f.socket >= sockets)
+            return fail("fault \"" + f.text + "\" names socket index " + std::to_string(f.socket) + ", but " +
+                        o.chips_dir + " has chips for " + std::to_string(sockets) + " socket(s)");
+    bool reads = std::find(o.ops.begin(), o.ops.end(), Op::Read) != o.ops.end();
+    if (reads && o.out_dir.empty()) return fail("the read operation needs --out DIR for what it reads");
+    if (o.have_fpga && (o.fpga & 0x00FF0000u))
+        return fail("--fpga " + Hex(o.fpga, 4) + ": the design code is 16 bits (revision in bits 24-31)");
+    if (reads) {
+        std::error_code ec;
+        fs::create_directories(o.out_dir, ec);
+        if (!fs::is_directory(o.out_dir, ec)) return fail("cannot create the output directory " + o.out_dir);
+    }
+
+    // ---- The programmer: FPGA generation, chips, faults.
+    sim::SimProgrammer::Config cfg;
+    if (o.have_fpga) {
+        cfg.fpga_code = static_cast<uint16_t>(o.fpga & 0xFFFFu);
+        uint8_t rev = static_cast<uint8_t>(o.fpga >> 24);
+        if (rev == 0) rev = cfg.fpga_code == 0xF112 ? 2 : (cfg.fpga_code == 0xF110 || cfg.fpga_code == 0xF111) ? 6 : 0;
+        cfg.fpga_revision = rev;
+    }
+    auto programmer = std::make_unique<sim::SimProgrammer>(cfg);
+    sim::SimProgrammer& simp = *programmer;
+    std::vector<SocketResult> sock(kSockets);
+    for (int s = 0; s < sockets; ++s) {
+        sock[static_cast<size_t>(s)].has_chip = true;
+        if (!simp.Chip(s).Load(ChipFilePath(o.chips_dir, s), &error)) return fail(error);
+    }
+    for (int s = sockets; s < kSockets; ++s) simp.SetPresent(s, false);
+    for (const Fault& f : o.faults) {
+        sim::NandChip& c = simp.Chip(f.socket);
+        switch (f.kind) {
+        case Fault::Program: c.SetProgramFault(f.block, f.page); break;
+        case Fault::Erase: c.SetEraseFault(f.block); break;
+        case Fault::Busy: c.SetNeverReady(true); break;
+        case Fault::Absent:
+            simp.SetPresent(f.socket, false);
+            sock[static_cast<size_t>(f.socket)].absent = true;
+            break;
+        case Fault::Flip: c.AddBitFlips(f.block * kPagesPerBlock + static_cast<uint32_t>(f.page), f.bits); break;
+        case Fault::Id: c.SetWrongId(); break;
+        }
+    }
+    hw::SetBus(&simp);
+    struct BusGuard {
+        ~BusGuard() { hw::SetBus(nullptr); }
+    } bus_guard;
+
+    // ---- The host with the job's parameters.
+    host::JobHost host(simp, image.data, kDeviceBytes);
+    host.SetJobType(JOB_TYPE_PROGRAM);
+    for (const JobParam& p : job.params) {
+        if (p.is_text) host.SetStringParam(p.name, p.text);
+        else host.SetParam(p.name, p.value);
+    }
+    uint8_t populated = static_cast<uint8_t>((1u << sockets) - 1u);
+    host.SetSockets(populated);
+    if (o.blocks < kBlocks)
+        for (uint32_t b = o.blocks; b < kBlocks; ++b) {
+            host.SectorEnableSet(SECTOR_OP_ERASE, b, 0);
+            host.SectorEnableSet(SECTOR_OP_PROGRAM, b, 0);
+        }
+
+    // ---- The job.
+    const bool tty = ::isatty(2) != 0;
+    std::string read_path;
+    std::FILE* read_file = nullptr;
+    host::JobSettings js;
+    js.job_blocks = o.blocks;
+    js.image = [&image](uint64_t off, uint8_t* dst, uint64_t n) { image.Copy(off, dst, n); };
+    js.sim_clock_ns = [&simp] { return simp.NowNs(); };
+    js.set_dev_op = [&host](AlgorithmTypes::DEV_OP_E op) { host.SetCurDevOp(op); };
+    int last_quarter = -1;
+    js.progress = [&](host::JobOp op, uint32_t done, uint32_t total) {
+        if (tty) {
+            std::fprintf(stderr, "\r%-10s %4u/%u blocks", host::JobOpName(op), done, total);
+            if (done >= total) std::fprintf(stderr, "\n");
+        } else {
+            int q = static_cast<int>(uint64_t{done} * 4 / total);
+            if (q != last_quarter) {
+                last_quarter = q;
+                std::fprintf(stderr, "%s: %u/%u blocks\n", host::JobOpName(op), done, total);
+            }
+        }
+        std::fflush(stderr);
+    };
+    js.read_sink = [&](uint32_t, uint32_t, const uint8_t* data, uint64_t bytes) {
+        if (read_file && std::fwrite(data, 1, static_cast<size_t>(bytes), read_file) != bytes) {
+            std::fclose(read_file);
+            read_file = nullptr;
+        }
+    };
+    // Where the failure reports of the running operation begin and end.
+    size_t op_failures_begin = 0, op_failures_end = 0;
+    js.before_power_down = [&] { op_failures_end = host.Failures().size(); };
+    js.after_power_up = [&](TolvAlgorithm* alg) {
+        op_failures_begin = host.Failures().size();
+        StdNand* e = dynamic_cast<StdNand*>(alg);
+        if (!e || !e->m_PrimaryBadBlockInfo_p) return;
+        // Only the sockets in this power-up were scanned.
+        const uint8_t active = host.ActiveMask();
+        for (int s = 0; s < kSockets; ++s) {
+            if (!(active & (1u << s))) continue;
+            SocketResult& r = sock[static_cast<size_t>(s)];
+            r.bad_blocks.clear();
+            r.bad_known = true;
+            for (uint32_t b = 0; b < kBlocks; ++b)
+                if (e->m_PrimaryBadBlockInfo_p[b] & (1u << s)) r.bad_blocks.push_back(b);
+        }
+    };
+
+    std::vector<OpRecord> records;
+    std::vector<Failure> failures;
+    host::JobError job_error;
+    std::string load_error;
+    int read_socket = -1;
+    bool streaming = false;
+    {
+        host::JobRunner runner(host, js);
+        bool loaded = runner.Load(&load_error);
+        if (loaded && runner.Initialize(&job_error)) {
+            streaming = runner.Streaming();
+            for (Op op : o.ops) {
+                uint8_t active = host.ActiveMask();
+                if (active == 0) break;  // every socket failed
+                if (op == Op::Read) {
+                    // Read reads one socket: the first still in the job.
+                    read_socket = 0;
+                    while (!(active & (1u << read_socket))) ++read_socket;
+                    host.SetSockets(static_cast<uint8_t>(1u << read_socket));
+                    host.SetReadSocket(read_socket);
+                    read_path = (fs::path(o.out_dir) / ("read-socket" + std::to_string(read_socket) + ".bin")).string();
+                    read_file = std::fopen(read_path.c_str(), "wb");
+                    if (!read_file) {
+                        load_error = "cannot create " + read_path;
+                        break;
+                    }
+                }
+                last_quarter = -1;
+                size_t before = host.Failures().size();
+                op_failures_begin = op_failures_end = SIZE_MAX;
+                auto t0 = std::chrono::steady_clock::now();
+                OpRecord rec{op, runner.Run(ToJobOp(op)), host.ActiveMask(), 0};
+                rec.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                auto stage = [&](size_t i) {
+                    return i < op_failures_begin ? "power-up" : i < op_failures_end ? "operation" : "power-down";
+                };
+                for (size_t i = before; i < host.Failures().size(); ++i)
+                    failures.push_back({host.Failures()[i], op, stage(i)});
+                if (op == Op::Read) {
+                    if (read_file && std::fclose(read_file) != 0) load_error = "cannot write " + read_path;
+                    else if (!read_file) load_error = "cannot write " + read_path;
+                    read_file = nullptr;
+                }
+                // Sockets that failed in this operation.
+                for (size_t i = before; i < host.Failures().size(); ++i)
+                    for (int s = 0; s < kSockets; ++s) {
+                        SocketResult& r = sock[static_cast<size_t>(s)];
+                        if ((host.Failures()[i].socket_mask & (1u << s)) && !r.failed) {
+                            r.failed = true;
+                            r.fail_op = op;
+                            r.fail_code = FailCode(op, rec.r.result);
+                            r.fail_stage = stage(i);
+                        }
+                    }
+                bool error = rec.r.error.raised;
+                if (!error && rec.r.ran && OpFailed(op, rec.r.result))
+                    for (int s = 0; s < kSockets; ++s) {
+                        SocketResult& r = sock[static_cast<size_t>(s)];
+                        if ((rec.sockets & (1u << s)) && !r.failed) {
+                            r.failed = true;
+                            r.fail_op = op;
+                            r.fail_code = FailCode(op, rec.r.result);
+                            r.fail_stage = "operation";
+                        }
+                    }
+                if (op == Op::Read) {
+                    // The other sockets come back for the operations after the read.
+                    uint8_t back = active;
+                    for (int s = 0; s < kSockets; ++s)
+                        if (sock[static_cast<size_t>(s)].failed) back = static_cast<uint8_t>(back & ~(1u << s));
+                    host.SetSockets(back);
+                }
+                if (error) job_error = rec.r.error;
+                records.push_back(std::move(rec));
+                if (error || !load_error.empty()) break;
+            }
+        }
+        runner.Unload();
+    }
+    if (read_file) std::fclose(read_file);
+
+    // ---- The chips keep their state.
+    // Saved when an operation that writes the chips ran (a power-up alone
+    // writes nothing).
+    bool changes = std::any_of(records.begin(), records.end(), [](const OpRecord& r) {
+        return r.r.ran && (r.op == Op::Erase || r.op == Op::Program);
+    });
+    std::string save_error;
+    if (changes)
+        for (int s = 0; s < sockets; ++s)
+            if (!sock[static_cast<size_t>(s)].absent &&
+                !simp.Chip(s).Save(ChipFilePath(o.chips_dir, s), &error) && save_error.empty())
+                save_error = error;
+
+    // ---- The report.
+    bool any_failed = false;
+    for (int s = 0; s < sockets; ++s) any_failed = any_failed || sock[static_cast<size_t>(s)].failed;
+    JsonWriter w;
+    w.BeginObject();
+    w.String("job_file", o.job_file);
+    w.String("chips", o.chips_dir);
+    if (image.path.empty()) w.Null("image");
+    else w.String("image", image.path);
+    w.Number("image_bytes", image.data.size());
+    w.Hex("fpga", uint64_t{cfg.fpga_code}, 4).Number("fpga_revision", cfg.fpga_revision);
+    w.Number("blocks", o.blocks).Bool("preview", o.blocks < kBlocks);
+    w.Bool("streaming", streaming);
+    w.BeginArray("ops");
+    for (Op op : o.ops) w.String(nullptr, OpName(op));
+    w.EndArray();
+    w.BeginArray("faults");
+    for (const Fault& f : o.faults) w.String(nullptr, f.text);
+    w.EndArray();
+    w.BeginArray("sockets");
+    for (int s = 0; s < sockets; ++s) {
+        const SocketResult& r = sock[static_cast<size_t>(s)];
+        w.BeginObject();
+        w.Number("index", static_cast<uint64_t>(s)).Number("socket", static_cast<uint64_t>(4 - s));
+        w.String("chip_file", ChipFilePath(o.chips_dir, s));
+        w.Bool("absent", r.absent);
+        if (r.failed) {
+            w.BeginObject("result").String("op", OpName(r.fail_op)).Signed("code", r.fail_code);
+            w.String("stage", r.fail_stage).EndObject();
+        } else if (!job_error.raised && load_error.empty()) {
+            w.String("result", "pass");
+        } else {
+            w.String("result", "not finished");
+        }
+        w.BeginArray("failures");
+        for (const Failure& f : failures)
+            if (f.f.socket_mask & (1u << s)) {
+                w.BeginObject();
+                w.String("during", OpName(f.during)).String("stage", f.stage);
+                w.String("op", DevOpName(f.f.dev_op)).Number("dev_op", static_cast<uint64_t>(f.f.dev_op));
+                w.Hex("address", f.f.address, 8);
+                w.Number("block", f.f.address >> 12).Number("page", f.f.address & 0xFFF);
+                w.Hex("expected", f.f.expected, 4);
+                w.Hex("socket_mask", f.f.socket_mask, 2);
+                w.EndObject();
+            }
+        w.EndArray();
+        if (r.bad_known) {
+            w.BeginArray("bad_blocks");
+            for (uint32_t b : r.bad_blocks) w.Number(nullptr, b);
+            w.EndArray();
+        } else {
+            w.Null("bad_blocks");
+        }
+        // What a real chip would punish (the first few kept by the chip model).
+        const sim::NandChip& chip = simp.Chip(s);
+        w.Number("protocol_errors", chip.ErrorCount());
+        w.BeginArray("protocol_events");
+        for (size_t i = 0; i < chip.Events().size() && i < 8; ++i) {
+            const sim::ProtocolEvent& ev = chip.Events()[i];
+            w.BeginObject().String("kind", sim::ProtocolErrorName(ev.kind)).Hex("value", ev.value, 2);
+            w.Number("row", ev.row).Number("column", ev.column).Number("cycle", ev.cycle).EndObject();
+        }
+        w.EndArray();
+        w.EndObject();
+    }
+    w.EndArray();
+    w.BeginArray("operations");
+    for (const OpRecord& rec : records) {
+        w.BeginObject();
+        w.String("op", OpName(rec.op));
+        w.Bool("ran", rec.r.ran);
+        w.Signed("result", rec.r.result);
+        w.Number("windows", rec.r.windows);
+        w.Number("sim_time_ns", rec.r.sim_ns);
+        w.Double("wall_time_s", rec.wall_s);
+        if (rec.r.error.raised) w.String("error_in", rec.r.error.call);
+        w.EndObject();
+    }
+    w.EndArray();
+    if (read_socket >= 0) {
+        w.BeginObject("read").Number("index", static_cast<uint64_t>(read_socket));
+        w.Number("socket", static_cast<uint64_t>(4 - read_socket)).String("file", read_path).EndObject();
+    }
+    if (job_error.raised) {
+        w.BeginObject("error");
+        w.String("call", job_error.call).Signed("code", job_error.code).Signed("line", job_error.line);
+        w.String("file", job_error.file).String("text", job_error.text);
+        w.EndObject();
+    } else {
+        w.Null("error");
+    }
+    w.Number("host_memory_leaks", host.Leaks().size());
+    w.BeginArray("event_log");
+    for (const std::string& l : host.EventLog()) w.String(nullptr, l);
+    w.EndArray();
+    w.EndObject();
+    std::string report_error;
+    if (!o.report.empty()) WriteText(o.report, w.Text(), &report_error);
+
+    // ---- The summary.
+    out << "job " << o.job_file << ": " << sockets << " socket(s), FPGA " << Hex(cfg.fpga_code, 4) << ", blocks 0-"
+        << o.blocks - 1 << (o.blocks < kBlocks ? " (preview: --blocks)" : "")
+        << (streaming ? ", image streamed from mass storage" : "") << "\n";
+    for (const OpRecord& rec : records) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  %-10s answer %d, device time %s, wall %.2f s%s\n", OpName(rec.op),
+                      rec.r.result, Seconds(rec.r.sim_ns).c_str(), rec.wall_s,
+                      rec.r.error.raised ? "  (error raised)" : "");
+        out << line;
+    }
+    for (int s = 0; s < sockets; ++s) {
+        const SocketResult& r = sock[static_cast<size_t>(s)];
+        out << "  socket index " << s << " (socket " << 4 - s << "): ";
+        if (r.failed) {
+            out << "FAIL in " << OpName(r.fail_op) << ", result " << r.fail_code;
+            if (std::string(r.fail_stage) != "operation") out << " (at its " << r.fail_stage << ")";
+        }
+        else if (job_error.raised || !load_error.empty()) out << "not finished";
+        else out << "pass";
+        if (r.absent) out << " (chip absent)";
+        size_t nf = 0;
+        for (const Failure& f : failures) nf += (f.f.socket_mask & (1u << s)) ? 1 : 0;
+        if (nf) out << ", " << nf << " failure report(s)";
+        if (simp.Chip(s).ErrorCount()) out << ", " << simp.Chip(s).ErrorCount() << " protocol error(s)";
+        if (r.bad_known) {
+            out << ", bad blocks:";
+            if (r.bad_blocks.empty()) out << " none";
+            for (size_t i = 0; i < r.bad_blocks.size() && i < 16; ++i) out << (i ? ", " : " ") << r.bad_blocks[i];
+            if (r.bad_blocks.size() > 16) out << ", ... (" << r.bad_blocks.size() << ")";
+        }
+        out << "\n";
+    }
+    if (read_socket >= 0) out << "  read socket index " << read_socket << " into " << read_path << "\n";
+    out << "  chip files: " << ChipFilePath(o.chips_dir, 0);
+    if (sockets > 1) out << " to " << ChipFilePath(o.chips_dir, sockets - 1);
+    out << (changes ? " (saved)" : " (unchanged)") << "\n";
+    if (!o.report.empty()) out << "  report: " << o.report << "\n";
+
+    // ---- Exit status with one line naming the problem.
+    if (!load_error.empty()) return fail(load_error);
+    if (job_error.raised)
+        return fail("error " + std::to_string(job_error.code) + " in " + job_error.call + " (" + job_error.file +
+                    " line " + std::to_string(job_error.line) + ")" +
+                    (job_error.text.empty() ? std::string() : ": " + job_error.text));
+    if (!save_error.empty()) return fail(save_error);
+    if (!report_error.empty()) return fail(report_error);
+    if (any_failed) {
+        std::string which;
+        for (int s = 0; s < sockets; ++s)
+            if (sock[static_cast<size_t>(s)].failed)
+                which += (which.empty() ? "" : ", ") + std::to_string(s) + " (" +
+                         OpName(sock[static_cast<size_t>(s)].fail_op) + ")";
+        err << "nandprog: socket index(es) failed: " << which << "\n";
+        return kExitSocketFailed;
+    }
+    return kExitPassed;
 }
 
 }  // namespace nandprog

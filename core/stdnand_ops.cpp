@@ -129,9 +129,9 @@ int StdNand::PageVerifySet(uint32_t blk, uint32_t page, uint8_t* const* data_pp,
                                               : data_pp[s][w];
             hw::Write16(m_nand_api_p->m_DUT_DATA_REG[s], expect[s]);
         }
-        hw::Set32(m_nand_api_p->m_SM_CTRL_REG, 0x8);
+        hw::Set16(m_nand_api_p->m_NAND_MODE_REG, 0x8);
         const uint16_t m = GangRead() & 0xF;
-        hw::Clear32(m_nand_api_p->m_SM_CTRL_REG, 0x8);
+        hw::Clear16(m_nand_api_p->m_NAND_MODE_REG, 0x8);
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) hw::Write16(m_nand_api_p->m_DUT_DATA_REG[s], 0);
         if (!m) continue;
         uint32_t over = 0;
@@ -373,8 +373,10 @@ int StdNand::Read(ImagePageInfo& ipi) {
     SwitchToDie(0, nullptr);
     CeSet(PIN_LEVEL_LOW);
     FlashProgAPI* api = Api();
-    uint16_t readDut = 0;
-    const bool haveReadDut = theLM_Phapi.ActiveReadDUTGet(&readDut) && readDut < MAX_SOCKET_NUM;
+    if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
+    // The read socket: bits 8-9 of the socket-selection register.
+    const uint16_t readDut = static_cast<uint16_t>((hw::Read16(theLM_Phapi.m_dutSel_p) >> 8) & 3);
+    const bool haveReadDut = theLM_Phapi.m_dutSel_p != 0;
     const uint32_t wb = m_DataWidth / 8;
     int result = 0;
     bool aborted = false;
@@ -458,6 +460,9 @@ int StdNand::BlankCheck_Std() {
         if (scratch == nullptr) Raise(ALGERR_GENERAL, 6675, kFile, "No Enough Memory!");
     }
     int result = 0;
+    // The devices are selected for the reads (the reset before left chip
+    // enable high).
+    CeSet(PIN_LEVEL_LOW);
     const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
     for (uint32_t blk = 0; blk < nprog && result == 0; ++blk) {
         if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, static_cast<uint32_t>(blk + m_SectorBase))) continue;

@@ -60,11 +60,15 @@ int StdNand::GetProgResult(uint32_t blk, uint32_t* rows, uint32_t page) {
         m_SMPending = false;
         m = m_nand_api_p->SM_ProgData_GetResult();
         if (m == 0) {
-            // The machine only reports time-outs: the program status of
-            // the page comes from the devices' status register.
-            if (m_bVerifyAfterProg) verifyFail = static_cast<uint16_t>(hw::Read32(m_nand_api_p->m_SM_COMP_Q_REG) & 0xF);
+            // The machine answers time-outs only: the failed programs (and,
+            // while it verifies each page, the mismatches) are in its
+            // compare result, and the devices' status register tells which
+            // of them are program failures.
+            const uint16_t q = static_cast<uint16_t>(hw::Read32(m_nand_api_p->m_SM_COMP_Q_REG) & 0xF);
             Cle(0x70);
-            m = GangRead();
+            const uint16_t st = GangRead() & 0xF;
+            m = static_cast<uint16_t>(st | (m_bVerifyAfterProg ? 0 : q));
+            if (m_bVerifyAfterProg) verifyFail = static_cast<uint16_t>(q & ~st);
         }
     } else if (m_ProgPending) {
         m_ProgPending = false;

@@ -97,28 +97,29 @@ constexpr std::array<uint8_t, kSectsBytes> MakeSects() {
     return b;
 }
 
-constexpr std::array<uint8_t, alg::kBytes> MakeAlgParams() {
-    std::array<uint8_t, alg::kBytes> b{};
-    Put32(b, alg::kDevBlocks, 2048);
-    Put32(b, alg::kImageBlocks, 2048);
-    Put32(b, alg::kPagesPerBlock, 64);
-    Put32(b, alg::kMaxBadBlocks, 40);
-    Put32(b, alg::kMainWords, 2048);
-    Put32(b, alg::kSpareWords, 64);
-    Put32(b, alg::kAleStyle, 3);  // two column and three row cycles
-    Put32(b, alg::kReadTimeout, 30);
-    Put32(b, alg::kResetTimeout, 500);
-    Put32(b, alg::kPinWE, PIN_WE);
-    Put32(b, alg::kPinRE, PIN_RE);
-    Put32(b, alg::kPinALE, PIN_ALE);
-    Put32(b, alg::kPinCLE, PIN_CLE);
-    Put32(b, alg::kPinCE, PIN_CE);
-    Put32(b, alg::kPinSE, PIN_SE);
-    Put32(b, alg::kSchemeParamName, 0);  // none: "Bad block handling type"
-    Put32(b, alg::kSectorBase, 0);
-    b[0x44] = 0;
-    b[alg::kSMWaitStates] = 0;
-    return b;
+constexpr StdNandParamsPins MakeAlgParams() {
+    StdNandParamsPins p{};
+    Put32(p.bytes, alg::kDevBlocks, 2048);
+    Put32(p.bytes, alg::kImageBlocks, 2048);
+    Put32(p.bytes, alg::kPagesPerBlock, 64);
+    Put32(p.bytes, alg::kMaxBadBlocks, 40);
+    Put32(p.bytes, alg::kMainWords, 2048);
+    Put32(p.bytes, alg::kSpareWords, 64);
+    Put32(p.bytes, alg::kAleStyle, 3);  // two column and three row cycles
+    Put32(p.bytes, alg::kReadTimeout, 30);
+    Put32(p.bytes, alg::kResetTimeout, 500);
+    Put32(p.bytes, alg::kPinWE, PIN_WE);
+    Put32(p.bytes, alg::kPinRE, PIN_RE);
+    Put32(p.bytes, alg::kPinALE, PIN_ALE);
+    Put32(p.bytes, alg::kPinCLE, PIN_CLE);
+    Put32(p.bytes, alg::kPinCE, PIN_CE);
+    Put32(p.bytes, alg::kPinSE, PIN_SE);
+    Put32(p.bytes, alg::kSchemeParamName, 0);  // none: "Bad block handling type"
+    p.scheme_param_name = nullptr;
+    Put32(p.bytes, alg::kSectorBase, 0);
+    p.bytes[0x44] = 0;
+    p.bytes[alg::kSMWaitStates] = 0;
+    return p;
 }
 
 }  // namespace
@@ -126,6 +127,6 @@ constexpr std::array<uint8_t, alg::kBytes> MakeAlgParams() {
 DEVPARMS _parms = MakeParms();
 std::array<uint8_t, kPinsBytes> _pins = MakePins();
 std::array<uint8_t, kSectsBytes> _sects = MakeSects();
-std::array<uint8_t, alg::kBytes> alg_params_bytes = MakeAlgParams();
+StdNandParamsPins alg_params = MakeAlgParams();
 
 }  // namespace SAM_K9F2G08U0A_TSOP48

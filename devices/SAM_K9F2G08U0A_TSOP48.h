@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/stdnand.h"
 #include "include/FlashAlg"
 
 namespace SAM_K9F2G08U0A_TSOP48 {
@@ -28,6 +29,7 @@ constexpr size_t kPinsBytes = kNumPins * kDevPinEntryBytes;
 constexpr size_t kSectsBytes = kNumSectors * kDevSectorEntryBytes;
 
 // Byte layout of the engine parameters (StdNandParamsPins, 72 bytes).
+static_assert(sizeof(StdNandParamsPins::bytes) == 0x48, "engine parameters are 72 bytes");
 namespace alg {
 constexpr size_t kBytes = 0x48;
 constexpr size_t kDevBlocks = 0x00;
@@ -53,7 +55,7 @@ constexpr size_t kSMWaitStates = 0x45;
 extern DEVPARMS _parms;
 extern std::array<uint8_t, kPinsBytes> _pins;
 extern std::array<uint8_t, kSectsBytes> _sects;
-extern std::array<uint8_t, alg::kBytes> alg_params_bytes;
+extern StdNandParamsPins alg_params;
 
 // The pin table and the sector map as the algorithm classes take them.
 inline DEVPINS* Pins() { return reinterpret_cast<DEVPINS*>(_pins.data()); }

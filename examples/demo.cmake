@@ -31,6 +31,15 @@ step("job ${JOB}: read one socket back"
   ${NANDPROG} run ${JOB} --chips ${WORK}/chips --ops read --blocks 32
     --out ${WORK}/read --report ${WORK}/read-report.json)
 
+# What socket index 0 read back is the image: Skip Bad Blocks put logical
+# block n in the n-th good block, and reading maps it back.
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/read/read-socket0.bin ${WORK}/image.bin
+  RESULT_VARIABLE same)
 message("")
+if(same EQUAL 0)
+  message("demo: the data read from socket index 0 equals the image")
+else()
+  message(FATAL_ERROR "demo: the data read from socket index 0 differs from the image")
+endif()
 message("demo: chip files in ${WORK}/chips (socket0.bin to socket3.bin, raw page-plus-spare)")
 message("demo: reports ${WORK}/report.json and ${WORK}/read-report.json; read data in ${WORK}/read")

@@ -24,6 +24,14 @@ public:
     virtual void Write8(uint32_t addr, uint8_t value) {
         Write16(addr & ~1u, static_cast<uint16_t>((addr & 1u) ? value : value << 8));
     }
+    // A block-RAM fill: `words` 32-bit words from src, each taken from four
+    // bytes most significant first (buffer order), to consecutive addresses
+    // from addr. The same bus cycles as that many Write32 calls, which is
+    // what the default does; a board whose memory is plain RAM copies.
+    virtual void WriteBlock32(uint32_t addr, const uint8_t* src, uint32_t words) {
+        for (uint32_t i = 0; i < words; ++i, src += 4)
+            Write32(addr + 4 * i, uint32_t{src[0]} << 24 | uint32_t{src[1]} << 16 | uint32_t{src[2]} << 8 | src[3]);
+    }
     // Special-purpose register read (mfspr); 638 is the internal-register base.
     virtual uint32_t ReadSpr(uint32_t spr) = 0;
 };
@@ -41,6 +49,9 @@ inline uint16_t Read16(uint32_t addr) { return detail::g_bus ? detail::g_bus->Re
 inline void Write16(uint32_t addr, uint16_t v) { if (detail::g_bus) detail::g_bus->Write16(addr, v); }
 inline uint8_t Read8(uint32_t addr) { return detail::g_bus ? detail::g_bus->Read8(addr) : 0; }
 inline void Write8(uint32_t addr, uint8_t v) { if (detail::g_bus) detail::g_bus->Write8(addr, v); }
+inline void WriteBlock32(uint32_t addr, const uint8_t* src, uint32_t words) {
+    if (detail::g_bus) detail::g_bus->WriteBlock32(addr, src, words);
+}
 inline uint32_t ReadSpr(uint32_t spr) { return detail::g_bus ? detail::g_bus->ReadSpr(spr) : 0; }
 
 // Read-modify-write helpers used for register bit fields.

@@ -1,5 +1,7 @@
 #include "platform/nullboard/NullBoard.h"
 
+#include <cstring>
+
 #include "platform/fpga_map.h"
 
 namespace nullboard {
@@ -187,6 +189,16 @@ void NullBoard::Write32(uint32_t addr, uint32_t value) {
         break;
     case Area::None: break;
     }
+}
+
+void NullBoard::WriteBlock32(uint32_t addr, const uint8_t* src, uint32_t words) {
+    const uint32_t off = addr - fpga_map::kFpgaBase;
+    if (off >= 0x10000 && off < kFpgaBytes && uint64_t{words} * 4 <= kFpgaBytes - off) {
+        m_stats.accesses += words;
+        std::memcpy(&m_fpga[off], src, size_t{words} * 4);  // big-endian words: the buffer's byte order
+        return;
+    }
+    hw::Bus::WriteBlock32(addr, src, words);
 }
 
 void NullBoard::Write16(uint32_t addr, uint16_t value) {

@@ -73,6 +73,9 @@ public:
     void Write32(uint32_t addr, uint32_t value) override;
     uint16_t Read16(uint32_t addr) override;
     void Write16(uint32_t addr, uint16_t value) override;
+    // Page memories take the block as a copy (their bytes are big-endian,
+    // which is the buffer's order); elsewhere word by word.
+    void WriteBlock32(uint32_t addr, const uint8_t* src, uint32_t words) override;
     uint32_t ReadSpr(uint32_t spr) override { return spr == 638 ? m_mc.Immr() : 0; }
 
 private:

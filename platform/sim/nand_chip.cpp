@@ -129,6 +129,7 @@ NandChip::NandChip(SimClock* clock, uint32_t blocks)
 void NandChip::SetPower(bool on) {
     m_powered = on;
     m_otp_mode = false;
+    m_resume_pending = false;
     m_state = State::kIdle;
     m_status_mode = false;
     m_busy = false;
@@ -224,9 +225,12 @@ void NandChip::CommandImpl(uint8_t c) {
             return;
         }
     }
-    // 0x00 after a status command returns to the data output of a read.
+    // 0x00 after a status command returns to the data output of a read when
+    // data reads follow; address cycles instead make it a new page read.
+    m_resume_pending = false;
     if (c == nand_cmd::kRead && m_status_mode && m_state == State::kDataOut) {
         m_status_mode = false;
+        m_resume_pending = true;
         return;
     }
     const Chain* hit = nullptr;
@@ -278,6 +282,11 @@ void NandChip::AddressImpl(uint8_t a) {
         return;
     }
     m_status_mode = false;
+    if (m_resume_pending) {
+        m_resume_pending = false;
+        m_state = State::kReadAddr;
+        m_addr_count = 0;
+    }
     const AddrRule& rule = kAddrRules[static_cast<size_t>(m_state)];
     if (m_addr_count >= rule.cycles) {
         Record(ProtocolError::kUnexpectedAddress, a);
@@ -318,6 +327,7 @@ void NandChip::DataIn(uint8_t v) {
 
 void NandChip::DataInImpl(uint8_t v) {
     ++m_stats.cycles;
+    m_resume_pending = false;
     if (m_busy) {
         Record(ProtocolError::kCycleWhileBusy, v);
         return;
@@ -343,6 +353,7 @@ uint8_t NandChip::DataOut() {
 
 uint8_t NandChip::DataOutImpl() {
     ++m_stats.cycles;
+    m_resume_pending = false;
     if (m_status_mode) {
         ++m_stats.status_polls;
         if (m_busy && !m_never_ready) {

@@ -246,7 +246,7 @@ private:
     void UpdateFast() {
         const bool ok = m_powered && m_ce_low && !m_busy && !m_status_mode;
         m_fast_in = ok && !m_cle && !m_ale && m_state == State::kProgData;
-        m_fast_out = ok && m_state == State::kDataOut;
+        m_fast_out = ok && m_state == State::kDataOut && !m_resume_pending;
     }
     void Record(ProtocolError e, uint8_t value);
     void StartBusy(Op op);
@@ -275,6 +275,7 @@ private:
     // Command state.
     State m_state = State::kIdle;
     bool m_status_mode = false;
+    bool m_resume_pending = false;  // 0x00 after a status command, before its next cycle
     uint32_t m_addr_count = 0;
     uint32_t m_addr_column = 0;
     uint32_t m_addr_row = 0;

@@ -376,7 +376,7 @@ uint16_t SimProgrammer::GangRead() {
         if (!((active >> s) & 1)) continue;
         const uint16_t v = ((m_part >> s) & 1) ? static_cast<uint16_t>((m_latch[s] & 0xFF00) | m_chips[s]->Read())
                                                : m_latch[s];
-        Put16(kOffReadback0 + 4 * s, v);
+        PutResult16(kOffReadback0 + 4 * s, v);
         const uint16_t expected = per_socket ? Get16(kOffDutData0 + 4 * s) : value;
         if ((v ^ expected) & keep) result |= static_cast<uint16_t>(1u << s);
     }
@@ -408,8 +408,8 @@ void SimProgrammer::SmCtrlWrite(uint32_t v) {
     if (!m_has_sm) return;
     if (v & kSmReset) {
         m_sm_status = 0;
-        Put32(kSmCompQ, 0);
-        Put32(kSmBitErr, 0);
+        PutResult32(kSmCompQ, 0);
+        PutResult32(kSmBitErr, 0);
         return;
     }
     const uint32_t start = v & (kSmStartProgram | kSmStartCompare1 | kSmStartCompare2);
@@ -453,8 +453,8 @@ bool SimProgrammer::SmWaitReady(NandChip& chip) {
 
 void SimProgrammer::SmRun(uint32_t start) {
     m_sm_status = 0;
-    Put32(kSmCompQ, 0);
-    Put32(kSmBitErr, 0);
+    PutResult32(kSmCompQ, 0);
+    PutResult32(kSmBitErr, 0);
     if (m_sm_hang) {
         m_sm_status = kSmBusy;
         return;
@@ -567,8 +567,8 @@ void SimProgrammer::SmRun(uint32_t start) {
         compare(active, (start & kSmStartCompare1) != 0);
     }
     m_sm_status = uint32_t{timed_out} << 4;
-    Put32(kSmCompQ, comp_q);
-    Put32(kSmBitErr, bit_err);
+    PutResult32(kSmCompQ, comp_q);
+    PutResult32(kSmBitErr, bit_err);
 }
 
 // ---------------------------------------------------------------- stream

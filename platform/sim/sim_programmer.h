@@ -35,6 +35,32 @@
 // - A read of the single-socket port is one read cycle on the read socket
 //   (bits 8-9 of the socket-selection register).
 //
+// The page state machine (0xF110, 0xF111, 0xF112) runs a transfer when a
+// start bit is written to its control register, on the sockets taking part:
+// - program (0x100): command 0x80, the address bytes of the buffer's set in
+//   the address RAM (cycle c of socket s in bits 8s..8s+7 of word c), the
+//   page from the buffer, 0x10, the busy-poll delay (revision 6 of
+//   0xF110/0xF111), then status polls until ready. A socket that stays busy
+//   sets its time-out bit (4 + s of the status byte); a status with the fail
+//   bit set or the not-protected bit clear sets its bit in the compare
+//   result. With interleaved verify (configuration 0x20) each socket that
+//   programmed is compared as below.
+// - compare, first mode (0x200): command 0x00, the address, 0x30 when the
+//   configuration asks for it, ready wait, 0x00, then the words compared
+//   with the buffer; second mode (0x400): the compare alone, on the data the
+//   chips output now. A socket that differs sets its compare-result bit and
+//   its 4-bit count of wrong bits (at most 15).
+// An active socket whose chip does not answer reads what the machine last
+// drove on its lines, so it fails instead of passing. Results are cleared by
+// every start and by the reset bit. The buffer: the first (0x10000), or with
+// 0x20000000 in the start register the second (0x14000 from revision 4 on,
+// else the start field into the first); on the streaming design every page
+// comes from the page RAM at the stream offset register, wrapping at 0x4800.
+// The transfer runs at once; its device time is added to the clock.
+//
+// The stream (0xF112): see SetStream. A load starts with 0x20000 in the
+// stream control; it never stays busy unless SetStreamStuckBusy.
+//
 // Every bus cycle that reaches the sockets costs 25 ns of device time.
 #pragma once
 #include <array>
@@ -225,6 +251,18 @@ private:
     }
     // Processor stores (faults applied).
     void Store(uint8_t* base, uint32_t bus_addr, const uint8_t* bytes, uint32_t n);
+    // The FPGA's own stores into its result registers (faults applied too).
+    void PutResult16(uint32_t off, uint16_t v) {
+        if (!m_faults_on) return Put16(off, v);
+        const uint8_t b[2] = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+        Store(m_regs.data() + off, fpga_map::kFpgaBase + off, b, 2);
+    }
+    void PutResult32(uint32_t off, uint32_t v) {
+        if (!m_faults_on) return Put32(off, v);
+        const uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                              static_cast<uint8_t>(v)};
+        Store(m_regs.data() + off, fpga_map::kFpgaBase + off, b, 4);
+    }
 
     uint32_t RegRead(uint32_t off, int width);
     void RegWrite(uint32_t off, uint32_t value, int width);

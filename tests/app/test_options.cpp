@@ -37,7 +37,7 @@ TEST(Options, FaultSpecs) {
     }
     const char* bad[] = {"",           "smoke:1",     "program:4:1", "program:1",   "program:0:2048",
                          "program:0:1:64", "program:0:1:2:3", "erase:0",  "erase:0:1:2", "busy",
-                         "busy:0:1",   "absent:-1",   "flip:0:1:2",  "flip:0:1:2:0", "flip:0:1:2:16897",
+                         "busy:0:1",   "absent:-1",   "flip:0:1:2",  "flip:0:1:2:0", "flip:0:1:2:2049",
                          "id:x",       "id:0:0"};
     for (const char* spec : bad) {
         Fault f{};

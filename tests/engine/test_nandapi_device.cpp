@@ -4,7 +4,11 @@
 
 #include <vector>
 
+#include "core/LM_Phapi.h"
+#include "core/stdnand.h"
 #include "devices/SAM_K9F2G08U0A_TSOP48.h"
+#include "lm/AlgoCreate.h"
+#include "platform/ose.h"
 
 namespace {
 
@@ -100,7 +104,8 @@ TEST(DeviceTables, SectorMapIsOneSectorPerBlock) {
 }
 
 TEST(DeviceTables, EngineParameters) {
-    ASSERT_EQ(dev::alg_params_bytes.size(), 72u);
+    ASSERT_EQ(sizeof(dev::alg_params.bytes), 72u);
+    EXPECT_EQ(dev::alg_params.scheme_param_name, nullptr);
     const Field fields[] = {
         {0x00, {0x00, 0x00, 0x08, 0x00}},  // blocks
         {0x04, {0x00, 0x00, 0x08, 0x00}},  // image blocks
@@ -122,8 +127,50 @@ TEST(DeviceTables, EngineParameters) {
         {0x44, {0x00, 0x00, 0x00, 0x00}},  // unused, page-engine wait states 0, unused
     };
     for (const Field& f : fields)
-        EXPECT_EQ(Bytes(dev::alg_params_bytes.data(), f.off, f.bytes.size()), f.bytes)
+        EXPECT_EQ(Bytes(dev::alg_params.bytes, f.off, f.bytes.size()), f.bytes)
             << std::hex << "offset 0x" << f.off;
+}
+
+class DeviceFactory : public ::testing::Test {
+protected:
+    void SetUp() override { LM_Phapi::ResetForTest(); }
+    void TearDown() override {
+        LM_Phapi::ResetForTest();
+        (void)ose::DebugConsoleTake();
+    }
+};
+
+TEST_F(DeviceFactory, BuildsTheEngineFromTheTables) {
+    TolvAlgorithm* alg = AlgoCreate();
+    ASSERT_NE(alg, nullptr);
+    auto* engine = static_cast<StdNand*>(alg);
+    // In the aligned-buffer stack, as the NAND engine (type 5), over the tables.
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(engine);
+    EXPECT_GE(p, LM_Phapi::PsHeapBuff);
+    EXPECT_LT(p, LM_Phapi::PsHeapBuff + LM_Phapi::kAlignedBufBytes);
+    EXPECT_EQ(LM_Phapi::pPSCurPtrNum, 1u);
+    EXPECT_EQ(alg->AlgoTypeGet() & 0xFFFF, 5u);
+    EXPECT_EQ(alg->GetDevParms(), &dev::_parms);
+    EXPECT_EQ(DevTableBytes(alg->GetDevPins()), dev::_pins.data());
+    EXPECT_EQ(DevTableBytes(engine->GetDevSectors()), dev::_sects.data());
+    EXPECT_EQ(engine->GetNumSectors(), 2048u);
+    // This device's flags: legacy adapter, mark at spare word 0 compared in
+    // the low byte, address style 3, spare-area enable 0xA9.
+    EXPECT_TRUE(engine->m_bLegacyAdapter);
+    EXPECT_EQ(engine->m_BadBlkmarkOffset, 0u);
+    EXPECT_EQ(engine->m_DefaultCompMask, 0xFF00);
+    EXPECT_EQ(engine->m_AleStyle, 3u);
+    EXPECT_EQ(engine->m_pinSE, PIN_SE);
+    EXPECT_EQ(engine->m_PageBytes, 2112u);
+    // The last sector ends at 0x107FFFFF.
+    EXPECT_EQ(devtable::Get32(DevTableBytes(engine->GetDevSectors()), 2047 * 8 + 4), 0x107FFFFFu);
+    TolvAlgorithm::AlgorithmDestruct(alg);
+    EXPECT_EQ(LM_Phapi::pPSCurPtrNum, 0u);
+}
+
+TEST_F(DeviceFactory, NoneWhenTheStackIsFull) {
+    while (LM_Phapi::pPSCurPtrNum < LM_Phapi::kAlignedBufMaxElements) ASSERT_NE(LM_Phapi::AlignedBufGet(4), nullptr);
+    EXPECT_EQ(AlgoCreate(), nullptr);
 }
 
 }  // namespace

@@ -271,5 +271,6 @@ protected:
 };
 
 TEST_F(SimPageEngineTest, PingPongRevision3) { ProgramAndCompare(0xF110, 3); }
+TEST_F(SimPageEngineTest, PingPongRevision6) { ProgramAndCompare(0xF111, 6); }
 
 }  // namespace

@@ -200,3 +200,38 @@ TEST_P(LayerOnNullBoard, SelfTestsAndPageTransfersPass) {
 INSTANTIATE_TEST_SUITE_P(Generations, LayerOnNullBoard, ::testing::Values(0xF111, 0xF112));
 
 }  // namespace
+
+namespace {
+
+// A block fill of the page memories lands as the word-by-word writes would;
+// outside them it goes word by word through the registers' rules.
+TEST(NullBoardBlock, FillMatchesWordWrites) {
+    nullboard::NullBoard a, b;
+    uint8_t src[64];
+    for (int i = 0; i < 64; ++i) src[i] = static_cast<uint8_t>(0xA0 + i);
+    const uint32_t bram = fpga_map::kFpgaBase + 0x14000 - 8;  // across the address RAM / second buffer boundary
+    hw::SetBus(&a);
+    hw::WriteBlock32(bram, src, 16);
+    hw::SetBus(&b);
+    for (int w = 0; w < 16; ++w)
+        hw::Write32(bram + 4 * w, uint32_t{src[4 * w]} << 24 | uint32_t{src[4 * w + 1]} << 16 |
+                                      uint32_t{src[4 * w + 2]} << 8 | src[4 * w + 3]);
+    hw::SetBus(nullptr);
+    EXPECT_EQ(a.Stats().accesses, 16u);  // one access per word either way
+    EXPECT_EQ(b.Stats().accesses, 16u);
+    for (int w = 0; w < 16; ++w) EXPECT_EQ(a.Read32(bram + 4 * w), b.Read32(bram + 4 * w)) << w;
+    EXPECT_EQ(a.Read16(bram), 0xA0A1);
+    // The last words of the page RAM, and a block that would run past it:
+    // nothing beyond the memory is touched.
+    const uint32_t end = fpga_map::kFpgaBase + 0x1C800;
+    a.WriteBlock32(end - 8, src, 4);
+    EXPECT_EQ(a.Read32(end - 8), 0xA0A1A2A3u);
+    EXPECT_EQ(a.Read32(end - 4), 0xA4A5A6A7u);
+    EXPECT_EQ(a.Read32(end), 0u);
+    // A block over the gang port is that many data cycles.
+    const uint64_t cycles = a.Stats().gang_writes;
+    a.WriteBlock32(fpga_map::kGangPort, src, 1);
+    EXPECT_EQ(a.Stats().gang_writes, cycles + 1);
+}
+
+}  // namespace

@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"reset_status_live_while_busy", "CFF C70 R80 RC0", true, {}},
         SequenceCase{"program_then_read_back", kProgPage0 + kReadPage0 + " R12 R34 RFF", true, {}},
         SequenceCase{"status_then_00_returns_to_data", kReadPage0 + " RFF C70 RC0 C00 RFF", true, {}},
+        SequenceCase{"status_then_00_then_address_is_a_new_read",
+                     kProgPage0 + kReadPage0 + " R12 C70 RC0 C00" + Addr5(1, 0) + "C30 W C00 R34", true, {}},
         SequenceCase{"random_data_input", "C80" + Addr5(0, 1) + "D11 C85 A10 A00 D22 C10 W " + "C00" + Addr5(0x10, 1) +
                                               "C30 W C00 R22 RFF",
                      true, {}},

@@ -257,6 +257,28 @@ TEST_F(Engine, ClearAndHang) {
     EXPECT_EQ(R(r::kSmCtrl), 0u);
 }
 
+TEST_F(Engine, ResultRegisterFaults) {
+    // A stuck compare-result bit survives the reset; a stuck read-back bit
+    // shows in every compare cycle.
+    prog->AddStuckBits(kFpgaBase + r::kSmCompQ, 4, 0x1, true);
+    Clear();
+    EXPECT_EQ(R(r::kSmCompQ), 0x1u);
+    prog->ClearFaults();
+    Clear();
+    EXPECT_EQ(R(r::kSmCompQ), 0x0u);
+    prog->AddStuckBits(kDutReadback0 + 4, 2, 0x0004, false);
+    prog->Write16(kCompValue, 0xEC);
+    prog->Write16(kCompMask, 0xFF00);
+    prog->Write32(kNandCtrl, r::kNandCtrlCle);
+    prog->Write16(kGangPort, 0x90);
+    prog->Write32(kNandCtrl, r::kNandCtrlAle);
+    prog->Write16(kGangPort, 0x00);
+    prog->Write32(kNandCtrl, 0);
+    (void)prog->Read16(kGangPort);
+    EXPECT_EQ(prog->Read16(kDutReadback0) & 0xFF, 0xEC);
+    EXPECT_EQ(prog->Read16(kDutReadback0 + 4) & 0xFF, 0xE8);  // bit 2 stuck at 0
+}
+
 TEST_F(Engine, BlankCheckAgainstAnErasedPage) {
     CopyIn(r::kBram1, std::vector<uint8_t>(kPageBytes, 0xFF));
     SetAddr({20, 20, 20, 20});

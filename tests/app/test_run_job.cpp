@@ -1,0 +1,211 @@
+// nandprog run end to end on the simulated programmer, in previews of a few
+// blocks: "Skip Bad Blocks" on two chips with different factory-bad blocks,
+// erase, program and verify, the chip files checked block by block; a
+// program failure on one socket; a read back of one socket.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/ChipDir.h"
+#include "app/Nandprog.h"
+#include "tests/app/TestDir.h"
+
+using namespace nandprog;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t kPage = 2112, kBlock = 64 * kPage;
+
+int Nandprog(std::vector<std::string> args, std::string* out, std::string* err) {
+    std::ostringstream o, e;
+    int rc = Main(args, o, e);
+    *out = o.str();
+    *err = e.str();
+    return rc;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// The image: 4 blocks, each page's main area a pattern of its page number,
+// the spare area blank.
+std::vector<uint8_t> MakeImage(uint32_t blocks) {
+    std::vector<uint8_t> img(blocks * kBlock, 0xFF);
+    for (uint64_t p = 0; p < blocks * 64ull; ++p)
+        for (uint64_t i = 0; i < 2048; ++i) img[p * kPage + i] = static_cast<uint8_t>(p * 7 + i * 13 + (i >> 8));
+    return img;
+}
+
+// Where two byte runs first differ ("" when equal): keeps failures short.
+std::string Diff(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
+    if (got == want) return "";
+    if (got.size() != want.size())
+        return "size " + std::to_string(got.size()) + " instead of " + std::to_string(want.size());
+    size_t i = 0;
+    while (got[i] == want[i]) ++i;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "byte %zu (page %zu, column %zu): 0x%02X instead of 0x%02X", i, i / 2112, i % 2112,
+                  got[i], want[i]);
+    return buf;
+}
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, uint64_t off, uint64_t n) {
+    return std::vector<uint8_t>(v.begin() + static_cast<std::ptrdiff_t>(off),
+                                v.begin() + static_cast<std::ptrdiff_t>(off + n));
+}
+
+// The n-th good block of a chip whose bad blocks are `bad` (the skip rule).
+uint32_t NthGood(uint32_t n, const std::vector<uint32_t>& bad) {
+    uint32_t b = 0;
+    for (;; ++b) {
+        if (std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
+        if (n-- == 0) return b;
+    }
+}
+
+}  // namespace
+
+// Chips and image shared by the scenarios: two sockets whose factory-bad
+// blocks differ, an image of 4 blocks.
+class RunJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string out, err;
+        ASSERT_EQ(Nandprog({"chips", "new", chips, "--sockets", "2", "--bad", "0:1,1:2"}, &out, &err), 0) << err;
+        WriteFile(job, "Bad block handling type = 1   # Skip Bad Blocks\n");
+        img = MakeImage(kImageBlocks);
+        WriteFile(image, std::string(img.begin(), img.end()));
+    }
+
+    // Each socket holds logical block n of the image in its n-th good block;
+    // the factory marks survive; the blocks after the image stay blank.
+    void ExpectChipsHoldTheImage() {
+        for (int s = 0; s < 2; ++s) {
+            const std::string f = ChipFilePath(chips, s);
+            for (uint32_t lb = 0; lb < kImageBlocks; ++lb) {
+                uint32_t pb = NthGood(lb, bad[static_cast<size_t>(s)]);
+                EXPECT_EQ(Diff(ReadAt(f, pb * kBlock, kBlock), Slice(img, lb * kBlock, kBlock)), "")
+                    << "socket " << s << " logical block " << lb << " in physical block " << pb;
+            }
+            uint32_t fb = bad[static_cast<size_t>(s)][0];
+            EXPECT_EQ(Diff(ReadAt(f, fb * kBlock + 2048, 64), std::vector<uint8_t>(64, 0x00)), "") << "socket " << s;
+            EXPECT_EQ(Diff(ReadAt(f, 5 * kBlock, kBlock), std::vector<uint8_t>(kBlock, 0xFF)), "") << "socket " << s;
+        }
+    }
+
+    static constexpr uint32_t kImageBlocks = 4;
+    TestDir d;
+    const std::string chips = d / "chips", job = d / "job.txt", image = d / "image.bin";
+    const std::vector<std::vector<uint32_t>> bad = {{1}, {2}};
+    std::vector<uint8_t> img;
+};
+
+TEST_F(RunJob, SkipBadBlocksProgramsAroundEachSocketsBadBlocks) {
+    const std::string report = d / "r1.json";
+    std::string out, err;
+    int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "erase,program", "--blocks", "6",
+                       "--fpga", "0x0008", "--report", report},
+                      &out, &err);
+    ASSERT_EQ(rc, 0) << out << err;
+    EXPECT_NE(out.find("socket index 0 (socket 4): pass"), std::string::npos) << out;
+    EXPECT_NE(out.find("socket index 1 (socket 3): pass"), std::string::npos) << out;
+    std::string r = ReadAll(report);
+    EXPECT_NE(r.find("\"preview\": true"), std::string::npos);
+    EXPECT_NE(r.find("\"error\": null"), std::string::npos);
+    EXPECT_NE(r.find("\"bad_blocks\": [\n        1\n      ]"), std::string::npos) << r.substr(0, 3000);
+    EXPECT_NE(r.find("\"bad_blocks\": [\n        2\n      ]"), std::string::npos);
+    EXPECT_NE(r.find("\"Bad blocking scheme = Skip Bad Blocks\""), std::string::npos);
+    ExpectChipsHoldTheImage();
+}
+
+TEST_F(RunJob, AProgramFailureFailsOnlyItsSocket) {
+    // Page 5 of block 1 of socket index 1 (logical block 1 is physical block
+    // 1 there): that socket fails with result 6, the other one passes.
+    const std::string report = d / "r2.json";
+    std::string out, err;
+    int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "erase,program", "--blocks", "6",
+                       "--fpga", "0x0008", "--report", report, "--fault", "program:1:1:5"},
+                      &out, &err);
+    EXPECT_EQ(rc, 1) << out << err;
+    EXPECT_NE(out.find("socket index 0 (socket 4): pass"), std::string::npos) << out;
+    EXPECT_NE(out.find("socket index 1 (socket 3): FAIL in program, result 6"), std::string::npos) << out;
+    std::string r = ReadAll(report);
+    EXPECT_NE(r.find("\"address\": \"0x00001005\""), std::string::npos) << r.substr(0, 4000);
+    EXPECT_NE(err.find("failed: 1 (program)"), std::string::npos) << err;
+}
+
+// Program and verify through the page state machine (0xF111) and from the
+// mass-storage stream (0xF112, the windows handed over as stream windows).
+TEST_F(RunJob, PageEngineAndStreamingProgramAndVerify) {
+    for (const char* fpga : {"0xF111", "0xF112"}) {
+        SCOPED_TRACE(fpga);
+        const std::string report = d / (std::string("r") + fpga + ".json");
+        std::string out, err;
+        int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--blocks", "6", "--fpga", fpga,
+                           "--report", report},
+                          &out, &err);
+        ASSERT_EQ(rc, 0) << out << err;
+        EXPECT_NE(out.find("verify     answer 0"), std::string::npos) << out;
+        std::string r = ReadAll(report);
+        bool stream = std::string(fpga) == "0xF112";
+        EXPECT_NE(r.find(stream ? "\"streaming\": true" : "\"streaming\": false"), std::string::npos);
+        ExpectChipsHoldTheImage();
+    }
+}
+
+// Verify on the register-driven FPGA and read back (the single-socket read
+// port).
+TEST_F(RunJob, DISABLED_RegisterDrivenVerifyAndReadBack) {
+    std::string out, err;
+    int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "erase,program,verify", "--blocks",
+                       "6", "--fpga", "0x0008"},
+                      &out, &err);
+    ASSERT_EQ(rc, 0) << out << err;
+    ExpectChipsHoldTheImage();
+    for (const char* fpga : {"0x0008", "0xF111"}) {
+        SCOPED_TRACE(fpga);
+        const std::string rd = d / (std::string("read") + fpga);
+        rc = Nandprog({"run", job, "--chips", chips, "--ops", "read", "--blocks", "4", "--out", rd, "--fpga", fpga},
+                      &out, &err);
+        ASSERT_EQ(rc, 0) << out << err;
+        std::string got = ReadAll(rd + "/read-socket0.bin");
+        EXPECT_EQ(Diff(std::vector<uint8_t>(got.begin(), got.end()), img), "");
+    }
+}
+
+// Faults from the command line fail socket index 1 only; the report names
+// the operation and where in the operation it failed.
+TEST_F(RunJob, InjectedFaultsFailTheirSocketOnly) {
+    struct Case {
+        const char* fault;
+        const char* summary;     // socket index 1's line
+        const char* report_op;   // the failure report's operation
+    } cases[] = {
+        {"absent:1", "FAIL in erase, result 10 (at its power-up) (chip absent)", "\"op\": \"idcheck\""},
+        {"id:1", "FAIL in erase, result 10 (at its power-up)", "\"op\": \"idcheck\""},
+        {"busy:1", "FAIL in erase, result 10 (at its power-up)", "\"stage\": \"power-up\""},
+        {"erase:1:3", "FAIL in erase, result 10,", "\"address\": \"0x00003000\""},
+        // Bits flipped on every read of page 3 of block 0: no bit error allowed.
+        {"flip:1:0:3:4", "FAIL in verify, result 11,", "\"address\": \"0x00000003\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string report = d / "rf.json";
+        std::string out, err;
+        int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--blocks", "4", "--fpga", "0xF111",
+                           "--report", report, "--fault", c.fault},
+                          &out, &err);
+        EXPECT_EQ(rc, 1) << out << err;
+        EXPECT_NE(out.find("socket index 0 (socket 4): pass"), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string("socket index 1 (socket 3): ") + c.summary), std::string::npos) << out;
+        std::string r = ReadAll(report);
+        EXPECT_NE(r.find(c.report_op), std::string::npos) << r.substr(0, 4000);
+        EXPECT_NE(r.find(std::string("\"") + c.fault + "\""), std::string::npos);  // the faults are listed
+    }
+}

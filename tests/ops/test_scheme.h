@@ -1,0 +1,91 @@
+// A configurable scheme for engine tests (unique id 9201): identity
+// translation with per-block overrides (blocks the scheme has no physical
+// block for), optional one-buffer-per-socket pages with pages missing on
+// some sockets, blocks to mark, a pre-programmed block and the table-style
+// scan.
+#pragma once
+#include <array>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "bbm/BadBlockMgr.h"
+
+namespace testscheme {
+
+constexpr uint32_t kId = 9201;
+
+struct Config {
+    uint32_t nprog = 4;
+    // Logical block -> physical block per socket (identity otherwise).
+    std::map<uint32_t, std::array<uint32_t, 4>> translate;
+    bool setMode = false;
+    std::set<std::pair<int, uint32_t>> noData;  // (socket, page) without data in set mode
+    int marksType = BLOCKS_TO_MARK_NONE;
+    std::array<std::vector<uint32_t>, 4> marks;
+    int markPages = 1;
+    uint32_t preProgCount = 0;  // GetNumBlocksPreProg
+    uint32_t preProgBlock = 0xFFFFFFFFu;
+    std::array<uint32_t, 4> preProgPhys{{0, 0, 0, 0}};
+    // Table style: one table page at (tableBlk, tablePage).
+    bool tableStyle = false;
+    int tableBlk = 0, tablePage = 0;
+    std::array<std::vector<uint16_t>, 4> tableRead;  // what the engine handed over
+};
+
+Config& Cfg();  // the configuration the next scheme object uses
+void Reset();
+
+class TestScheme : public BadBlockMgr {
+public:
+    explicit TestScheme(BB_SCHEME_CTOR_PARAMS) : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {}
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<TestScheme>(p); }
+
+    int BlockNumTranslate(uint32_t logical, uint32_t* phys) override {
+        auto it = Cfg().translate.find(logical);
+        for (int s = 0; s < 4; ++s) phys[s] = it == Cfg().translate.end() ? logical : it->second[s];
+        return 0;
+    }
+    uint32_t NumBlocksProgGet() override { return Cfg().nprog; }
+    uint32_t NumBlocksReadGet() override { return Cfg().nprog; }
+    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) override {
+        BadBlockMgr::PageDataGet(blk, page, mode, data_pp, ipi);
+        if (!Cfg().setMode) return;
+        mode = DATA_MODE_SET;
+        for (int s = 0; s < 4; ++s)
+            if (Cfg().noData.count({s, page})) data_pp[s] = nullptr;
+    }
+    int BadBlocksReadNotify() override { return 0; }
+    int GetBlocksToMarkBad(int* counts, uint32_t** lists, uint8_t* markPage, int* markPages) override {
+        if (Cfg().marksType == BLOCKS_TO_MARK_NONE) return BLOCKS_TO_MARK_NONE;
+        for (int s = 0; s < 4; ++s) {
+            counts[s] = static_cast<int>(Cfg().marks[s].size());
+            lists[s] = Cfg().marks[s].empty() ? nullptr : Cfg().marks[s].data();
+        }
+        markPage[2048] = 0x00;  // the mark byte
+        *markPages = Cfg().markPages;
+        return Cfg().marksType;
+    }
+    uint32_t GetNumBlocksPreProg() override { return Cfg().preProgCount; }
+    uint32_t GetPreProgBlock(uint32_t, uint32_t* phys) override {
+        for (int s = 0; s < 4; ++s) phys[s] = Cfg().preProgPhys[s];
+        return Cfg().preProgBlock;
+    }
+    BBMARK_STYLE_E BB_QueryStyle() override { return Cfg().tableStyle ? BBMARK_TABLE : BBMARK_DEFAULT; }
+    int BB_TableGetNumPages() override { return Cfg().tableStyle ? 1 : 0; }
+    int BB_TableQueryPage(int, int& blk, int& page) override {
+        blk = Cfg().tableBlk;
+        page = Cfg().tablePage;
+        return 1;
+    }
+    int BB_TableAnalyzeResult(int, uint16_t** bufs) override {
+        for (int s = 0; s < 4; ++s) Cfg().tableRead[s].assign(bufs[s], bufs[s] + m_page_size + m_spare_sz_words);
+        return 0;
+    }
+    bool BB_GetBadBlockInfo(uint8_t* info) override {
+        for (uint32_t b = 0; b < m_dev_blocks; ++b) info[b] = 0xF0;  // bits beyond the four sockets
+        return Cfg().tableStyle;
+    }
+};
+
+}  // namespace testscheme

@@ -1,0 +1,151 @@
+// The system's engine on the simulated programmer, as a job drives it: the
+// chips see only legal command chains (no protocol error) on every FPGA
+// generation, the first blocks hold the image, and a chip fault never passes
+// silently.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/Job.h"
+#include "platform/host/JobHost.h"
+#include "platform/hw.h"
+#include "platform/ose.h"
+#include "platform/sim/sim_programmer.h"
+
+namespace {
+
+constexpr uint32_t kJobBlocks = 2;
+constexpr uint64_t kBlockBytes = uint64_t{sim::kPagesPerBlock} * sim::kPageBytes;
+
+std::vector<uint8_t> MakeImage() {
+    std::vector<uint8_t> img(kJobBlocks * kBlockBytes, 0xFF);
+    for (uint64_t i = 0; i < img.size(); ++i)
+        if (i % sim::kPageBytes < sim::kPageMainBytes) img[i] = static_cast<uint8_t>(i * 7 + (i >> 11) * 3);
+    return img;
+}
+
+struct Gen {
+    uint16_t code;
+    uint8_t rev;
+};
+
+struct JobOutcome {
+    std::vector<host::JobOpResult> results;
+    std::vector<host::SocketFailure> failures;
+};
+
+class EngineJob : public ::testing::TestWithParam<Gen> {
+protected:
+    void SetUp() override {
+        ose::AttachCurrentThread("host");
+        image = MakeImage();
+        sim::SimProgrammer::Config cfg;
+        cfg.fpga_code = GetParam().code;
+        cfg.fpga_revision = GetParam().rev;
+        prog = std::make_unique<sim::SimProgrammer>(cfg);
+        hw::SetBus(prog.get());
+        // A factory-bad block outside the job on socket 2.
+        prog->Chip(2).MarkFactoryBad(7);
+    }
+    void TearDown() override { hw::SetBus(nullptr); }
+
+    JobOutcome Run(const std::vector<host::JobOp>& ops) {
+        JobOutcome out;
+        host::JobHost h(*prog, image, sim::kDeviceBytes);
+        h.SetJobType(JOB_TYPE_PROGRAM);
+        h.SetParam("Bad block handling type", 1);
+        h.SetParam("BB: max allowed", 40);
+        h.SetParam("Verify Level", 100);
+        h.SetParam("Error bits allowed in one page", 0);
+        h.SetParam("Check BB Marker In DataFile", 1);
+        h.SetSockets(0xF);
+        for (uint32_t b = kJobBlocks; b < sim::kDeviceBlocks; ++b) {
+            h.SectorEnableSet(SECTOR_OP_ERASE, b, 0);
+            h.SectorEnableSet(SECTOR_OP_PROGRAM, b, 0);
+        }
+        host::JobSettings js;
+        js.job_blocks = kJobBlocks;
+        js.window_blocks = kJobBlocks;
+        js.image = [this](uint64_t off, uint8_t* dst, uint64_t n) {
+            for (uint64_t i = 0; i < n; ++i) dst[i] = off + i < image.size() ? image[off + i] : 0xFF;
+        };
+        js.sim_clock_ns = [this] { return prog->NowNs(); };
+        js.set_dev_op = [&h](AlgorithmTypes::DEV_OP_E op) { h.SetCurDevOp(op); };
+        host::JobRunner runner(h, js);
+        std::string err;
+        host::JobError jerr;
+        EXPECT_TRUE(runner.Load(&err)) << err;
+        EXPECT_TRUE(runner.Initialize(&jerr)) << jerr.text;
+        if (!jerr.raised)
+            for (host::JobOp op : ops) out.results.push_back(runner.Run(op));
+        runner.Unload();
+        out.failures = h.Failures();
+        return out;
+    }
+
+    void ExpectNoProtocolErrors() {
+        for (int s = 0; s < 4; ++s) {
+            const sim::NandChip& c = prog->Chip(s);
+            EXPECT_EQ(c.ErrorCount(), 0u) << "socket " << s;
+            for (size_t i = 0; i < c.Events().size() && i < 3; ++i)
+                ADD_FAILURE() << "socket " << s << ": " << sim::ProtocolErrorName(c.Events()[i].kind) << " value 0x"
+                              << std::hex << int{c.Events()[i].value} << " row 0x" << c.Events()[i].row
+                              << " column 0x" << c.Events()[i].column << std::dec << " cycle "
+                              << c.Events()[i].cycle;
+        }
+    }
+
+    std::vector<uint8_t> image;
+    std::unique_ptr<sim::SimProgrammer> prog;
+};
+
+TEST_P(EngineJob, EraseProgramVerifyUseOnlyLegalChains) {
+    const JobOutcome o = Run({host::JobOp::IdCheck, host::JobOp::Erase, host::JobOp::BlankCheck, host::JobOp::Program,
+                              host::JobOp::Verify});
+    ASSERT_EQ(o.results.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_FALSE(o.results[i].error.raised) << host::JobOpName(o.results[i].op) << ": " << o.results[i].error.text;
+        EXPECT_TRUE(o.results[i].ran) << host::JobOpName(o.results[i].op);
+    }
+    EXPECT_EQ(o.results[0].result, 1);  // ID check passed
+    EXPECT_EQ(o.results[2].result, 0);
+    EXPECT_EQ(o.results[3].result, 0);
+    EXPECT_EQ(o.results[4].result, 0);
+    EXPECT_TRUE(o.failures.empty());
+    ExpectNoProtocolErrors();
+    for (int s = 0; s < 4; ++s) {
+        std::vector<uint8_t> page(sim::kPageBytes);
+        for (uint32_t row = 0; row < kJobBlocks * sim::kPagesPerBlock; ++row) {
+            prog->Chip(s).CopyPage(row, page.data());
+            ASSERT_TRUE(std::equal(page.begin(), page.end(), image.begin() + row * sim::kPageBytes))
+                << "socket " << s << " row " << row;
+        }
+    }
+    // The device time is the data sheet's: at least tPROG for every page.
+    EXPECT_GE(o.results[3].sim_ns, uint64_t{kJobBlocks} * sim::kPagesPerBlock * 200000);
+}
+
+TEST_P(EngineJob, FailingProgramIsReported) {
+    prog->Chip(1).SetProgramFault(1, 5);
+    const JobOutcome o = Run({host::JobOp::Erase, host::JobOp::Program, host::JobOp::Verify});
+    ASSERT_EQ(o.results.size(), 3u);
+    bool socket1 = false;
+    for (const host::SocketFailure& f : o.failures) {
+        EXPECT_EQ(f.socket_mask & ~0x2, 0) << "only socket 1 fails";
+        socket1 |= (f.socket_mask & 0x2) != 0;
+    }
+    EXPECT_TRUE(socket1) << "the failed page passed silently";
+    ExpectNoProtocolErrors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, EngineJob,
+                         ::testing::Values(Gen{0x0008, 0}, Gen{0xF111, 6}, Gen{0xF110, 3}, Gen{0xF112, 2}),
+                         [](const ::testing::TestParamInfo<Gen>& i) {
+                             char b[32];
+                             std::snprintf(b, sizeof b, "fpga_%04X_rev%d", i.param.code, i.param.rev);
+                             return std::string(b);
+                         });
+
+}  // namespace
