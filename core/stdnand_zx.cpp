@@ -88,7 +88,12 @@ int StdNand::ZX_Seek(uint64_t pos, int& fill, int& required, int& pages, uint32_
     uint64_t stream = 0, position = 0, extra = 0;
     api->MassStorageCtl(MS_CMD_QUERY, &stream, &position, &extra);
     if (stream != 1) Raise(ALGERR_INCOMPATIBLE, 8665, kFile, nullptr);
-    if (position != pos) {
+    // The stream is positioned even when the host reports it at pos: the
+    // page RAM only holds the stream's first bytes right after a seek, and
+    // the FPGA's self tests and the page engine (whose buffers are that RAM
+    // on this FPGA) overwrite it.
+    (void)position;
+    {
         dbgprintf("StdNand::PV_ZX: runnning Seek\n");
         stream = 1;
         position = pos;

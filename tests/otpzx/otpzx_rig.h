@@ -240,9 +240,6 @@ public:
         if (!e) Create();
         e->Initialize();
         e->PowerUp();
-        // The FPGA's self tests at Initialize overwrite the page RAM: the
-        // host positions its stream again before the job's windows.
-        sim.StreamSeek(sim.StreamPosition());
         return e;
     }
     void Destroy() {

@@ -174,17 +174,15 @@ TEST(Zx, WindowsOfTheJobEachStreamTheirOwnPart) {
     for (uint32_t first = 0; first < kBlocks; first += 2) {
         const uint64_t off = uint64_t{first} * kBlockBytes;
         ImagePageInfo w = r.Window(first, 2, true, off, 2 * kBlockBytes);
-        (void)ose::DebugConsoleTake();
         ASSERT_EQ(r.e->Program(w), 0);
-        // The stream stood at position 0 for the first window: no seek.
-        EXPECT_EQ(Has(ose::DebugConsoleTake(), "runnning Seek"), first != 0);
         ASSERT_EQ(r.e->Verify(w), 0);
     }
     for (uint32_t blk = 0; blk < kBlocks; ++blk)
         EXPECT_TRUE(std::equal(r.image.begin() + blk * kBlockBytes, r.image.begin() + blk * kBlockBytes + kPageBytes,
                                r.ChipPage(1, blk, 0).begin()))
             << "block " << blk;
-    EXPECT_EQ(r.host.MassStorageCalls(MS_CMD_SEEK), 5u);
+    // Each run positions the stream at its window and reports where it left it.
+    EXPECT_EQ(r.host.MassStorageCalls(MS_CMD_SEEK), 6u);
     EXPECT_EQ(r.host.MassStorageCalls(MS_CMD_POS_SET), 6u);
 }
 
@@ -397,6 +395,24 @@ TEST(Zx, ImageMarksAreCheckedAsOnThePageEngine) {
         EXPECT_EQ(err.line, 2144);
         EXPECT_EQ(err.file, "core/stdnand_bb.cpp");
     }
+}
+
+TEST(Zx, StreamStandingAtTheWindowIsPositionedAgain) {
+    // The host's stream stands at position 0 since before Initialize, whose
+    // self tests overwrote the page RAM; a blank check on the page engine
+    // (whose buffers are the page RAM) follows.
+    Rig r(StreamOptions());
+    r.SetImage(MakeImage(kBlocks, 6));
+    r.Up();
+    ASSERT_EQ(r.sim.StreamPosition(), 0u);
+    ASSERT_EQ(r.e->BlankCheck(), 0);
+    ImagePageInfo w = r.Window(0, 2, true);
+    ASSERT_EQ(r.e->Program(w), 0);
+    EXPECT_EQ(r.host.MassStorageCalls(MS_CMD_SEEK), 1u);
+    for (uint32_t row : {0u, 1u, 64u, 127u})
+        EXPECT_TRUE(std::equal(r.image.begin() + row * kPageBytes, r.image.begin() + (row + 1) * kPageBytes,
+                               r.ChipPage(0, row / 64, row % 64).begin()))
+            << "row " << row;
 }
 
 TEST(Zx, Num512bPages) {
