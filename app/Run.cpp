@@ -81,6 +81,7 @@ struct SocketResult {
     Op fail_op = Op::IdCheck;
     int fail_code = 0;
     const char* fail_stage = "";
+    bool took_part = false;  // active at the start of an operation
     std::vector<uint32_t> bad_blocks;
     bool bad_known = false;
 };
@@ -271,7 +272,11 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
                 size_t before = host.Failures().size();
                 op_failures_begin = op_failures_end = SIZE_MAX;
                 auto t0 = std::chrono::steady_clock::now();
-                OpRecord rec{op, runner.Run(ToJobOp(op)), host.ActiveMask(), 0};
+                const uint8_t taking_part = host.ActiveMask();
+                for (int s = 0; s < kSockets; ++s)
+                    if (taking_part & (1u << s)) sock[static_cast<size_t>(s)].took_part = true;
+                OpRecord rec{op, {}, taking_part, 0};
+                rec.r = runner.Run(ToJobOp(op));
                 rec.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                 auto stage = [&](size_t i) {
                     return i < op_failures_begin ? "power-up" : i < op_failures_end ? "operation" : "power-down";
@@ -363,6 +368,8 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         if (r.failed) {
             w.BeginObject("result").String("op", OpName(r.fail_op)).Signed("code", r.fail_code);
             w.String("stage", r.fail_stage).EndObject();
+        } else if (!r.took_part) {
+            w.String("result", "idle");
         } else if (!job_error.raised && load_error.empty()) {
             w.String("result", "pass");
         } else {
@@ -452,6 +459,7 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
             out << "FAIL in " << OpName(r.fail_op) << ", result " << r.fail_code;
             if (std::string(r.fail_stage) != "operation") out << " (at its " << r.fail_stage << ")";
         }
+        else if (!r.took_part) out << "idle (in no operation of this job)";
         else if (job_error.raised || !load_error.empty()) out << "not finished";
         else out << "pass";
         if (r.absent) out << " (chip absent)";

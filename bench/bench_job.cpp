@@ -5,8 +5,10 @@
 // device time of each operation (the device time of the operation alone:
 // the power-up and power-down around it, measured by an ID check job, are
 // taken off), the data-sheet limit of the same work (data transfer at 25 ns
-// a byte, tPROG 200 us, tR 25 us, tBERS 1.5 ms, summed over every page and
-// block), how far the device time is above it, and the wall time of program
+// a byte, tPROG 200 us, tR 25 us, tBERS 1.5 ms, summed over every page
+// programmed and read and every block erased, as a chip counted them: the
+// scheme decides how many blocks the image takes, and the whole-device erase
+// also erases the blocks beyond them), how far the device time is above it, and the wall time of program
 // plus verify. BM_Job/<engine>/full is the whole device (2,048 blocks,
 // 1.1 GB of content over the four chips); BM_Job/<engine>/16 the first 16
 // blocks, for a short run.
@@ -74,16 +76,26 @@ void RunJob(benchmark::State& state, bool page_engine, uint32_t blocks) {
             state.SkipWithError(("set-up failed: " + err + jerr.text).c_str());
             break;
         }
-        // Power-up and power-down around every operation.
+        // Power-up and power-down around every operation: an ID check job.
+        const sim::NandChip::Counters c0 = prog->Chip(0).Stats();
         const host::JobOpResult frame = runner.Run(host::JobOp::IdCheck);
-        double wall[3], device[3];
+        const uint64_t frame_reads = prog->Chip(0).Stats().page_reads - c0.page_reads;
+        double wall[3] = {}, device[3] = {};
         bool failed = frame.error.raised || frame.result != 1;
+        if (failed) state.SkipWithError("ID check failed");
         const host::JobOp ops[3] = {host::JobOp::Erase, host::JobOp::Program, host::JobOp::Verify};
+        // The work each operation did on the chips (socket 0 stands for all four).
+        uint64_t erased = 0, programmed = 0, read = 0;
         for (int i = 0; i < 3 && !failed; ++i) {
+            const sim::NandChip::Counters before = prog->Chip(0).Stats();
             const auto t0 = std::chrono::steady_clock::now();
             const host::JobOpResult r = runner.Run(ops[i]);
             wall[i] = Seconds(std::chrono::steady_clock::now() - t0);
-            device[i] = static_cast<double>(r.sim_ns - frame.sim_ns) / 1e9;
+            device[i] = (static_cast<double>(r.sim_ns) - static_cast<double>(frame.sim_ns)) / 1e9;
+            const sim::NandChip::Counters& after = prog->Chip(0).Stats();
+            if (ops[i] == host::JobOp::Erase) erased = after.erases - before.erases;
+            if (ops[i] == host::JobOp::Program) programmed = after.programs - before.programs;
+            if (ops[i] == host::JobOp::Verify) read = after.page_reads - before.page_reads - frame_reads;
             if (r.error.raised || r.result != 0) {
                 state.SkipWithError((std::string(host::JobOpName(ops[i])) + " failed: " +
                                      std::to_string(r.result) + " " + r.error.text).c_str());
@@ -92,14 +104,11 @@ void RunJob(benchmark::State& state, bool page_engine, uint32_t blocks) {
         }
         runner.Unload();
         hw::SetBus(nullptr);
-        if (failed) {
-            if (frame.error.raised || frame.result != 1) state.SkipWithError("ID check failed");
-            break;
-        }
-        const double pages = static_cast<double>(blocks) * perf::kPagesPerBlock;
+        if (failed) break;
         const double transfer_s = perf::kPageBytes * kByteNs * 1e-9;
-        const double sheet = blocks * kEraseMs * 1e-3 + pages * (transfer_s + kProgUs * 1e-6) +
-                             pages * (transfer_s + kReadUs * 1e-6);
+        const double sheet = static_cast<double>(erased) * kEraseMs * 1e-3 +
+                             static_cast<double>(programmed) * (transfer_s + kProgUs * 1e-6) +
+                             static_cast<double>(read) * (transfer_s + kReadUs * 1e-6);
         const double dev = device[0] + device[1] + device[2];
         state.counters["erase_wall_s"] = wall[0];
         state.counters["erase_device_s"] = device[0];
@@ -108,6 +117,9 @@ void RunJob(benchmark::State& state, bool page_engine, uint32_t blocks) {
         state.counters["verify_wall_s"] = wall[2];
         state.counters["verify_device_s"] = device[2];
         state.counters["device_s"] = dev;
+        state.counters["blocks_erased"] = static_cast<double>(erased);
+        state.counters["pages_programmed"] = static_cast<double>(programmed);
+        state.counters["pages_verified"] = static_cast<double>(read);
         state.counters["datasheet_s"] = sheet;
         state.counters["device_over_datasheet_pct"] = 100.0 * (dev - sheet) / sheet;
         state.counters["prog_verify_wall_s"] = wall[1] + wall[2];

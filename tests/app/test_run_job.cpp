@@ -161,7 +161,7 @@ TEST_F(RunJob, PageEngineAndStreamingProgramAndVerify) {
 
 // Verify on the register-driven FPGA and read back (the single-socket read
 // port).
-TEST_F(RunJob, DISABLED_RegisterDrivenVerifyAndReadBack) {
+TEST_F(RunJob, RegisterDrivenVerifyAndReadBack) {
     std::string out, err;
     int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "erase,program,verify", "--blocks",
                        "6", "--fpga", "0x0008"},

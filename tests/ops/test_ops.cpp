@@ -311,6 +311,37 @@ TEST_P(Ops, PageEngineCompareFailureReportedOnceWithItsOwnAddress) {
     EXPECT_EQ(r.host.Failures()[0].address & 0xFFFFF03Fu, 63u);
 }
 
+// ---------------------------------------------------------------- the image's own marks
+
+TEST_P(Ops, ImageCarryingABadBlockMarkIsRefused) {
+    for (bool check : {true, false}) {
+        SCOPED_TRACE(check ? "marks checked" : "marks not checked");
+        Rig r(Opt());
+        r.host.SetParam("Bad block handling type", 0);
+        if (!check) r.host.SetParam("Check BB Marker In DataFile", 0);
+        std::vector<uint8_t> img = MakeImage(1);
+        img[1 * kPage + 2048] = 0x00;  // page 1, spare byte 0
+        r.Up();
+        ImagePageInfo w = Window(img, 0, 1);
+        if (check) {
+            const host::ErrorRecord err = rig::Raised(r, [&] { r.e->Program(w); });
+            EXPECT_EQ(err.code, 553);
+            EXPECT_EQ(err.line, 2144);
+            EXPECT_EQ(err.text,
+                      "m_DataWidth = 8, m_bUse8BitBadBlockMarking = 0, adjustedBBMarkOffset = 0, m_BadBlkmarkOffset = 0\n");
+            bool posted = false;
+            for (const std::string& l : r.host.EventLog())
+                posted = posted || l == "Datafile has invalid bad block mark: blk=0, page=1";
+            EXPECT_TRUE(posted);
+        } else {
+            EXPECT_EQ(r.e->Program(w), 0);
+            uint8_t page[kPage];
+            r.sim.Chip(0).CopyPage(1, page);
+            EXPECT_EQ(page[2048], 0x00);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- result codes
 
 TEST_P(Ops, ResultCodesOfEveryOperation) {

@@ -1,0 +1,325 @@
+// Behaviours of the engine where a literal reading of its description loses
+// data or reports a failure as success: each case here fails on that reading.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "bbm/BadBlockMgr.h"
+#include "tests/engine/stdnand_rig.h"
+#include "tests/ops/test_scheme.h"
+
+using rig::Rig;
+
+namespace {
+
+constexpr uint32_t kPage = sim::kPageBytes;
+constexpr uint32_t kBlockBytes = 64 * kPage;
+
+std::vector<uint8_t> MakeImage(uint32_t blocks, uint32_t seed = 7) {
+    std::vector<uint8_t> img(size_t{blocks} * kBlockBytes);
+    uint32_t x = seed;
+    for (uint8_t& b : img) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    for (size_t p = 0; p < img.size() / kPage; ++p) img[p * kPage + 2048] = 0xFF;
+    return img;
+}
+
+ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first, uint32_t n) {
+    ImagePageInfo w{};
+    w.beg_data_p = img.data() + size_t{first} * kBlockBytes;
+    w.end_data_p = w.beg_data_p + size_t{n} * kBlockBytes - 1;
+    w.data_offset = first * kBlockBytes;
+    w.first_blk = first;
+    w.num_blks = n;
+    w.stream_pos = ~0ull;
+    return w;
+}
+
+bool PageEquals(Rig& r, int s, uint32_t row, const uint8_t* want) {
+    uint8_t page[kPage];
+    r.sim.Chip(s).CopyPage(row, page);
+    return memcmp(page, want, kPage) == 0;
+}
+bool PageErased(Rig& r, int s, uint32_t row) { return r.sim.Chip(s).Page(row) == nullptr; }
+
+int GoOnKeepingSockets(const host::SocketFailure&) { return 1; }
+int Stop(const host::SocketFailure&) { return 0; }
+
+struct Engine {
+    uint16_t fpga;
+    uint8_t revision;
+};
+class Faults : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { testscheme::Reset(); }
+    void TearDown() override { testscheme::Reset(); }
+    rig::Options Opt() const {
+        rig::Options o;
+        o.fpga = GetParam().fpga;
+        o.revision = GetParam().revision;
+        return o;
+    }
+    bool PageEngine() const { return GetParam().fpga != rig::kStandardFpga; }
+};
+
+// The status of page p - 1 is checked on every socket it went to, before the
+// sockets are narrowed to those with data for page p; the report names p - 1.
+TEST_P(Faults, PreviousPageStatusCheckedBeforeSocketsAreNarrowed) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", testscheme::kId);
+    testscheme::Cfg().setMode = true;
+    testscheme::Cfg().noData = {{1, 5}};  // socket 1 sits page 5 out
+    r.sim.Chip(1).SetProgramFault(0, 4);
+    std::vector<uint8_t> img = MakeImage(1);
+    r.Up();
+    ImagePageInfo w = Window(img, 0, 1);
+    EXPECT_EQ(r.e->Program(w), 0);
+    ASSERT_EQ(r.host.Failures().size(), 1u);
+    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_PROGRAM);
+    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x2);
+    EXPECT_EQ(r.host.Failures()[0].address, 4u);
+    EXPECT_TRUE(PageErased(r, 1, 5));
+    EXPECT_TRUE(PageEquals(r, 0, 5, img.data() + 5 * kPage));
+}
+
+// After the host answers stop, no further page is started.
+TEST_P(Faults, NoPageStartedAfterTheHostStops) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", 0);
+    r.sim.Chip(1).SetProgramFault(1, 30);
+    r.host.SetFailAnswer(Stop);
+    std::vector<uint8_t> img = MakeImage(2);
+    r.Up();
+    ImagePageInfo w = Window(img, 0, 2);
+    EXPECT_EQ(r.e->Program(w), 6);
+    ASSERT_EQ(r.host.Failures().size(), 1u);
+    EXPECT_EQ(r.host.Failures()[0].address, 30u | 1u << 12);
+    EXPECT_TRUE(PageEquals(r, 0, 64 + 30, img.data() + size_t{64 + 30} * kPage));
+    EXPECT_TRUE(PageErased(r, 0, 64 + 31));
+    EXPECT_EQ(r.sim.Chip(0).ErrorCount(), 0u);
+}
+
+// The page engine's own verify while programming compares the pages and
+// its mismatches are reported.
+TEST_P(Faults, VerifyWhileProgrammingReportsMismatches) {
+    if (!PageEngine()) GTEST_SKIP() << "the register-driven engine verifies separately";
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", 0);
+    r.host.SetParam("Verify After Programming", 1);
+    r.sim.Chip(2).AddBitFlip(10, 7, 0x02);  // block 0 page 10, one data bit
+    std::vector<uint8_t> img = MakeImage(1);
+    r.Up();
+    ImagePageInfo w = Window(img, 0, 1);
+    EXPECT_EQ(r.e->Program(w), 0);
+    ASSERT_EQ(r.host.Failures().size(), 1u);
+    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_VERIFY);
+    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x4);
+    EXPECT_EQ(r.host.Failures()[0].address, 10u);
+}
+
+// One-buffer-per-socket verify: a socket fails once per page, and another
+// socket's errors count against nobody else.
+TEST_P(Faults, PerSocketVerifyReportsAFailedSocketOnce) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", testscheme::kId);
+    r.host.SetParam("Error bits allowed in one page", 4);
+    testscheme::Cfg().setMode = true;
+    std::vector<uint8_t> img = MakeImage(1);
+    r.Up();
+    ImagePageInfo w = Window(img, 0, 1);
+    ASSERT_EQ(r.e->Program(w), 0);
+    for (uint32_t k = 0; k < 5; ++k) r.sim.Chip(0).AddBitFlip(3, 100 + k, 0x10);  // socket 0: 5 bits
+    for (uint32_t k = 0; k < 3; ++k) r.sim.Chip(1).AddBitFlip(3, 900 + k, 0x01);  // socket 1: 3 bits, later
+    r.host.ClearRecords();
+    r.host.SetFailAnswer(GoOnKeepingSockets);
+    EXPECT_EQ(r.e->Verify(w), 0);
+    ASSERT_EQ(r.host.Failures().size(), 1u);
+    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x1);
+    EXPECT_EQ(r.host.Failures()[0].address & ~0xFFFu, 0u);
+}
+
+// The first-run work of Program (marking, pre-programmed blocks) is not done
+// again over pages already written when a later Program follows a failed one.
+TEST_P(Faults, FirstRunWorkIsNotRepeatedAfterAFailedProgram) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", testscheme::kId);
+    testscheme::Config& c = testscheme::Cfg();
+    c.nprog = 16;  // the filler block lies in the scheme's range
+    c.marksType = BLOCKS_TO_MARK_WRITE;
+    c.marks[1] = {9};
+    c.preProgCount = 1;
+    c.preProgBlock = 0xFFFF;  // beyond the image: the last device block, all 0xFF
+    c.preProgPhys = {15, 15, 15, 15};
+    r.sim.Chip(2).AddBitFlip(15 * 64 + 2, 5, 0x01);  // its verify fails on socket 2
+    r.host.SetFailAnswer(Stop);
+    std::vector<uint8_t> img = MakeImage(1);
+    r.Up();
+    ImagePageInfo w = Window(img, 0, 1);
+    EXPECT_EQ(r.e->Program(w), 11);
+    const uint64_t before = r.sim.Chip(1).Stats().programs;
+    r.sim.Chip(2).ClearFaults();
+    EXPECT_EQ(r.e->Program(w), 0);
+    EXPECT_EQ(r.sim.Chip(1).Stats().programs - before, 64u);  // the window's pages only
+    EXPECT_EQ(r.sim.Chip(1).ErrorCount(sim::ProtocolError::kPartialProgramLimit), 0u);
+    uint8_t page[kPage];
+    r.sim.Chip(1).CopyPage(9 * 64, page);
+    EXPECT_EQ(page[2048], 0x00);  // the mark was written once
+}
+
+// Free-page bookkeeping starts fresh for every job.
+TEST_P(Faults, FreePagesOfAnEarlierJobAreProgrammedWhenTheyCarryData) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", 0);
+    r.host.SetParam("Skip Free Pages", 1);
+    std::vector<uint8_t> img = MakeImage(1);
+    memset(img.data() + 5 * kPage, 0xFF, kPage);
+    r.Up();
+    ImagePageInfo w = Window(img, 0, 1);
+    ASSERT_EQ(r.e->Program(w), 0);
+    EXPECT_TRUE(PageErased(r, 0, 5));
+    r.e->PowerDown();
+    // The next job: another image, no free-page skipping.
+    r.host.ClearParam("Skip Free Pages");
+    std::vector<uint8_t> img2 = MakeImage(1, 99);
+    r.e->Initialize();
+    r.e->PowerUp();
+    ASSERT_EQ(r.e->Erase(), 0);
+    ImagePageInfo w2 = Window(img2, 0, 1);
+    ASSERT_EQ(r.e->Program(w2), 0);
+    EXPECT_EQ(r.e->Verify(w2), 0);
+    EXPECT_TRUE(PageEquals(r, 0, 5, img2.data() + 5 * kPage));
+    EXPECT_TRUE(r.host.Failures().empty());
+}
+
+// The whole-device erase reports a real erase failure on a good socket even
+// when that block is bad on another socket.
+TEST_P(Faults, EraseFailureOnAGoodSocketBesideABadBlock) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", 1);
+    r.sim.Chip(1).MarkFactoryBad(3);
+    r.sim.Chip(2).SetEraseFault(3);
+    r.host.SetFailAnswer(Stop);
+    r.Up();
+    EXPECT_EQ(r.e->Erase(), 10);
+    ASSERT_EQ(r.host.Failures().size(), 1u);
+    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_ERASE);
+    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x4);
+    EXPECT_EQ(r.host.Failures()[0].address, 3u << 12);
+    uint8_t page[kPage];
+    r.sim.Chip(1).CopyPage(3 * 64, page);
+    EXPECT_EQ(page[2048], 0x00);  // the factory mark survives
+}
+
+// "No physical block": the engine never addresses it; the socket sits the
+// block out and fails once with a report for that block when the scheme
+// still has data for it.
+TEST_P(Faults, NoPhysicalBlockIsSatOutAndReported) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", testscheme::kId);
+    testscheme::Cfg().translate[2] = {2, 0xFFFFFFFFu, 16, 2};  // socket 2: at the device end
+    r.host.SetFailAnswer(GoOnKeepingSockets);
+    std::vector<uint8_t> img = MakeImage(4);
+    r.Up();
+    ImagePageInfo w = Window(img, 0, 4);
+    EXPECT_EQ(r.e->Program(w), 0);
+    ASSERT_EQ(r.host.Failures().size(), 1u);
+    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_PROGRAM);
+    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x6);
+    EXPECT_EQ(r.host.Failures()[0].address, 2u << 12);
+    EXPECT_EQ(r.e->Verify(w), 0);
+    EXPECT_EQ(r.host.Failures().size(), 1u);
+    for (int s : {1, 2}) {
+        EXPECT_EQ(r.sim.Chip(s).ProgrammedPages(), 3u * 64) << s;  // blocks 0, 1 and 3 only
+        EXPECT_TRUE(PageEquals(r, s, 3 * 64 + 7, img.data() + size_t{3 * 64 + 7} * kPage));
+        EXPECT_EQ(r.sim.Chip(s).ErrorCount(), 0u);
+    }
+    EXPECT_TRUE(PageEquals(r, 0, 2 * 64 + 7, img.data() + size_t{2 * 64 + 7} * kPage));
+}
+
+// The power-down re-scan compares against what was actually written.
+TEST_P(Faults, PowerDownRescanAfterAJobThatNeverProgrammed) {
+    for (bool program : {false, true}) {
+        SCOPED_TRACE(program ? "with program" : "erase only");
+        testscheme::Reset();
+        Rig r(Opt());
+        r.host.SetParam("Bad block handling type", testscheme::kId);
+        testscheme::Cfg().marksType = BLOCKS_TO_MARK_WRITE;
+        testscheme::Cfg().marks[0] = {6};
+        std::vector<uint8_t> img = MakeImage(1);
+        r.Up();
+        EXPECT_TRUE(r.e->IsBlockBad(0, 6));
+        EXPECT_EQ(r.e->Erase(), 0);
+        if (program) {
+            ImagePageInfo w = Window(img, 0, 1);
+            EXPECT_EQ(r.e->Program(w), 0);
+        }
+        r.e->PowerDown();
+        EXPECT_TRUE(r.host.Failures().empty());
+        uint8_t page[kPage];
+        r.sim.Chip(0).CopyPage(6 * 64, page);
+        EXPECT_EQ(page[2048], program ? 0x00 : 0xFF);
+    }
+}
+
+// Numbers the scheme hands the engine are bounded by the device.
+TEST_P(Faults, SchemeBlockListsBeyondTheDeviceAreIgnored) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", testscheme::kId);
+    testscheme::Cfg().marksType = BLOCKS_TO_MARK_LIST_ONLY;
+    testscheme::Cfg().marks[3] = {4, 5000, 0xFFFFFFFFu};
+    r.Up();
+    EXPECT_TRUE(r.e->IsBlockBad(3, 4));
+    r.e->PowerDown();
+    EXPECT_TRUE(r.host.Failures().empty());
+
+    testscheme::Cfg().preProgCount = 100;  // more than the 16 blocks
+    const host::ErrorRecord err = rig::Raised(r, [&] { r.e->Initialize(); });
+    EXPECT_EQ(err.code, 553);
+}
+
+// The table-style scan takes one word per read cycle; what the scheme reads
+// back is cut to the four sockets.
+TEST_P(Faults, TableScanReadsEveryWordOfTheTablePage) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", testscheme::kId);
+    r.host.SetParam("bad block detection", 1);
+    testscheme::Cfg().tableStyle = true;
+    testscheme::Cfg().tableBlk = 2;
+    testscheme::Cfg().tablePage = 1;
+    uint8_t page[kPage];
+    for (int s = 0; s < 4; ++s) {
+        for (uint32_t k = 0; k < kPage; ++k) page[k] = static_cast<uint8_t>(k * 7 + s);
+        r.sim.Chip(s).SetPage(2 * 64 + 1, page);
+    }
+    r.Up();
+    for (int s = 0; s < 4; ++s) {
+        ASSERT_EQ(testscheme::Cfg().tableRead[s].size(), kPage);
+        for (uint32_t k = 0; k < kPage; ++k)
+            ASSERT_EQ(testscheme::Cfg().tableRead[s][k] & 0xFF, static_cast<uint8_t>(k * 7 + s)) << s << " " << k;
+    }
+    for (uint32_t b = 0; b < 16; ++b) EXPECT_FALSE(r.e->IsBlockBad(0, b));
+    EXPECT_TRUE(r.host.Failures().empty());
+}
+
+// IDCheck answers 1 for passed, 0 when a socket fails and the host stops.
+TEST_P(Faults, IdCheckAnswersOneForPassed) {
+    Rig r(Opt());
+    r.Up();
+    EXPECT_EQ(r.e->IDCheck(), 1);
+    r.sim.Chip(1).SetWrongId();
+    r.host.SetFailAnswer(Stop);
+    EXPECT_EQ(r.e->IDCheck(), 0);
+    ASSERT_EQ(r.host.Failures().size(), 1u);
+    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_IDCHECK);
+    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x2);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, Faults,
+                         testing::Values(Engine{rig::kStandardFpga, 0}, Engine{rig::kAcceleratedFpga, 3}),
+                         [](const testing::TestParamInfo<Engine>& i) {
+                             return std::string(i.param.fpga == rig::kStandardFpga ? "Register" : "PageEngine");
+                         });
+
+}  // namespace
