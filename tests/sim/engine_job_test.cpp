@@ -127,6 +127,31 @@ TEST_P(EngineJob, EraseProgramVerifyUseOnlyLegalChains) {
     EXPECT_GE(o.results[3].sim_ns, uint64_t{kJobBlocks} * sim::kPagesPerBlock * 200000);
 }
 
+TEST_P(EngineJob, FactoryBadBlockIsSkippedAndKept) {
+    prog->Chip(2).MarkFactoryBad(1);
+    const JobOutcome o = Run({host::JobOp::Erase, host::JobOp::Program, host::JobOp::Verify, host::JobOp::Read});
+    ASSERT_EQ(o.results.size(), 4u);
+    for (const host::JobOpResult& r : o.results) {
+        EXPECT_FALSE(r.error.raised) << host::JobOpName(r.op) << ": " << r.error.text;
+        EXPECT_EQ(r.result, 0) << host::JobOpName(r.op);
+    }
+    for (const host::SocketFailure& f : o.failures)
+        ADD_FAILURE() << "failure op " << f.dev_op << " mask 0x" << std::hex << int{f.socket_mask} << " address 0x"
+                      << f.address << " expected 0x" << f.expected;
+    ExpectNoProtocolErrors();
+    // Socket 2: logical block 1 in physical block 2; block 1 keeps its mark.
+    std::vector<uint8_t> page(sim::kPageBytes);
+    for (uint32_t row = 0; row < kJobBlocks * sim::kPagesPerBlock; ++row) {
+        const uint32_t phys = row < sim::kPagesPerBlock ? row : row + sim::kPagesPerBlock;
+        prog->Chip(2).CopyPage(phys, page.data());
+        ASSERT_TRUE(std::equal(page.begin(), page.end(), image.begin() + row * sim::kPageBytes)) << "row " << row;
+        prog->Chip(3).CopyPage(row, page.data());
+        ASSERT_TRUE(std::equal(page.begin(), page.end(), image.begin() + row * sim::kPageBytes)) << "row " << row;
+    }
+    ASSERT_NE(prog->Chip(2).Page(sim::kPagesPerBlock), nullptr);
+    EXPECT_EQ(prog->Chip(2).Page(sim::kPagesPerBlock)[sim::kPageMainBytes], 0x00);
+}
+
 TEST_P(EngineJob, FailingProgramIsReported) {
     prog->Chip(1).SetProgramFault(1, 5);
     const JobOutcome o = Run({host::JobOp::Erase, host::JobOp::Program, host::JobOp::Verify});
@@ -134,7 +159,8 @@ TEST_P(EngineJob, FailingProgramIsReported) {
     bool socket1 = false;
     for (const host::SocketFailure& f : o.failures) {
         EXPECT_EQ(f.socket_mask & ~0x2, 0) << "only socket 1 fails";
-        socket1 |= (f.socket_mask & 0x2) != 0;
+        // Reported by the program itself, not only by the verify after it.
+        socket1 |= (f.socket_mask & 0x2) != 0 && f.dev_op == AlgorithmTypes::DEV_OP_PROGRAM;
     }
     EXPECT_TRUE(socket1) << "the failed page passed silently";
     ExpectNoProtocolErrors();
