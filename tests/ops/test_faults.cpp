@@ -317,7 +317,7 @@ TEST_P(Faults, IdCheckAnswersOneForPassed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, Faults,
-                         testing::Values(Engine{rig::kStandardFpga, 0}, Engine{rig::kAcceleratedFpga, 3}),
+                         testing::Values(Engine{rig::kStandardFpga, 0}, Engine{rig::kAcceleratedFpga, 6}),
                          [](const testing::TestParamInfo<Engine>& i) {
                              return std::string(i.param.fpga == rig::kStandardFpga ? "Register" : "PageEngine");
                          });

@@ -126,7 +126,7 @@ struct Engine {
     uint16_t fpga;
     uint8_t revision;
 };
-const Engine kEngines[] = {{"register-driven", rig::kStandardFpga, 0}, {"page engine", rig::kAcceleratedFpga, 3}};
+const Engine kEngines[] = {{"register-driven", rig::kStandardFpga, 0}, {"page engine", rig::kAcceleratedFpga, 6}};
 
 class Ops : public testing::TestWithParam<Engine> {
 protected:
