@@ -137,11 +137,6 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     if (reads && o.out_dir.empty()) return fail("the read operation needs --out DIR for what it reads");
     if (o.have_fpga && (o.fpga & 0x00FF0000u))
         return fail("--fpga " + Hex(o.fpga, 4) + ": the design code is 16 bits (revision in bits 24-31)");
-    if (reads) {
-        std::error_code ec;
-        fs::create_directories(o.out_dir, ec);
-        if (!fs::is_directory(o.out_dir, ec)) return fail("cannot create the output directory " + o.out_dir);
-    }
 
     // ---- The programmer: FPGA generation, chips, faults.
     sim::SimProgrammer::Config cfg;
@@ -172,6 +167,12 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         case Fault::Flip: c.AddBitFlips(f.block * kPagesPerBlock + static_cast<uint32_t>(f.page), f.bits); break;
         case Fault::Id: c.SetWrongId(); break;
         }
+    }
+    // Every input is good: from here on the job may change things.
+    if (reads) {
+        std::error_code ec;
+        fs::create_directories(o.out_dir, ec);
+        if (!fs::is_directory(o.out_dir, ec)) return fail("cannot create the output directory " + o.out_dir);
     }
     hw::SetBus(&simp);
     struct BusGuard {
@@ -287,6 +288,7 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
                     if (read_file && std::fclose(read_file) != 0) load_error = "cannot write " + read_path;
                     else if (!read_file) load_error = "cannot write " + read_path;
                     read_file = nullptr;
+                    host.SetGangMode();
                 }
                 // Sockets that failed in this operation.
                 for (size_t i = before; i < host.Failures().size(); ++i)
@@ -368,12 +370,12 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         if (r.failed) {
             w.BeginObject("result").String("op", OpName(r.fail_op)).Signed("code", r.fail_code);
             w.String("stage", r.fail_stage).EndObject();
+        } else if (job_error.raised || !load_error.empty()) {
+            w.String("result", "not finished");
         } else if (!r.took_part) {
             w.String("result", "idle");
-        } else if (!job_error.raised && load_error.empty()) {
-            w.String("result", "pass");
         } else {
-            w.String("result", "not finished");
+            w.String("result", "pass");
         }
         w.BeginArray("failures");
         for (const Failure& f : failures)
@@ -459,8 +461,8 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
             out << "FAIL in " << OpName(r.fail_op) << ", result " << r.fail_code;
             if (std::string(r.fail_stage) != "operation") out << " (at its " << r.fail_stage << ")";
         }
-        else if (!r.took_part) out << "idle (in no operation of this job)";
         else if (job_error.raised || !load_error.empty()) out << "not finished";
+        else if (!r.took_part) out << "idle (in no operation of this job)";
         else out << "pass";
         if (r.absent) out << " (chip absent)";
         size_t nf = 0;

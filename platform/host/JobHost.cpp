@@ -7,6 +7,10 @@
 
 namespace host {
 
+namespace {
+constexpr uint16_t kSingleSocketMode = 0x200;  // socket control
+}  // namespace
+
 JobHost::JobHost(sim::SimProgrammer& sim, const std::vector<uint8_t>& image, uint64_t device_bytes)
     : m_sim(sim), m_image(image), m_deviceBytes(device_bytes), m_stream(image) {
     // A job records no call log: a whole-device job makes millions of calls.
@@ -30,6 +34,11 @@ void JobHost::SetReadSocket(int index) {
     m_readSocket = index & 3;
     uint16_t sel = hw::Read16(fpga_map::kDutSel);
     hw::Write16(fpga_map::kDutSel, static_cast<uint16_t>((sel & ~0x0300u) | (m_readSocket << 8)));
+    hw::Write16(fpga_map::kSktCtrl, static_cast<uint16_t>(hw::Read16(fpga_map::kSktCtrl) | kSingleSocketMode));
+}
+
+void JobHost::SetGangMode() {
+    hw::Write16(fpga_map::kSktCtrl, static_cast<uint16_t>(hw::Read16(fpga_map::kSktCtrl) & ~kSingleSocketMode));
 }
 
 void JobHost::Supply1Set(uint16_t value, int wait) {

@@ -22,9 +22,12 @@ public:
 
     // Active sockets, on the host and in the FPGA's socket selection.
     void SetSockets(uint8_t mask);
-    // The socket the single-socket read port reads (bits 8-9 of the
-    // socket-selection register).
+    // Single-socket mode for a read: the socket the single-socket read port
+    // reads (bits 8-9 of the socket-selection register) and the mode bit
+    // (0x200 of socket control), which the system reads back.
     void SetReadSocket(int index);
+    // Back to gang mode (the mode bit cleared).
+    void SetGangMode();
 
     void Supply1Set(uint16_t value, int wait) override;
     void Supply2Set(uint16_t value, int wait) override;

@@ -52,6 +52,10 @@ TEST(JobHost, SocketStatesAndTheReadSocketReachTheFpga) {
     h.SetReadSocket(3);
     EXPECT_EQ((hw::Read16(fpga_map::kDutSel) >> 8) & 3, 3);
     EXPECT_EQ(sim.ActiveMask(), 0x0C);  // the active mask is kept
+    EXPECT_EQ(hw::Read16(fpga_map::kSktCtrl) & 0x200, 0x200);
+    h.SetGangMode();
+    EXPECT_EQ(hw::Read16(fpga_map::kSktCtrl) & 0x200, 0);
+    EXPECT_EQ((hw::Read16(fpga_map::kDutSel) >> 8) & 3, 3);
 }
 
 TEST(JobHost, MassStorageIsTheImageStream) {

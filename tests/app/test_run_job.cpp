@@ -209,3 +209,36 @@ TEST_F(RunJob, InjectedFaultsFailTheirSocketOnly) {
         EXPECT_NE(r.find(std::string("\"") + c.fault + "\""), std::string::npos);  // the faults are listed
     }
 }
+
+// An error the system raises ends the job: exit status 2, one line naming
+// the error, the report holds code, line, file and text; the chips are not
+// touched when no operation ran.
+TEST_F(RunJob, RaisedErrorsEndTheJob) {
+    struct Case {
+        const char* job;
+        const char* line;  // the one-line message
+    } cases[] = {
+        {"Verify Level = 100\n",
+         "error 553 in Initialize (bbm/BadBlockMgr.cpp line 395): Missing parameter: Bad block handling type"},
+        {"Bad block handling type = 1\nVerify Level = 75\n",
+         "error 553 in Initialize (core/stdnand.cpp line 1735): Unexpected setting for Verify Level"},
+        {"Bad block handling type = 1\nError bits allowed in one page = 17\n",
+         "error 553 in Initialize (core/stdnand.cpp line 1647): Error bits allowed in one page exceeds maximum of 16"},
+    };
+    const auto chip_time = fs::last_write_time(ChipFilePath(chips, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        const std::string jf = d / "bad.job", report = d / "re.json";
+        WriteFile(jf, c.job);
+        std::string out, err;
+        int rc = Nandprog({"run", jf, "--chips", chips, "--image", image, "--blocks", "2", "--report", report}, &out,
+                          &err);
+        EXPECT_EQ(rc, 2);
+        EXPECT_EQ(err, std::string("nandprog: ") + c.line + "\n");
+        EXPECT_NE(out.find("socket index 0 (socket 4): not finished"), std::string::npos) << out;
+        std::string r = ReadAll(report);
+        EXPECT_NE(r.find("\"code\": 553"), std::string::npos) << r.substr(0, 3000);
+        EXPECT_NE(r.find("\"call\": \"Initialize\""), std::string::npos);
+    }
+    EXPECT_TRUE(fs::last_write_time(ChipFilePath(chips, 0)) == chip_time);
+}
