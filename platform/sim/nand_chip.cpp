@@ -122,7 +122,8 @@ NandChip::NandChip(SimClock* clock, uint32_t blocks)
       m_blocks(blocks),
       m_pages(uint64_t{blocks} * kPagesPerBlock),
       m_partial_programs(uint64_t{blocks} * kPagesPerBlock, 0),
-      m_highest_page(blocks, -1) {
+      m_highest_page(blocks, -1),
+      m_factory_bad(blocks, 0) {
     m_register.fill(0xFF);
 }
 
@@ -461,8 +462,10 @@ void NandChip::ConfirmProgram() {
     }
     const uint32_t block = row / kPagesPerBlock;
     const int page = static_cast<int>(row % kPagesPerBlock);
-    if (++m_partial_programs[row] > kMaxPartialPrograms) Record(ProtocolError::kPartialProgramLimit, nand_cmd::kProgramConfirm);
-    if (m_highest_page[block] > page) Record(ProtocolError::kOutOfOrderProgram, nand_cmd::kProgramConfirm);
+    if (++m_partial_programs[row] > kMaxPartialPrograms && !m_factory_bad[block])
+        Record(ProtocolError::kPartialProgramLimit, nand_cmd::kProgramConfirm);
+    if (m_highest_page[block] > page && !m_factory_bad[block])
+        Record(ProtocolError::kOutOfOrderProgram, nand_cmd::kProgramConfirm);
     if (page > m_highest_page[block]) m_highest_page[block] = static_cast<int8_t>(page);
 
     const bool fault =
@@ -519,6 +522,7 @@ void NandChip::ConfirmErase() {
             m_partial_programs[r] = 0;
         }
         m_highest_page[block] = -1;
+        m_factory_bad[block] = 0;
     }
     StartBusy(Op::kErase);
 }
@@ -568,6 +572,7 @@ void NandChip::EraseAll() {
     for (auto& p : m_pages) p.reset();
     std::fill(m_partial_programs.begin(), m_partial_programs.end(), 0);
     std::fill(m_highest_page.begin(), m_highest_page.end(), -1);
+    std::fill(m_factory_bad.begin(), m_factory_bad.end(), 0);
 }
 
 void NandChip::MarkFactoryBad(uint32_t block, BadMark mark) {
@@ -580,6 +585,14 @@ void NandChip::MarkFactoryBad(uint32_t block, BadMark mark) {
         if (mark == BadMark::kFullSpare) std::memset(buf + kPageMainBytes, 0x00, kPageSpareBytes);
         else buf[kPageMainBytes] = 0x00;
         SetPage(row, buf);
+    }
+    m_factory_bad[block] = 1;
+}
+
+void NandChip::NoteFactoryMark(uint32_t block) {
+    for (uint32_t page = 0; page < 2; ++page) {
+        const uint8_t* p = Page(block * kPagesPerBlock + page);
+        if (p && p[kPageMainBytes] != 0xFF) m_factory_bad[block] = 1;
     }
 }
 
@@ -653,12 +666,16 @@ bool NandChip::Load(const std::string& path, std::string* error) {
     m_pages.swap(pages);
     std::fill(m_partial_programs.begin(), m_partial_programs.end(), 0);
     std::fill(m_highest_page.begin(), m_highest_page.end(), -1);
+    std::fill(m_factory_bad.begin(), m_factory_bad.end(), 0);
     for (uint32_t row = 0; row < Pages(); ++row) {
         if (!m_pages[row]) continue;
         m_partial_programs[row] = 1;
         const uint32_t block = row / kPagesPerBlock;
         m_highest_page[block] = static_cast<int8_t>(row % kPagesPerBlock);
     }
+    // A file carries no history: a block whose mark byte (column 2048 of
+    // page 0 or 1) is not 0xFF is taken as factory-bad.
+    for (uint32_t b = 0; b < m_blocks; ++b) NoteFactoryMark(b);
     return true;
 }
 

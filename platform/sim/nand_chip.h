@@ -171,7 +171,11 @@ public:
     void SetOtpPage(uint32_t row, const uint8_t* src);
     bool OtpMode() const { return m_otp_mode; }
     void EraseAll();
+    // Gives a block a factory-bad mark. Its pages then count as the
+    // factory's: the program-order rules are not applied to the block until
+    // it is erased.
     void MarkFactoryBad(uint32_t block, BadMark mark = BadMark::kFullSpare);
+    bool FactoryBad(uint32_t block) const { return block < m_blocks && m_factory_bad[block]; }
     // Pages holding memory (not erased).
     uint32_t ProgrammedPages() const;
 
@@ -295,6 +299,10 @@ private:
     std::vector<int8_t> m_highest_page;       // per block, -1: none since erase
     bool m_otp_mode = false;
     std::map<uint32_t, std::array<uint8_t, kPageBytes>> m_otp;
+    // Per block: carries a factory-bad mark (from MarkFactoryBad or a chip
+    // file) and was not erased since; the program-order rules do not apply.
+    std::vector<uint8_t> m_factory_bad;
+    void NoteFactoryMark(uint32_t block);
 
     // Faults.
     bool m_never_ready = false;

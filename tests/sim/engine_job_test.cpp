@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override { hw::SetBus(nullptr); }
 
-    JobOutcome Run(const std::vector<host::JobOp>& ops) {
+    JobOutcome Run(const std::vector<host::JobOp>& ops, const std::vector<std::pair<const char*, uint32_t>>& extra = {}) {
         JobOutcome out;
         host::JobHost h(*prog, image, sim::kDeviceBytes);
         h.SetJobType(JOB_TYPE_PROGRAM);
@@ -60,6 +60,7 @@ protected:
         h.SetParam("Verify Level", 100);
         h.SetParam("Error bits allowed in one page", 0);
         h.SetParam("Check BB Marker In DataFile", 1);
+        for (const auto& p : extra) h.SetParam(p.first, p.second);
         h.SetSockets(0xF);
         for (uint32_t b = kJobBlocks; b < sim::kDeviceBlocks; ++b) {
             h.SectorEnableSet(SECTOR_OP_ERASE, b, 0);
@@ -101,6 +102,9 @@ protected:
     std::unique_ptr<sim::SimProgrammer> prog;
 };
 
+// The register-driven path and the page engine.
+class EngineJobTwoPaths : public EngineJob {};
+
 TEST_P(EngineJob, EraseProgramVerifyUseOnlyLegalChains) {
     const JobOutcome o = Run({host::JobOp::IdCheck, host::JobOp::Erase, host::JobOp::BlankCheck, host::JobOp::Program,
                               host::JobOp::Verify});
@@ -127,7 +131,7 @@ TEST_P(EngineJob, EraseProgramVerifyUseOnlyLegalChains) {
     EXPECT_GE(o.results[3].sim_ns, uint64_t{kJobBlocks} * sim::kPagesPerBlock * 200000);
 }
 
-TEST_P(EngineJob, FactoryBadBlockIsSkippedAndKept) {
+TEST_P(EngineJobTwoPaths, FactoryBadBlockIsSkippedAndKept) {
     prog->Chip(2).MarkFactoryBad(1);
     const JobOutcome o = Run({host::JobOp::Erase, host::JobOp::Program, host::JobOp::Verify, host::JobOp::Read});
     ASSERT_EQ(o.results.size(), 4u);
@@ -152,6 +156,38 @@ TEST_P(EngineJob, FactoryBadBlockIsSkippedAndKept) {
     EXPECT_EQ(prog->Chip(2).Page(sim::kPagesPerBlock)[sim::kPageMainBytes], 0x00);
 }
 
+TEST_P(EngineJobTwoPaths, FillBadBlockWithZero) {
+    prog->Chip(0).MarkFactoryBad(1, sim::BadMark::kByte0);
+    const JobOutcome o = Run({host::JobOp::Erase, host::JobOp::Program}, {{"Fill bad block with zero", 1}});
+    ASSERT_EQ(o.results.size(), 2u);
+    for (const host::JobOpResult& r : o.results) EXPECT_EQ(r.result, 0) << host::JobOpName(r.op) << r.error.text;
+    EXPECT_TRUE(o.failures.empty());
+    ExpectNoProtocolErrors();
+    // Pages 0 and 1 of the bad block are 0x00 on socket 0 only, spare included.
+    for (uint32_t row : {64u, 65u}) {
+        ASSERT_NE(prog->Chip(0).Page(row), nullptr);
+        for (uint32_t c = 0; c < sim::kPageBytes; ++c) ASSERT_EQ(prog->Chip(0).Page(row)[c], 0x00) << row << " " << c;
+    }
+    EXPECT_EQ(prog->Chip(1).Page(64)[0], image[64 * sim::kPageBytes]);
+}
+
+TEST_P(EngineJobTwoPaths, AbsentSocketFailsTheIdCheckOnly) {
+    prog->SetPresent(3, false);
+    const JobOutcome o = Run({host::JobOp::IdCheck, host::JobOp::Erase, host::JobOp::Program, host::JobOp::Verify});
+    ASSERT_EQ(o.results.size(), 4u);
+    bool id_fail = false;
+    for (const host::SocketFailure& f : o.failures) {
+        EXPECT_EQ(f.socket_mask & 0x7, 0) << "op " << f.dev_op;
+        id_fail |= f.dev_op == AlgorithmTypes::DEV_OP_IDCHECK && (f.socket_mask & 0x8);
+    }
+    EXPECT_TRUE(id_fail);
+    ExpectNoProtocolErrors();
+    EXPECT_EQ(prog->Chip(3).Stats().cycles, 0u);
+    std::vector<uint8_t> page(sim::kPageBytes);
+    prog->Chip(0).CopyPage(3, page.data());
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), image.begin() + 3 * sim::kPageBytes));
+}
+
 TEST_P(EngineJob, FailingProgramIsReported) {
     prog->Chip(1).SetProgramFault(1, 5);
     const JobOutcome o = Run({host::JobOp::Erase, host::JobOp::Program, host::JobOp::Verify});
@@ -166,12 +202,15 @@ TEST_P(EngineJob, FailingProgramIsReported) {
     ExpectNoProtocolErrors();
 }
 
+std::string GenName(const ::testing::TestParamInfo<Gen>& i) {
+    char b[32];
+    std::snprintf(b, sizeof b, "fpga_%04X_rev%d", i.param.code, i.param.rev);
+    return std::string(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, EngineJobTwoPaths, ::testing::Values(Gen{0x0008, 0}, Gen{0xF111, 6}), GenName);
+
 INSTANTIATE_TEST_SUITE_P(Generations, EngineJob,
-                         ::testing::Values(Gen{0x0008, 0}, Gen{0xF111, 6}, Gen{0xF110, 3}, Gen{0xF112, 2}),
-                         [](const ::testing::TestParamInfo<Gen>& i) {
-                             char b[32];
-                             std::snprintf(b, sizeof b, "fpga_%04X_rev%d", i.param.code, i.param.rev);
-                             return std::string(b);
-                         });
+                         ::testing::Values(Gen{0x0008, 0}, Gen{0xF111, 6}, Gen{0xF110, 3}, Gen{0xF112, 2}), GenName);
 
 }  // namespace

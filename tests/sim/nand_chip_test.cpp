@@ -224,6 +224,18 @@ TEST_F(ChipFixture, FactoryBadMarks) {
     ASSERT_EQ(RunScript(chip, "C00" + Addr5(2048, 128) + "C30 W C00 R00 RFF"), 0);
 }
 
+TEST_F(ChipFixture, FactoryBadBlockIsExemptFromProgramOrderUntilErased) {
+    chip.MarkFactoryBad(1);  // pages 64 and 65 hold the marks
+    EXPECT_TRUE(chip.FactoryBad(1));
+    // Zeros over the marked pages, page 0 after page 1: allowed in a bad block.
+    ASSERT_EQ(RunScript(chip, "C80" + Addr5(0, 64) + "D00 C10 W C80" + Addr5(0, 65) + "D00 C10 W "), 0);
+    EXPECT_EQ(chip.ErrorCount(), 0u);
+    ASSERT_EQ(RunScript(chip, "C60 A40 A00 A00 CD0 W"), 0);
+    EXPECT_FALSE(chip.FactoryBad(1));
+    ASSERT_EQ(RunScript(chip, "C80" + Addr5(0, 65) + "D00 C10 W C80" + Addr5(0, 64) + "D00 C10 W "), 0);
+    EXPECT_EQ(chip.ErrorCount(ProtocolError::kOutOfOrderProgram), 1u);
+}
+
 TEST_F(ChipFixture, ProgramFaultSetsFailAndWritesNothing) {
     chip.SetProgramFault(0, 1);
     ASSERT_EQ(RunScript(chip, "C80" + Addr5(0, 0) + "D00 C10 W C70 RC0"), 0);  // page 0 passes
@@ -317,6 +329,11 @@ TEST(ChipFile, SaveLoadRoundTripAndSizeCheck) {
     b.CopyPage(65, got.data());
     EXPECT_EQ(got, page);
     EXPECT_EQ(b.Page(192)[2048], 0x00);
+    // A file has no history: a non-0xFF byte at column 2048 of page 0 or 1
+    // is a factory mark (row 65 carries 0x00 there).
+    EXPECT_TRUE(b.FactoryBad(3));
+    EXPECT_TRUE(b.FactoryBad(1));
+    EXPECT_FALSE(b.FactoryBad(0));
 
     // A file of another size is refused and the chip keeps its content.
     NandChip c(nullptr, kBlocks + 1);
