@@ -1,5 +1,7 @@
 #include "app/Nandprog.h"
 
+#include <exception>
+
 #include "app/ChipDir.h"
 
 namespace nandprog {
@@ -11,11 +13,16 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         err << "nandprog: " << error << "\n" << UsageText();
         return kExitJobError;
     }
-    switch (cmd.kind) {
-    case Command::Help: out << UsageText(); return kExitPassed;
-    case Command::Schemes: return RunSchemes(out, err);
-    case Command::ChipsNew: return RunChipsNew(cmd.chips, out, err);
-    case Command::Run: return RunJob(cmd.run, out, err);
+    try {
+        switch (cmd.kind) {
+        case Command::Help: out << UsageText(); return kExitPassed;
+        case Command::Schemes: return RunSchemes(out, err);
+        case Command::ChipsNew: return RunChipsNew(cmd.chips, out, err);
+        case Command::Run: return RunJob(cmd.run, out, err);
+        }
+    } catch (const std::exception& x) {
+        // Out of memory and the like: still one line and the job-error status.
+        err << "nandprog: " << x.what() << "\n";
     }
     return kExitJobError;
 }
