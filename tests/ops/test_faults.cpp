@@ -303,6 +303,45 @@ TEST_P(Faults, TableScanReadsEveryWordOfTheTablePage) {
     EXPECT_TRUE(r.host.Failures().empty());
 }
 
+// The page-check scan compares every word of the mark pages through the
+// scheme; a scheme that cannot give the result fails every socket with
+// "bad block detection" 1 and falls back to the engine's own scan with 2.
+TEST_P(Faults, PageCheckScanThroughTheScheme) {
+    struct Case {
+        uint32_t detection;
+        bool schemeFills;
+        bool failsAll;
+    };
+    for (const Case& c : {Case{1, true, false}, Case{1, false, true}, Case{2, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "detection " << c.detection << (c.schemeFills ? ", scheme fills" : ""));
+        testscheme::Reset();
+        Rig r(Opt());
+        r.host.SetParam("Bad block handling type", testscheme::kId);
+        r.host.SetParam("bad block detection", c.detection);
+        testscheme::Cfg().pageCheckStyle = true;
+        testscheme::Cfg().fillInfo = c.schemeFills;
+        r.sim.Chip(2).MarkFactoryBad(5, sim::BadMark::kByte0);
+        r.sim.Chip(0).MarkFactoryBad(9, sim::BadMark::kByte0);
+        if (c.failsAll) {
+            const host::ErrorRecord err = rig::Raised(r, [&] { r.Up(); });
+            EXPECT_EQ(err.code, 553);
+            EXPECT_EQ(err.line, 4061);
+            ASSERT_EQ(r.host.Failures().size(), 1u);
+            EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_BADBLOCK);
+            EXPECT_EQ(r.host.Failures()[0].socket_mask, 0xF);
+            continue;
+        }
+        r.Up();
+        EXPECT_TRUE(r.host.Failures().empty());
+        for (uint32_t b = 0; b < 16; ++b)
+            for (int s = 0; s < 4; ++s)
+                EXPECT_EQ(r.e->IsBlockBad(static_cast<uint32_t>(s), b), (s == 2 && b == 5) || (s == 0 && b == 9))
+                    << s << " " << b;
+        ASSERT_EQ(testscheme::Cfg().pageCheckBad.size(), 16u);
+        EXPECT_EQ(testscheme::Cfg().pageCheckBad[5], 0x4);
+    }
+}
+
 // IDCheck answers 1 for passed, 0 when a socket fails and the host stops.
 TEST_P(Faults, IdCheckAnswersOneForPassed) {
     Rig r(Opt());

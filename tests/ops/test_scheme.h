@@ -31,6 +31,11 @@ struct Config {
     bool tableStyle = false;
     int tableBlk = 0, tablePage = 0;
     std::array<std::vector<uint16_t>, 4> tableRead;  // what the engine handed over
+    // Page-check style: page 0 of every block, the mark word compared with
+    // 0xFF in its low byte; the scheme keeps the verdicts.
+    bool pageCheckStyle = false;
+    bool fillInfo = true;  // BB_GetBadBlockInfo answers true with the verdicts
+    std::vector<uint8_t> pageCheckBad;  // per block: sockets whose mark word differed
 };
 
 Config& Cfg();  // the configuration the next scheme object uses
@@ -71,7 +76,25 @@ public:
         for (int s = 0; s < 4; ++s) phys[s] = Cfg().preProgPhys[s];
         return Cfg().preProgBlock;
     }
-    BBMARK_STYLE_E BB_QueryStyle() override { return Cfg().tableStyle ? BBMARK_TABLE : BBMARK_DEFAULT; }
+    BBMARK_STYLE_E BB_QueryStyle() override {
+        return Cfg().tableStyle ? BBMARK_TABLE : Cfg().pageCheckStyle ? BBMARK_PAGECHECK : BBMARK_DEFAULT;
+    }
+    int BB_MarkGetNumPages(int) override { return Cfg().pageCheckStyle ? 1 : 0; }
+    int BB_MarkQueryPage(int, int, int& page, uint16_t* data, uint16_t* mask) override {
+        page = 0;
+        for (uint32_t w = 0; w < m_page_size + m_spare_sz_words; ++w) {
+            data[w] = 0xFFFF;
+            mask[w] = w == m_page_size ? 0xFF00 : 0xFFFF;  // only the mark byte is compared
+        }
+        return 1;
+    }
+    uint16_t BB_MarkAnalyzePageResult(int, int blk, uint16_t* result) override {
+        if (Cfg().pageCheckBad.size() < m_dev_blocks) Cfg().pageCheckBad.assign(m_dev_blocks, 0);
+        uint8_t bad = 0;
+        for (uint32_t w = 0; w < m_page_size + m_spare_sz_words; ++w) bad |= static_cast<uint8_t>(result[w] & 0xF);
+        Cfg().pageCheckBad[static_cast<uint32_t>(blk)] = bad;
+        return bad;
+    }
     int BB_TableGetNumPages() override { return Cfg().tableStyle ? 1 : 0; }
     int BB_TableQueryPage(int, int& blk, int& page) override {
         blk = Cfg().tableBlk;
@@ -83,6 +106,11 @@ public:
         return 0;
     }
     bool BB_GetBadBlockInfo(uint8_t* info) override {
+        if (Cfg().pageCheckStyle) {
+            if (!Cfg().fillInfo) return false;
+            for (uint32_t b = 0; b < m_dev_blocks; ++b) info[b] = b < Cfg().pageCheckBad.size() ? Cfg().pageCheckBad[b] : 0;
+            return true;
+        }
         for (uint32_t b = 0; b < m_dev_blocks; ++b) info[b] = 0xF0;  // bits beyond the four sockets
         return Cfg().tableStyle;
     }
