@@ -54,6 +54,9 @@ __attribute__((noinline)) void RunCodec(const perf::Codec& c, const unsigned cha
 }  // namespace
 
 extern "C" {
+// Called right after each region: bench/callgrind dumps the profile at the
+// entry of every perf_ function, so the part that ends here is the region.
+__attribute__((noinline)) void perf_mark() { asm volatile("" ::: "memory"); }
 __attribute__((noinline)) void perf_codec_a(const perf::Codec* c, const unsigned char* d, long n) { RunCodec(*c, d, n); }
 __attribute__((noinline)) void perf_codec_b(const perf::Codec* c, const unsigned char* d, long n) { RunCodec(*c, d, n); }
 }
@@ -103,6 +106,7 @@ int Engine(uint32_t id, bool sm, uint32_t a, uint32_t b) {
     for (const Step& st : steps) {
         const auto before = board.Stats();
         const int r = st.fn(&s, 0, st.blocks);
+        perf_mark();
         const Delta d = Since(before, board.Stats(), st.program, sm);
         std::printf("region %s blocks %u pages %llu accesses %llu result %d\n", st.name, st.blocks,
                     static_cast<unsigned long long>(d.pages), static_cast<unsigned long long>(d.accesses), r);
@@ -130,7 +134,9 @@ int main(int argc, char** argv) {
             // Tables a codec builds on its first call are built outside the regions.
             RunCodec(codecs[i], data.data(), 1);
             perf_codec_a(&codecs[i], data.data(), std::atol(argv[3]));
+            perf_mark();
             perf_codec_b(&codecs[i], data.data(), std::atol(argv[4]));
+            perf_mark();
             std::printf("bytes %u\n", codecs[i].bytes);
             return 0;
         }
