@@ -160,6 +160,16 @@ public:
 
     NandChip& Chip(int socket) { return *m_chips[socket & 3]; }
     const NandChip& Chip(int socket) const { return *m_chips[socket & 3]; }
+    // Busy polls and data-sheet times of all four chips.
+    void SetChipTiming(const ChipTiming& t) {
+        for (auto& c : m_chips) c->Timing() = t;
+    }
+    // Protocol errors the four chips recorded.
+    uint64_t ProtocolErrors() const {
+        uint64_t n = 0;
+        for (const auto& c : m_chips) n += c->ErrorCount();
+        return n;
+    }
     void SetPresent(int socket, bool present);
     bool Present(int socket) const { return m_present[socket & 3]; }
 

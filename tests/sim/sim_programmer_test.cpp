@@ -324,6 +324,17 @@ TEST_F(FpgaFixture, CleAndAleTogetherIsRecordedByTheChips) {
     prog.Write32(kNandCtrl, f.Ctrl() | r::kNandCtrlCle | r::kNandCtrlAle);
     prog.Write16(kGangPort, 0x00);
     for (int s = 0; s < 4; ++s) EXPECT_EQ(prog.Chip(s).ErrorCount(ProtocolError::kCleAleBoth), 1u);
+    EXPECT_EQ(prog.ProtocolErrors(), 4u);
+}
+
+TEST_F(FpgaFixture, ChipTimingForAllSockets) {
+    ChipTiming t;
+    t.program_polls = 7;
+    prog.SetChipTiming(t);
+    f.Cmd(0x80);
+    f.Addr5(0, 0);
+    f.Cmd(0x10);
+    EXPECT_EQ(f.WaitReady(), 8);  // seven busy polls, then ready
 }
 
 TEST_F(FpgaFixture, DeviceTimeCountsCyclesAndBusyTimes) {
