@@ -602,11 +602,9 @@ uint32_t NANDHardwareAPI::SecondBufAddr() const {
 void NANDHardwareAPI::CopyData2BRAM(const uint8_t* src, bool second, uint32_t nBytes) {
     const uint32_t dst = second ? SecondBufAddr() : m_FPGA_BRAM_p;
     const uint32_t whole = nBytes / 4;
-    for (uint32_t w = 0; w < whole; ++w) {
-        const uint8_t* b = src + 4 * w;
-        hw::Write32(dst + 4 * w, static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
-                                     static_cast<uint32_t>(b[2]) << 8 | b[3]);
-    }
+    // Whole words go out as one block of 32-bit bus writes, most significant
+    // byte first (the bus does the same cycles as a Write32 loop).
+    hw::WriteBlock32(dst, src, whole);
     const uint32_t rest = nBytes % 4;
     if (rest) {
         // The last word takes the remaining bytes; the bytes past the end of
