@@ -466,8 +466,17 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         else out << "pass";
         if (r.absent) out << " (chip absent)";
         size_t nf = 0;
-        for (const Failure& f : failures) nf += (f.f.socket_mask & (1u << s)) ? 1 : 0;
-        if (nf) out << ", " << nf << " failure report(s)";
+        const Failure* first = nullptr;
+        for (const Failure& f : failures)
+            if (f.f.socket_mask & (1u << s)) {
+                if (!first) first = &f;
+                ++nf;
+            }
+        if (first) {
+            out << ", " << nf << " failure report(s), the first: " << DevOpName(first->f.dev_op) << " at block "
+                << (first->f.address >> 12) << " page " << (first->f.address & 0xFFF) << " ("
+                << Hex(first->f.address, 8) << ")";
+        }
         if (simp.Chip(s).ErrorCount()) out << ", " << simp.Chip(s).ErrorCount() << " protocol error(s)";
         if (r.bad_known) {
             out << ", bad blocks:";

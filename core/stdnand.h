@@ -7,7 +7,8 @@
 // Files: stdnand.cpp (object, job set-up, power), stdnand_seq.cpp (command
 // sequencer, dies and sockets), stdnand_bb.cpp (identification, bad-block
 // detection and marking), stdnand_prog.cpp (program engines),
-// stdnand_ops.cpp (verify, blank check, read, erase).
+// stdnand_ops.cpp (verify, blank check, read, erase), stdnand_otp.cpp (the
+// OTP area), stdnand_zx.cpp (streaming from the programmer's mass storage).
 #pragma once
 #include <cstdint>
 
@@ -20,6 +21,27 @@ class BadBlockMgr;
 class NANDHardwareAPI;
 struct NAND_API_PARMS;
 struct NAND_OTP_Info;
+
+// One OTP sector of a device: its number in the host's sector map, the block
+// handed to BlockNumTranslate, the page within that block (low 16 bits used)
+// and the start column of the access (low 16 bits sent).
+struct NAND_OTP_Sector {
+    uint32_t sector;
+    uint32_t block;
+    uint32_t page;
+    uint32_t column;
+};
+
+// The OTP description of a device definition (read only by the engine).
+struct NAND_OTP_Info {
+    int32_t sector_count;     // entries of sectors; 0 or less: nothing to do
+    uint8_t entry_len;        // bytes of entry_cmds that are sent
+    uint8_t entry_cmds[14];   // commands that put a die into OTP mode, sent before every OTP access
+    uint8_t flags;            // bit 0: reads send read_confirm_cmd; bit 1: program sends prog_confirm_cmd
+    uint8_t read_confirm_cmd;
+    uint8_t prog_confirm_cmd;
+    const NAND_OTP_Sector* sectors;
+};
 
 // Engine parameters of a device, laid out by byte offset, big-endian on every
 // build (read byte by byte):
@@ -313,6 +335,24 @@ public:
     // physical block for (once per block); answers false when the host stops.
     bool ReportNoPhysBlock(uint32_t blk, uint32_t withData, uint32_t& reported);
     int ProgramStream(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op);
+
+    // OTP area (stdnand_otp.cpp). Start (bus words) and size (bus words) of
+    // host sector s in the device's sector map; false (both 0) when the map
+    // does not hold it.
+    bool OTPSectorGeometry(uint32_t s, uint64_t& start, uint32_t& size);
+    int OTPWalk(AlgorithmTypes::DEV_OP_E op, ImagePageInfo* ipi);
+    int OTPAccess(AlgorithmTypes::DEV_OP_E op, uint32_t index, const NAND_OTP_Sector& e, const uint32_t* rows,
+                  uint8_t* data, uint32_t n);
+
+    // Streaming from mass storage (stdnand_zx.cpp).
+    int PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op);
+    int ZX_Seek(uint64_t pos, int& fill, int& required, int& pages, uint32_t& bramAddr);
+    int CreatePseudoImagePageInfo(ImagePageInfo& w, int blk, int page);
+    void DestroyPseudoImagePageInfo(ImagePageInfo& w);
+    static int GetNum512bPages(int n);
+    // Why a streaming run cannot serve this window (nullptr: it can); the
+    // page engine then serves it.
+    const char* ZXRefusal(const ImagePageInfo& ipi);
 
 private:
     void CtorInit();

@@ -390,12 +390,6 @@ int StdNand::Program_SM(ImagePageInfo& ipi) {
     return result;
 }
 
-// Streaming from mass storage is served by the page engine until the
-// streaming run is built.
-int StdNand::ProgramStream(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
-    return op == AlgorithmTypes::DEV_OP_PROGRAM ? Program_SM(ipi) : Verify_SM(ipi);
-}
-
 // ---------------------------------------------------------------- Program
 
 int StdNand::FirstRunWork() {
@@ -538,10 +532,3 @@ void StdNand::PreProgVeriBlocksFlagRestore() {
         m_pPreProgFlags[i] = 0;
     }
 }
-
-// ---------------------------------------------------------------- OTP area (not on this device)
-
-int StdNand::BlankCheckOTP() { return 2; }
-int StdNand::ProgramOTP(ImagePageInfo&) { return 2; }
-int StdNand::VerifyOTP(ImagePageInfo&) { return 2; }
-int StdNand::ReadOTP(ImagePageInfo&) { return 2; }

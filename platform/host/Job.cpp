@@ -9,11 +9,6 @@
 #include "platform/host/Host.h"
 #include "platform/ose.h"
 
-// The load module's start-up is linked in only together with the device
-// factory AlgoCreate (lm/sources.cmake); without it Load says so instead of
-// the link failing for every program that uses the job driver.
-#pragma weak LoadModuleStart
-
 namespace host {
 
 const char* JobOpName(JobOp op) {
@@ -63,10 +58,6 @@ JobRunner::~JobRunner() { Unload(); }
 
 bool JobRunner::Load(std::string* error) {
     if (m_loaded) return true;
-    if (&LoadModuleStart == nullptr) {
-        *error = "the load module is not built in (no device factory AlgoCreate)";
-        return false;
-    }
     m_link = LoadModuleStart();
     m_loaded = true;
     m_alg = ModuleLink(m_link).Connect(&m_api);

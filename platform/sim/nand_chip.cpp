@@ -24,6 +24,7 @@ enum class Action : uint8_t {
     kStatus,
     kStartId,
     kReset,
+    kOtpEntry,
 };
 
 // Every legal command of every chain: in state `from` (kAny: any state) the
@@ -48,6 +49,7 @@ constexpr Chain kChains[] = {
     {kAny, nand_cmd::kStatus, kAny, Action::kStatus},
     {kAny, nand_cmd::kReadId, State::kIdAddr, Action::kStartId},
     {kAny, nand_cmd::kReset, State::kIdle, Action::kReset},
+    {kAny, nand_cmd::kOtpEntry, State::kIdle, Action::kOtpEntry},
 };
 
 // Address cycles each state takes, and the state that follows the last.
@@ -127,6 +129,7 @@ NandChip::NandChip(SimClock* clock, uint32_t blocks)
 
 void NandChip::SetPower(bool on) {
     m_powered = on;
+    m_otp_mode = false;
     m_resume_pending = false;
     m_state = State::kIdle;
     m_status_mode = false;
@@ -264,6 +267,7 @@ void NandChip::CommandImpl(uint8_t c) {
         case Action::kConfirmErase: ConfirmErase(); break;
         case Action::kStatus: m_status_mode = true; break;
         case Action::kReset: DoReset(); break;
+        case Action::kOtpEntry: m_otp_mode = true; break;
     }
 }
 
@@ -404,6 +408,13 @@ void NandChip::DataOutBulk(uint8_t* dst, uint32_t n) {
 }
 
 void NandChip::ConfirmRead() {
+    if (m_otp_mode) {
+        CopyOtpPage(m_addr_row, m_register.data());
+        m_column = m_addr_column;
+        StartBusy(Op::kRead);
+        if (m_busy && !m_never_ready) FinishBusy();
+        return;
+    }
     ++m_stats.page_reads;
     const uint32_t row = m_addr_row;
     if (row >= Pages()) {
@@ -429,6 +440,18 @@ uint8_t* NandChip::MutablePage(uint32_t row) {
 
 void NandChip::ConfirmProgram() {
     if (!m_wp_high) return;  // write protected: nothing happens
+    if (m_otp_mode) {
+        auto it = m_otp.find(m_addr_row);
+        if (it == m_otp.end()) {
+            it = m_otp.emplace(m_addr_row, std::array<uint8_t, kPageBytes>{}).first;
+            it->second.fill(0xFF);
+        }
+        for (uint32_t i = 0; i < kPageBytes; ++i) it->second[i] &= m_register[i];
+        m_fail = false;
+        StartBusy(Op::kProgram);
+        if (m_busy && !m_never_ready) FinishBusy();
+        return;
+    }
     ++m_stats.programs;
     const uint32_t row = m_addr_row;
     if (row >= Pages()) {
@@ -506,6 +529,7 @@ void NandChip::ConfirmErase() {
 
 void NandChip::DoReset() {
     ++m_stats.resets;
+    m_otp_mode = false;
     m_state = State::kIdle;
     m_status_mode = false;
     m_fail = false;
@@ -531,6 +555,17 @@ void NandChip::SetPage(uint32_t row, const uint8_t* src) {
     std::memcpy(MutablePage(row), src, kPageBytes);
     if (m_partial_programs[row] == 0) m_partial_programs[row] = 1;
     if (page > m_highest_page[block]) m_highest_page[block] = static_cast<int8_t>(page);
+}
+
+void NandChip::CopyOtpPage(uint32_t row, uint8_t* dst) const {
+    const auto it = m_otp.find(row);
+    if (it == m_otp.end()) std::memset(dst, 0xFF, kPageBytes);
+    else std::memcpy(dst, it->second.data(), kPageBytes);
+}
+
+void NandChip::SetOtpPage(uint32_t row, const uint8_t* src) {
+    auto& p = m_otp[row];
+    std::memcpy(p.data(), src, kPageBytes);
 }
 
 void NandChip::EraseAll() {

@@ -16,6 +16,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ constexpr uint8_t kEraseConfirm = 0xD0;
 constexpr uint8_t kStatus = 0x70;
 constexpr uint8_t kReadId = 0x90;
 constexpr uint8_t kReset = 0xFF;
+// OTP mode: the following read and program chains reach the OTP page store
+// (row = page address) instead of the array, until the next reset. Its busy
+// periods end at once (OTP accesses wait a fixed time instead of polling).
+constexpr uint8_t kOtpEntry = 0x29;
 }  // namespace nand_cmd
 
 // Status register bits.
@@ -161,6 +166,10 @@ public:
     // Sets a page's content as it is, without program rules (chip files,
     // test set-up). An all-0xFF page becomes erased.
     void SetPage(uint32_t row, const uint8_t* src);
+    // The OTP page store (row = the page address of an OTP access).
+    void CopyOtpPage(uint32_t row, uint8_t* dst) const;
+    void SetOtpPage(uint32_t row, const uint8_t* src);
+    bool OtpMode() const { return m_otp_mode; }
     void EraseAll();
     // Gives a block a factory-bad mark. Its pages then count as the
     // factory's: the program-order rules are not applied to the block until
@@ -288,6 +297,8 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> m_pages;
     std::vector<uint8_t> m_partial_programs;  // per page, since its erase
     std::vector<int8_t> m_highest_page;       // per block, -1: none since erase
+    bool m_otp_mode = false;
+    std::map<uint32_t, std::array<uint8_t, kPageBytes>> m_otp;
     // Per block: carries a factory-bad mark (from MarkFactoryBad or a chip
     // file) and was not erased since; the program-order rules do not apply.
     std::vector<uint8_t> m_factory_bad;

@@ -342,6 +342,79 @@ TEST_P(Ops, ImageCarryingABadBlockMarkIsRefused) {
     }
 }
 
+// ---------------------------------------------------------------- special mark tables and zero fill
+
+// Spare bytes 0..2 of page 0 of block 4 per socket; the table decides.
+TEST_P(Ops, SpecialMarkTableOnTheDeviceAndInTheImage) {
+    struct Case {
+        std::vector<uint16_t> table;
+        uint8_t badSockets;
+        int imageSpare;          // which socket's spare bytes the image's page 0 carries
+        const char* imageError;  // nullptr: the image passes
+    };
+    // Socket 0: bytes 0 and 1 marked; socket 1: byte 0; socket 2: byte 2; socket 3: none.
+    const uint8_t spare[4][3] = {{0, 0, 0xFF}, {0, 0xFF, 0xFF}, {0xFF, 0xFF, 0}, {0xFF, 0xFF, 0xFF}};
+    const Case cases[] = {
+        {{SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_END}, 0x1, 1, nullptr},
+        {{SPECIAL_BBMARK_LOW_OR, SPECIAL_BBMARK_SKIP, SPECIAL_BBMARK_LOW_OR, SPECIAL_BBMARK_END}, 0x7, 2,
+         "Datafile has invalid bad block mark: blk=0, page=0 BBmark != NULL i =  3\n"},
+        // No check entry: nothing on the device is bad, and no image page can pass.
+        {{SPECIAL_BBMARK_SKIP, SPECIAL_BBMARK_END}, 0x0, 3,
+         "Datafile has invalid bad block mark: blk=0, page=0 BBmark != NULL i =  1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bad sockets 0x" << std::hex << int(c.badSockets));
+        testscheme::Reset();
+        testscheme::Cfg().nprog = 16;
+        testscheme::Cfg().special = c.table;
+        Rig r(Opt());
+        r.host.SetParam("Bad block handling type", testscheme::kId);
+        uint8_t page[kPage];
+        for (int s = 0; s < 4; ++s) {
+            memset(page, 0xFF, kPage);
+            memcpy(page + 2048, spare[s], 3);
+            r.sim.Chip(s).SetPage(4 * 64, page);
+        }
+        r.Up();
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(r.e->IsBlockBad(static_cast<uint32_t>(s), 4), ((c.badSockets >> s) & 1) != 0) << s;
+        // The image's mark pages go through the same table.
+        std::vector<uint8_t> img = MakeImage(1);
+        memcpy(img.data() + 2048, spare[c.imageSpare], 3);
+        ImagePageInfo w = Window(img, 0, 1);
+        if (c.imageError) {
+            const host::ErrorRecord err = rig::Raised(r, [&] { r.e->Program(w); });
+            EXPECT_EQ(err.code, 553);
+            EXPECT_EQ(err.line, 2110);
+            EXPECT_EQ(err.text, c.imageError);
+        } else {
+            EXPECT_EQ(r.e->Program(w), 0);
+        }
+    }
+    testscheme::Reset();
+}
+
+TEST_P(Ops, InitialBadBlocksFilledWithZeroOnTheirSocketsOnly) {
+    for (const char* param : {"Fill00 to Initial BB", "Fill bad block with zero"}) {
+        SCOPED_TRACE(param);
+        Rig r(Opt());
+        r.host.SetParam("Bad block handling type", 1);
+        r.host.SetParam(param, 1);
+        r.sim.Chip(2).MarkFactoryBad(6, sim::BadMark::kByte0);
+        std::vector<uint8_t> img = MakeImage(1);
+        r.Up();
+        ImagePageInfo w = Window(img, 0, 1);
+        EXPECT_EQ(r.e->Program(w), 0);
+        uint8_t page[kPage];
+        for (uint32_t p = 0; p < 2; ++p) {
+            r.sim.Chip(2).CopyPage(6 * 64 + p, page);
+            EXPECT_TRUE(std::all_of(page, page + kPage, [](uint8_t b) { return b == 0; })) << p;
+            for (int s : {0, 1, 3}) EXPECT_EQ(r.sim.Chip(s).Page(6 * 64 + p), nullptr) << s;
+        }
+        EXPECT_EQ(r.sim.Chip(2).Page(6 * 64 + 2), nullptr);
+        EXPECT_TRUE(r.host.Failures().empty());
+    }
+}
+
 // ---------------------------------------------------------------- result codes
 
 TEST_P(Ops, ResultCodesOfEveryOperation) {

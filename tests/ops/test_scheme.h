@@ -36,6 +36,7 @@ struct Config {
     bool pageCheckStyle = false;
     bool fillInfo = true;  // BB_GetBadBlockInfo answers true with the verdicts
     std::vector<uint8_t> pageCheckBad;  // per block: sockets whose mark word differed
+    std::vector<uint16_t> special;      // a special mark table (empty: none)
 };
 
 Config& Cfg();  // the configuration the next scheme object uses
@@ -71,6 +72,8 @@ public:
         *markPages = Cfg().markPages;
         return Cfg().marksType;
     }
+    int HasSpecialBBmark() override { return Cfg().special.empty() ? 0 : 1; }
+    SpecialBBMarkTable GetSpecialBBmark() override { return Cfg().special.empty() ? nullptr : Cfg().special.data(); }
     uint32_t GetNumBlocksPreProg() override { return Cfg().preProgCount; }
     uint32_t GetPreProgBlock(uint32_t, uint32_t* phys) override {
         for (int s = 0; s < 4; ++s) phys[s] = Cfg().preProgPhys[s];
