@@ -415,6 +415,64 @@ TEST_P(Ops, InitialBadBlocksFilledWithZeroOnTheirSocketsOnly) {
     }
 }
 
+// ---------------------------------------------------------------- erase, whole device and through the scheme
+
+TEST_P(Ops, EraseWholeDeviceAndThroughTheScheme) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", 1);  // Skip: 12 logical blocks of the 16
+    r.sim.Chip(1).MarkFactoryBad(2);
+    uint8_t page[kPage];
+    memset(page, 0x3C, kPage);
+    r.Up();
+    for (int s = 0; s < 4; ++s)
+        for (uint32_t b : {1u, 3u, 13u, 14u}) r.sim.Chip(s).SetPage(b * 64 + 1, page);
+    // Whole device: a deselected block below the scheme's range is spared,
+    // one at or beyond it is erased all the same.
+    r.host.SectorEnableSet(SECTOR_OP_ERASE, 3, 0);
+    r.host.SectorEnableSet(SECTOR_OP_ERASE, 14, 0);
+    EXPECT_EQ(r.e->Erase(), 0);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(r.sim.Chip(s).Page(1 * 64 + 1), nullptr) << s;
+        EXPECT_NE(r.sim.Chip(s).Page(3 * 64 + 1), nullptr) << s;
+        EXPECT_EQ(r.sim.Chip(s).Page(14 * 64 + 1), nullptr) << s;
+    }
+    r.sim.Chip(1).CopyPage(2 * 64, page);
+    EXPECT_EQ(page[2048], 0x00);  // the factory mark survives
+    // Through the scheme: logical blocks only, each socket on its own block.
+    devtable::Put32(r.tables.parms.bytes, DEVPARMS::kOrgFlags, 0x1);
+    r.host.SectorEnableSet(SECTOR_OP_ERASE, 3, 1);
+    memset(page, 0x3C, kPage);
+    for (int s = 0; s < 4; ++s)
+        for (uint32_t b : {3u, 13u}) r.sim.Chip(s).SetPage(b * 64 + 1, page);
+    EXPECT_EQ(r.e->Erase(), 0);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(r.sim.Chip(s).Page(3 * 64 + 1), nullptr) << s;
+        // Logical block 11 is physical block 11, or 12 on socket 1: block 13 stays.
+        EXPECT_NE(r.sim.Chip(s).Page(13 * 64 + 1), nullptr) << s;
+    }
+    EXPECT_TRUE(r.host.Failures().empty());
+}
+
+// "Verify Level" 25: the page engine verifies (and blank-checks) pages 0 to
+// 15 of each block only; the register-driven verify checks every page.
+TEST_P(Ops, VerifyLevelLimitsThePageEngine) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", 0);
+    r.host.SetParam("Verify Level", 25);
+    std::vector<uint8_t> img = MakeImage(1);
+    r.Up();
+    ImagePageInfo w = Window(img, 0, 1);
+    ASSERT_EQ(r.e->Program(w), 0);
+    r.sim.Chip(3).AddBitFlip(20, 11, 0x80);
+    r.host.ClearRecords();
+    EXPECT_EQ(r.e->Verify(w), 0);
+    const bool pageEngine = GetParam().fpga != rig::kStandardFpga;
+    ASSERT_EQ(r.host.Failures().size(), pageEngine ? 0u : 1u);
+    if (!pageEngine) {
+        EXPECT_EQ(r.host.Failures()[0].address, 20u);
+    }
+}
+
 // ---------------------------------------------------------------- result codes
 
 TEST_P(Ops, ResultCodesOfEveryOperation) {

@@ -88,6 +88,21 @@ TEST(Otp, ProgramVerifyReadRoundTrip) {
     EXPECT_FALSE(r.sim.Chip(0).OtpMode());  // the operation's final reset leaves OTP mode
 }
 
+TEST(Otp, OneWindowOverMainBlocksAndOtpSectors) {
+    OtpRig r;
+    r.Up();
+    ImagePageInfo w = r.Window(0, kBlocks + 2, false);
+    ASSERT_EQ(r.e->Program(w), 0);
+    ASSERT_EQ(r.e->Verify(w), 0);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(r.OtpPage(s, kRow1), r.Expected(kOtp1));
+        EXPECT_EQ(r.ChipPage(s, 3, 63),
+                  std::vector<uint8_t>(r.image.begin() + (3 * 64 + 63) * kPageBytes,
+                                       r.image.begin() + (3 * 64 + 64) * kPageBytes));
+    }
+    EXPECT_EQ(r.ProtocolErrors(), 0u);
+}
+
 TEST(Otp, BlankCheckFailsOnProgrammedArea) {
     OtpRig r;
     r.Up();

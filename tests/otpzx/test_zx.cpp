@@ -174,6 +174,8 @@ TEST(Zx, WindowsOfTheJobEachStreamTheirOwnPart) {
     for (uint32_t first = 0; first < kBlocks; first += 2) {
         const uint64_t off = uint64_t{first} * kBlockBytes;
         ImagePageInfo w = r.Window(first, 2, true, off, 2 * kBlockBytes);
+        // The stream position: the image offset (all ones), or given.
+        if (first == 2) w.stream_pos = off;
         ASSERT_EQ(r.e->Program(w), 0);
         ASSERT_EQ(r.e->Verify(w), 0);
     }
@@ -229,6 +231,18 @@ TEST(Zx, EachMassStorageErrorFlagRaisesItsError) {
         EXPECT_EQ(err.file, "core/NANDAPI.cpp");
         r.sim.InjectStreamErrors(0);
     }
+}
+
+TEST(Zx, StreamThatStaysBusyRaises) {
+    Rig r(StreamOptions());
+    r.SetImage(MakeImage(kBlocks, 1));
+    r.Up();
+    r.sim.SetStreamStuckBusy(true);
+    ImagePageInfo w = r.Window(0, 1, true);
+    const host::ErrorRecord err = Raised(r, [&] { r.e->Program(w); });
+    r.sim.SetStreamStuckBusy(false);
+    EXPECT_EQ(err.code, ALGERR_GENERAL);
+    EXPECT_EQ(err.line, 2543);
 }
 
 TEST(Zx, SchemePagesTheStreamCannotCarryStopTheRun) {
