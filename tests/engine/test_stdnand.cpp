@@ -180,6 +180,22 @@ TEST(StdNandInitialize, JobParametersAcceptedAndRefused) {
     }
 }
 
+TEST(StdNandInitialize, DeviceFlagsTakenAtSetUp) {
+    struct Case {
+        uint32_t resetFlags, cmdFlags;
+        uint32_t delayUs;
+        uint16_t readyBit;
+    };
+    for (const Case& c : {Case{0, 1, 0, 0x40}, Case{0x300, 1, 350, 0x40}, Case{0x100, 1 | 1u << 23 | 5u << 20, 50, 0x20}}) {
+        Rig r;
+        devtable::Put32(r.tables.parms.bytes, DEVPARMS::kResetFlags, c.resetFlags);
+        devtable::Put32(r.tables.parms.bytes, DEVPARMS::kCmdFlags, c.cmdFlags);
+        r.Init();
+        EXPECT_EQ(r.e->m_uSdelayBusyPoll, c.delayUs);
+        EXPECT_EQ(r.e->m_ReadyBitMask, c.readyBit);
+    }
+}
+
 TEST(StdNandInitialize, SecondJobStartsFromTheDefaults) {
     Rig r;
     r.host.SetParam("Skip Free Pages", 1);
@@ -305,6 +321,30 @@ TEST(StdNandPower, PowerDownAfterAbortSkipsTheRescanAndSwitchesOff) {
 }
 
 // ---------------------------------------------------------------- sequencer
+
+TEST(StdNandSequencer, PageEngineParametersByStyle) {
+    Rig r;
+    r.Init();
+    struct Case {
+        uint32_t style;
+        uint32_t addrBytes;
+    };
+    for (const Case& c : {Case{0, 3}, Case{1, 4}, Case{2, 4}, Case{4, 4}, Case{3, 5}, Case{5, 5}, Case{7, 5}}) {
+        r.e->m_AleStyle = c.style;
+        NAND_API_PARMS p;
+        r.e->InitAPIParams(&p);
+        EXPECT_EQ(p.NumAddrBytes, c.addrBytes) << c.style;
+        EXPECT_EQ(p.PageSize, 2112u);
+        EXPECT_EQ(p.DataWidth, 8u);
+        EXPECT_TRUE(p.TwoByteReadCmd);
+    }
+    r.e->m_AleStyle = 8;
+    NAND_API_PARMS p;
+    const host::ErrorRecord err = rig::Raised(r, [&] { r.e->InitAPIParams(&p); });
+    EXPECT_EQ(err.code, 552);
+    EXPECT_EQ(err.line, 3947);
+    EXPECT_EQ(err.text, "m_AleStyle invalid");
+}
 
 TEST(StdNandSequencer, AddressWord) { EXPECT_EQ(StdNand::DeviceAddrCompute(3, 5), 0x3005u); }
 
