@@ -187,6 +187,7 @@ void SimProgrammer::Write16(uint32_t addr, uint16_t value) {
     if (addr == fpga_map::kCompValue && !m_faults_on) {
         ++m_stats.register_accesses;
         Put16(kOffCompValue, value);
+        m_comp_value = value;
         return;
     }
     const uint32_t off = addr - fpga_map::kFpgaBase;
@@ -263,6 +264,10 @@ void SimProgrammer::RegWrite(uint32_t off, uint32_t value, int width) {
         UpdateLines();
     else if (at == kZxBramAddr)
         m_load_addr = (Get32(kZxBramAddr) / 2) % kPageRamBytes;
+    else if (at == kOffCompValue)
+        m_comp_value = Get16(kOffCompValue);
+    else if (at == kOffCompMask)
+        m_comp_mask = Get16(kOffCompMask);
 }
 
 uint32_t SimProgrammer::MemRead(uint32_t off, int width) {
@@ -369,8 +374,8 @@ uint16_t SimProgrammer::GangRead() {
     m_clock.ns += kCycleNs;
     const uint8_t active = m_active;
     const bool per_socket = m_per_socket_cmp;
-    const uint16_t value = Get16(kOffCompValue);
-    const uint16_t keep = static_cast<uint16_t>(~Get16(kOffCompMask));
+    const uint16_t value = m_comp_value;
+    const uint16_t keep = static_cast<uint16_t>(~m_comp_mask);
     uint16_t result = 0;
     for (int s = 0; s < 4; ++s) {
         if (!((active >> s) & 1)) continue;

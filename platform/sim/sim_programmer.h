@@ -325,6 +325,8 @@ private:
     bool m_data_sel = false;            // the data select register routes per-socket data
     bool m_per_socket_cmp = false;      // gang reads compare each socket with its data register
     uint8_t m_active = 0;               // active-socket mask of the socket-selection register
+    uint16_t m_comp_value = 0;          // the compare value and mask registers, as stored
+    uint16_t m_comp_mask = 0;
     uint8_t m_part = 0;                 // sockets taking part in a gang cycle
     uint8_t m_drive = 0;                // sockets whose chip drives a read (present, powered, CE low)
 
