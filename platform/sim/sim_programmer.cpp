@@ -242,11 +242,11 @@ void SimProgrammer::RegWrite(uint32_t off, uint32_t value, int width) {
         case kSmCtrl + 2:
             SmCtrlWrite((Get32(kSmCtrl) & 0xFFFF0000u) | (value & 0xFFFFu));
             return;
-        case kSmCompQ:
-        case kSmBitErr: return;  // results, read-only
         default: break;
     }
-    if (off >= kOffReadback0 && off < kOffReadback0 + 16) return;  // read-only
+    // Results are read-only: the read-back registers, the compare result and
+    // the bit-error count.
+    if (off - kOffReadback0 < 16 || off - kSmCompQ < 4 || off - kSmBitErr < 4) return;
     if (IsSmRegister(off) && !m_has_sm) return;
     if (IsZxRegister(off) && !m_has_zx) return;
     const uint32_t at = off & ~static_cast<uint32_t>(width - 1);
