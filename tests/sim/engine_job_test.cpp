@@ -34,6 +34,7 @@ struct Gen {
 struct JobOutcome {
     std::vector<host::JobOpResult> results;
     std::vector<host::SocketFailure> failures;
+    std::vector<uint8_t> read;  // what Read windows brought back
 };
 
 class EngineJob : public ::testing::TestWithParam<Gen> {
@@ -73,6 +74,7 @@ protected:
             for (uint64_t i = 0; i < n; ++i) dst[i] = off + i < image.size() ? image[off + i] : 0xFF;
         };
         js.sim_clock_ns = [this] { return prog->NowNs(); };
+        js.read_sink = [&out](uint32_t, uint32_t, const uint8_t* d, uint64_t n) { out.read.insert(out.read.end(), d, d + n); };
         js.set_dev_op = [&h](AlgorithmTypes::DEV_OP_E op) { h.SetCurDevOp(op); };
         host::JobRunner runner(h, js);
         std::string err;
@@ -154,6 +156,8 @@ TEST_P(EngineJobTwoPaths, FactoryBadBlockIsSkippedAndKept) {
     }
     ASSERT_NE(prog->Chip(2).Page(sim::kPagesPerBlock), nullptr);
     EXPECT_EQ(prog->Chip(2).Page(sim::kPagesPerBlock)[sim::kPageMainBytes], 0x00);
+    // The read through the single-socket port brings the image back.
+    EXPECT_TRUE(o.read == image) << "read " << o.read.size() << " bytes";
 }
 
 TEST_P(EngineJobTwoPaths, FillBadBlockWithZero) {
