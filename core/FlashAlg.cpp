@@ -70,38 +70,39 @@ void TolvAlgorithm::AlgorithmDestruct(TolvAlgorithm* p) {
     if (p == nullptr) return;
     const uint32_t type = p->AlgoTypeGet();
     // The whole object: for the paging algorithms it begins with the
-    // AlgImagePaging part. An object of such a type that is not a FlashAlg64
-    // is destroyed through its own virtual destructor, which also reaches the
-    // whole object.
+    // AlgImagePaging part. The destructor of the host's view is FlashAlg's
+    // (the operation after its 26); an object without a FlashAlg part has
+    // none to call and is left alone.
     AlgImagePaging* whole = PagingViewOf(p);
+    FlashAlg* flash = dynamic_cast<FlashAlg*>(p);
     switch (type) {
         case ALGO_TYPE_3:
         case ALGO_TYPE_4:
-            delete p;
+            delete flash;
             break;
         case ALGO_TYPE_STDNAND:
         case ALGO_TYPE_8:
         case ALGO_TYPE_9:
             if (p->m_AlgoType & ALGO_TYPE_ALIGNED_BUF) {
                 dbgprintf("TolvAlg Destruct: manual delete from LM_Phapi buffer\n");
-                if (whole != nullptr) {
+                if (whole != nullptr)
                     whole->~AlgImagePaging();
-                    LM_Phapi::AlignedBufFree(whole);
-                } else {
+                else if (flash != nullptr)
+                    flash->~FlashAlg();
+                else
                     p->~TolvAlgorithm();
-                    LM_Phapi::AlignedBufFree(p);
-                }
+                LM_Phapi::AlignedBufFree(p);
             } else if (whole != nullptr) {
                 delete whole;
             } else {
-                delete p;
+                delete flash;
             }
             break;
         case ALGO_TYPE_6:
             if (whole != nullptr)
                 delete whole;
             else
-                delete p;
+                delete flash;
             break;
         default:
             break;

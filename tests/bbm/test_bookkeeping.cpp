@@ -3,6 +3,8 @@
 // skip walk, the linear page mapping and the small services.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -831,6 +833,78 @@ TEST(Services, ContractDefaults) {
     EXPECT_EQ(s.NeedBBMStyleErase(), 0);
     EXPECT_EQ(s.ErrorBitsAllowedPerSector(0), 0xFFFFFFFFu);
     EXPECT_EQ(s.TotallyErrorBitsAllowedInBlock(0), 0xFFFFFFFFu);
+}
+
+// The table index a pointer to a virtual member stands for, in this build's
+// C++ ABI (1 + the byte offset of its entry); -1 under another ABI.
+template <class M>
+int VtableIndex(M member) {
+#if defined(__arm__) || defined(__aarch64__)
+    (void)member;
+    return -1;
+#else
+    struct Rep {
+        uintptr_t ptr;
+        ptrdiff_t adj;
+    } rep;
+    static_assert(sizeof(M) == sizeof(Rep), "pointer to member layout");
+    std::memcpy(&rep, &member, sizeof rep);
+    if ((rep.ptr & 1u) == 0) return -1;
+    return static_cast<int>((rep.ptr - 1) / sizeof(void*));
+#endif
+}
+
+TEST(Services, ContractSlotOrder) {
+    using B = BadBlockMgr;
+    if (VtableIndex(&B::Initialize) < 0) GTEST_SKIP() << "another C++ ABI";
+    const int slots[] = {
+        VtableIndex(&B::Initialize),
+        VtableIndex(static_cast<int (B::*)(uint32_t, uint32_t*)>(&B::BlockNumTranslate)),
+        VtableIndex(&B::NumBlocksProgGet),
+        VtableIndex(&B::NumBlocksReadGet),
+        VtableIndex(&B::NumWordsProgPerPageGet),
+        VtableIndex(&B::NumWordsReadPerPageGet),
+        VtableIndex(&B::PageDataGet),
+        VtableIndex(&B::PageDataGetRead),
+        VtableIndex(&B::ReportBadBlock),
+        VtableIndex(&B::ReportBackBadBlock),
+        VtableIndex(&B::NewDevicesNotify),
+        VtableIndex(&B::BadBlocksReadNotify),
+        VtableIndex(&B::NewImageDataNotify),
+        VtableIndex(&B::GetBadBlockMarkOffset),
+        VtableIndex(&B::PostBadBlockInfo),
+        VtableIndex(&B::GetBlocksToMarkBad),
+        VtableIndex(&B::CleanUpGetBlocksToMarkBad),
+        VtableIndex(&B::FillBadBlocksWithZeros),
+        VtableIndex(&B::EraseBadBlockBeforeFillWithZeros),
+        VtableIndex(&B::HasSpecialBBmark),
+        VtableIndex(&B::GetSpecialBBmark),
+        VtableIndex(&B::GetNumBlocksPreProg),
+        VtableIndex(&B::GetPreProgBlock),
+        VtableIndex(&B::BlockNumTranslate_Skip),
+        VtableIndex(&B::BBMgr_SwapEndian),
+        VtableIndex(&B::BBMDisturbBlankCheck),
+        VtableIndex(&B::BBTable_Flexmemcpy),
+        VtableIndex(&B::BB_QueryStyle),
+        VtableIndex(&B::BB_InitialHandleBBMark),
+        VtableIndex(&B::BB_MarkQueryPage),
+        VtableIndex(&B::BB_MarkAnalyzePageResult),
+        VtableIndex(&B::BB_MarkGetNumPages),
+        VtableIndex(&B::BB_TableQueryPage),
+        VtableIndex(&B::BB_TableAnalyzeResult),
+        VtableIndex(&B::BB_TableGetNumPages),
+        VtableIndex(&B::BB_GetBadBlockInfo),
+        VtableIndex(&B::GetPIValue),
+        VtableIndex(&B::QueryExpOnChipECCState),
+        VtableIndex(&B::NeedBBMStyleErase),
+        VtableIndex(&B::ErrorBitsAllowedPerSector),
+        VtableIndex(&B::TotallyErrorBitsAllowedInBlock),
+    };
+    for (int i = 0; i < static_cast<int>(sizeof slots / sizeof slots[0]); ++i) EXPECT_EQ(slots[i], i) << "slot " << i;
+    // The destructor is the 42nd operation (two entries in this ABI), and
+    // BBMgr_Skip's range translation follows it.
+    EXPECT_EQ(VtableIndex(static_cast<int (BBMgr_Skip::*)(uint32_t, uint32_t*, uint32_t)>(&BBMgr_Skip::BlockNumTranslate)),
+              43);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // algorithm object, construction and destruction by type.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
@@ -264,6 +267,87 @@ TEST_F(Algorithms, TolvPowerSequence) {
         EXPECT_EQ(host.Supplies()[i].value, value[i]);
         EXPECT_EQ(host.Supplies()[i].wait, 1);
     }
+}
+
+// ---------------------------------------------------------------- slot order
+
+// The table index a pointer to a virtual member stands for, in this build's
+// C++ ABI (a pointer to a virtual member holds 1 + the byte offset of its
+// entry); -1 when the ABI is another one. The ABI gives a virtual destructor
+// two entries (complete and deleting) where the host counts one slot, so
+// operations after a destructor sit one index further than their slot.
+template <class M>
+int VtableIndex(M member) {
+#if defined(__arm__) || defined(__aarch64__)
+    (void)member;
+    return -1;
+#else
+    struct Rep {
+        uintptr_t ptr;
+        ptrdiff_t adj;
+    } rep;
+    static_assert(sizeof(M) == sizeof(Rep), "pointer to member layout");
+    std::memcpy(&rep, &member, sizeof rep);
+    if ((rep.ptr & 1u) == 0) return -1;
+    return static_cast<int>((rep.ptr - 1) / sizeof(void*));
+#endif
+}
+
+// A class that only adds one operation after everything it inherits: its
+// index tells how many entries the base's table has.
+struct AfterTolv : TolvAlgorithm {
+    using TolvAlgorithm::TolvAlgorithm;
+    virtual int Next() { return 0; }
+};
+struct AfterFlashAlg : FlashAlg {
+    using FlashAlg::FlashAlg;
+    virtual int Next() { return 0; }
+};
+
+TEST_F(Algorithms, OperationsSitInTheirSlots) {
+    if (VtableIndex(&TolvAlgorithm::Initialize) < 0) GTEST_SKIP() << "another C++ ABI";
+    // The host's view: eight operations, no destructor among them.
+    EXPECT_EQ(VtableIndex(&TolvAlgorithm::ProgApiPtrSet), 0);
+    EXPECT_EQ(VtableIndex(&TolvAlgorithm::Initialize), 1);
+    EXPECT_EQ(VtableIndex(&TolvAlgorithm::GetDevParms), 2);
+    EXPECT_EQ(VtableIndex(&TolvAlgorithm::GetDevPins), 3);
+    EXPECT_EQ(VtableIndex(&TolvAlgorithm::AlgoTypeGet), 4);
+    EXPECT_EQ(VtableIndex(&TolvAlgorithm::APITypeGet), 5);
+    EXPECT_EQ(VtableIndex(&TolvAlgorithm::PowerUp), 6);
+    EXPECT_EQ(VtableIndex(&TolvAlgorithm::PowerDown), 7);
+    EXPECT_EQ(VtableIndex(&AfterTolv::Next), 8);
+    // FlashAlg: slots 8 to 25, then its destructor (slot 26).
+    EXPECT_EQ(VtableIndex(&FlashAlg::ProgApiPtrSet), 0);
+    EXPECT_EQ(VtableIndex(&FlashAlg::IDCheck), 8);
+    EXPECT_EQ(VtableIndex(&FlashAlg::BlankCheck), 9);
+    EXPECT_EQ(VtableIndex(&FlashAlg::Erase), 10);
+    EXPECT_EQ(VtableIndex(static_cast<int (FlashAlg::*)()>(&FlashAlg::Program)), 11);
+    EXPECT_EQ(VtableIndex(&FlashAlg::Protect), 12);
+    EXPECT_EQ(VtableIndex(static_cast<int (FlashAlg::*)()>(&FlashAlg::Verify)), 13);
+    EXPECT_EQ(VtableIndex(&FlashAlg::GetDevSectors), 14);
+    EXPECT_EQ(VtableIndex(&FlashAlg::GetNumSectors), 15);
+    EXPECT_EQ(VtableIndex(static_cast<int (FlashAlg::*)()>(&FlashAlg::Read)), 16);
+    EXPECT_EQ(VtableIndex(&FlashAlg::Function1), 17);
+    EXPECT_EQ(VtableIndex(&FlashAlg::Function2), 18);
+    EXPECT_EQ(VtableIndex(&FlashAlg::Function3), 19);
+    EXPECT_EQ(VtableIndex(&FlashAlg::Op1), 20);
+    EXPECT_EQ(VtableIndex(&FlashAlg::Op2), 21);
+    EXPECT_EQ(VtableIndex(&FlashAlg::Op3), 22);
+    EXPECT_EQ(VtableIndex(&FlashAlg::EraseBlock), 23);
+    EXPECT_EQ(VtableIndex(&FlashAlg::ProgramBlock), 24);
+    EXPECT_EQ(VtableIndex(&FlashAlg::ProtectBlock), 25);
+    EXPECT_EQ(VtableIndex(&AfterFlashAlg::Next), 28);  // the destructor's two entries at 26 and 27
+    // The paging view: destructor (slot 0), then slots 1 to 5, and
+    // FlashAlg64's ReadSecProt in slot 6.
+    EXPECT_EQ(VtableIndex(&AlgImagePaging::Program), 2);
+    EXPECT_EQ(VtableIndex(&AlgImagePaging::Verify), 3);
+    EXPECT_EQ(VtableIndex(&AlgImagePaging::VerifySecProt), 4);
+    EXPECT_EQ(VtableIndex(&AlgImagePaging::Read), 5);
+    EXPECT_EQ(VtableIndex(&AlgImagePaging::IsSupported), 6);
+    EXPECT_EQ(VtableIndex(&FlashAlg64::ReadSecProt), 7);
+    // Alg64: its two accessors, then its destructor.
+    EXPECT_EQ(VtableIndex(&Alg64::GetDevSectorGroups), 0);
+    EXPECT_EQ(VtableIndex(&Alg64::GetDevParms64), 1);
 }
 
 // ---------------------------------------------------------------- destruction by type
