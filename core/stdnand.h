@@ -360,7 +360,6 @@ private:
     void CtorPins(StdNandParamsPins* ap, uint32_t dieAvailStart, uint32_t dieDataStart, uint32_t dieAvailEnd,
                   uint32_t dieDataEnd, uint32_t wholeAvailSize);
     void CtorSEPinCheck();
-    void ReadPageForCheck(uint32_t blk, const uint32_t* rows, uint32_t page, bool& ok);
     int PageRead(uint32_t blk, const uint32_t* rows, uint32_t page, bool blankCheck);
     void SendAddressCycles(uint8_t cycles[5][4], int n);
     int MarkRead(uint32_t blk, const uint32_t* rows, uint32_t page, uint32_t& bits, bool native);
