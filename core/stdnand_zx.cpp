@@ -272,8 +272,10 @@ int StdNand::PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
         BlockNumTranslate(blk, phys, rows, dies);
         m_BlockMask = SocketsWithBlock(phys);
         memcpy(m_BlockPhys, phys, sizeof phys);
+        // A socket without a physical block fails its program (its data
+        // cannot land); a verify leaves it out, as the page engine does.
         uint32_t reported = 0;
-        if (!ReportNoPhysBlock(blk, 0xF, reported)) {
+        if (!verify && !ReportNoPhysBlock(blk, 0xF, reported)) {
             result = failCode;
             break;
         }

@@ -13,7 +13,16 @@
 // A scheme of the tests: "None" with one page of its own (block 0, page 1),
 // in the way the knob asks for.
 namespace zxtest {
-enum class PageKind { kTable, kCopyOfWindow, kLeadMarker7, kLeadMarker8, kTrailMarker8, kForeignGang, kPartial };
+enum class PageKind {
+    kTable,
+    kCopyOfWindow,
+    kLeadMarker7,
+    kLeadMarker8,
+    kTrailMarker8,
+    kForeignGang,
+    kPartial,
+    kNoBlockOnSocket2,  // block 1 has no physical block on socket 2; no page of its own
+};
 PageKind g_kind = PageKind::kTable;
 uint8_t g_pages[4][otpzx::kPageBytes];
 
@@ -28,6 +37,11 @@ class BBMgr_ZxTest : public BBMgr_None {
 public:
     explicit BBMgr_ZxTest(BB_SCHEME_CTOR_PARAMS) : BBMgr_None(BB_SCHEME_CTOR_ARGS) {}
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_ZxTest>(p); }
+    int BlockNumTranslate(uint32_t logical, uint32_t* phys) override {
+        const int r = BBMgr_None::BlockNumTranslate(logical, phys);
+        if (zxtest::g_kind == zxtest::PageKind::kNoBlockOnSocket2 && logical == 1) phys[2] = 0xFFFFFFFFu;
+        return r;
+    }
     uint32_t NumWordsProgPerPageGet(uint32_t blk, uint32_t page) override {
         if (zxtest::g_kind == zxtest::PageKind::kPartial && blk == 0 && page == 1) return 2048;
         return BBMgr_None::NumWordsProgPerPageGet(blk, page);
@@ -35,7 +49,9 @@ public:
     void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) override {
         using zxtest::PageKind;
         BBMgr_None::PageDataGet(blk, page, mode, data_pp, ipi);
-        if (blk != 0 || page != 1 || zxtest::g_kind == PageKind::kPartial) return;
+        if (blk != 0 || page != 1 || zxtest::g_kind == PageKind::kPartial ||
+            zxtest::g_kind == PageKind::kNoBlockOnSocket2)
+            return;
         if (zxtest::g_kind == PageKind::kForeignGang) {
             data_pp[0] = zxtest::g_pages[0];
             return;
@@ -69,6 +85,7 @@ using RigSetup = std::function<void(Rig&)>;
 struct Outcome {
     int program = -1;
     int verify = -1;
+    std::vector<host::SocketFailure> failures;
     std::vector<std::vector<uint8_t>> pages;  // socket-major, then row
     std::string debug;
     unsigned seeks = 0;
@@ -98,6 +115,7 @@ Outcome RunJob(Options o, bool stream, const RigSetup& before = nullptr, const R
     out.seeks = r.host.MassStorageCalls(MS_CMD_SEEK);
     out.queries = r.host.MassStorageCalls(MS_CMD_QUERY);
     out.evtlog = r.host.EventLog();
+    out.failures = r.host.Failures();
     // The run only reads the window.
     out.imageIntact = r.image == MakeImage(o.blocks, 3);
     EXPECT_EQ(r.ProtocolErrors(), 0u);
@@ -374,6 +392,40 @@ TEST(Zx, PerSocketPagesOfTheSchemesOwnAreStreamedPast) {
                 << "socket " << s;
     }
     zxtest::g_kind = zxtest::PageKind::kTable;
+}
+
+TEST(Zx, SocketWithoutAPhysicalBlockSitsTheBlockOut) {
+    zxtest::g_kind = zxtest::PageKind::kNoBlockOnSocket2;
+    const Outcome zx = RunJob(StreamOptions(kTestScheme), true);
+    const Outcome sm = RunJob(StreamOptions(kTestScheme), false);
+    zxtest::g_kind = zxtest::PageKind::kTable;
+    ExpectSameChips(zx, sm);
+    EXPECT_EQ(zx.program, 0);
+    EXPECT_EQ(zx.verify, 0);
+    EXPECT_EQ(sm.verify, 0);
+    ASSERT_EQ(zx.failures.size(), 1u);
+    EXPECT_EQ(zx.failures[0].dev_op, AlgorithmTypes::DEV_OP_PROGRAM);
+    EXPECT_EQ(zx.failures[0].socket_mask, 0x04);
+    EXPECT_EQ(zx.failures[0].address, 1u << 12);
+    const std::vector<uint8_t> img = MakeImage(kBlocks, 3);
+    const std::vector<uint8_t> erased(kPageBytes, 0xFF);
+    for (int s = 0; s < 4; ++s) {
+        const size_t row = s * kBlocks * 64 + 1 * 64 + 9;
+        if (s == 2) {
+            EXPECT_EQ(zx.pages[row], erased);
+        } else {
+            EXPECT_TRUE(std::equal(img.begin() + (64 + 9) * kPageBytes, img.begin() + (64 + 10) * kPageBytes,
+                                   zx.pages[row].begin()))
+                << "socket " << s;
+        }
+        // Socket 2 was reported failed and is out of the job; the others
+        // go on with block 2.
+        if (s != 2) {
+            EXPECT_TRUE(std::equal(img.begin() + (128 + 9) * kPageBytes, img.begin() + (128 + 10) * kPageBytes,
+                                   zx.pages[s * kBlocks * 64 + 128 + 9].begin()))
+                << "socket " << s;
+        }
+    }
 }
 
 TEST(Zx, MachineTimeOutWaitsTheProgramLimitAndFailsTheFourSockets) {
