@@ -92,15 +92,11 @@ int StdNand::ZX_Seek(uint64_t pos, int& fill, int& required, int& pages, uint32_
     // page RAM only holds the stream's first bytes right after a seek, and
     // the FPGA's self tests and the page engine (whose buffers are that RAM
     // on this FPGA) overwrite it.
-    (void)position;
-    {
-        dbgprintf("StdNand::PV_ZX: runnning Seek\n");
-        stream = 1;
-        position = pos;
-        extra = 0;
-        if (api->MassStorageCtl(MS_CMD_SEEK, &stream, &position, &extra) == 0)
-            Raise(ALGERR_ZX_SEEK, 8678, kFile, nullptr);
-    }
+    dbgprintf("StdNand::PV_ZX: runnning Seek\n");
+    stream = 1;
+    position = pos;
+    extra = 0;
+    if (api->MassStorageCtl(MS_CMD_SEEK, &stream, &position, &extra) == 0) Raise(ALGERR_ZX_SEEK, 8678, kFile, nullptr);
     fill = 0x2000;
     required = 0;
     bramAddr = 0;
