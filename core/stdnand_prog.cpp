@@ -100,21 +100,11 @@ int StdNand::GetProgResult(uint32_t blk, uint32_t* rows, uint32_t page) {
 }
 
 int StdNand::ProgStatusCheck() {
+    // Every page's status is collected once: before the next page goes out,
+    // at the end of a page-engine block, or here. With none awaiting, a poll
+    // would only read again a status already reported (and report it once
+    // more, under address 0).
     if (m_SMPending || m_ProgPending) return GetProgResult(m_LastProgBlk, nullptr, m_LastProgPage);
-    Cle(0x70);
-    hw::Write16(CompValueAddr(), static_cast<uint16_t>(m_ReadyBitMask | 0x80));
-    hw::Write16(CompMaskAddr(), static_cast<uint16_t>(~(m_ReadyBitMask | 0x81)));
-    uint16_t m = 0;
-    const int polls = static_cast<int>(DP32(0x28));
-    for (int i = 0; i < polls; ++i) {
-        m = GangRead();
-        if (m == 0) break;
-        if (DP32(0x3C) & 0x2) Cle(0x70);
-        SpinLoop(10);
-    }
-    const uint16_t readBack = hw::Read16(CompValueAddr());
-    hw::Write16(CompMaskAddr(), m_DefaultCompMask);
-    if (m && !MisCompare(AlgorithmTypes::DEV_OP_PROGRAM, static_cast<uint8_t>(m & 0xFF), 0, readBack)) return 6;
     return 0;
 }
 
@@ -328,15 +318,19 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
             if (narrowed) r = GetProgResult(blk, rows, page + 1);
         } else {
             m_nand_api_p->SM_ResetSwitchMask();
+            // A wait the host answered with stop ends the block here, as on
+            // the register-driven engine: no further page is started.
             if (BlkAddSet(0x80, false, blk, rows, page, progTimeout, false) == 0) {
                 DataCyclesSet(data_pp, n);
                 Cle(0x10);
                 SpinLoop(10);
-                (void)BusyWait(progTimeout, AlgorithmTypes::DEV_OP_PROGRAM, DeviceAddrCompute(blk, page), true);
+                if (BusyWait(progTimeout, AlgorithmTypes::DEV_OP_PROGRAM, DeviceAddrCompute(blk, page), true)) r = 6;
                 m_ProgPending = true;
                 m_LastProgBlk = blk;
                 m_LastProgPage = page;
-                if (narrowed) r = GetProgResult(blk, rows, page + 1);
+                if (narrowed && r == 0) r = GetProgResult(blk, rows, page + 1);
+            } else {
+                r = 2;
             }
             m_nand_api_p->SM_SetSwitchMask(2, 1);
         }
@@ -505,8 +499,14 @@ int StdNand::PreProgVeriBlocks() {
                 result = 6;
                 break;
             }
-            if (ProgStatusCheck() != 0 || VerifyBlock_Std(win, lb, rows) != 0) {
-                result = result ? result : 11;
+            // The last page's status is a program result, the compare a
+            // verify result.
+            if (ProgStatusCheck() != 0) {
+                result = 6;
+                break;
+            }
+            if (VerifyBlock_Std(win, lb, rows) != 0) {
+                result = 11;
                 break;
             }
         }

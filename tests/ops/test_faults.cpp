@@ -355,6 +355,65 @@ TEST_P(Faults, IdCheckAnswersOneForPassed) {
     EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x2);
 }
 
+// A failing program of the run's last page is reported once, with its own
+// address, whether the host takes the socket out or keeps it.
+TEST_P(Faults, LastPageOfTheRunReportedOnceWithItsAddress) {
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "socket kept" : "socket taken out");
+        Rig r(Opt());
+        r.host.SetParam("Bad block handling type", 0);
+        r.sim.Chip(3).SetProgramFault(1, 63);
+        if (keep) r.host.SetFailAnswer(GoOnKeepingSockets);
+        std::vector<uint8_t> img = MakeImage(2);
+        r.Up();
+        ImagePageInfo w = Window(img, 0, 2);
+        EXPECT_EQ(r.e->Program(w), 0);
+        ASSERT_EQ(r.host.Failures().size(), 1u);
+        EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_PROGRAM);
+        EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x8);
+        EXPECT_EQ(r.host.Failures()[0].address, 63u | 1u << 12);
+    }
+}
+
+// A pre-programmed block whose last page fails to program answers 6 (program
+// failed), not 11: the page's status is a program result.
+TEST_P(Faults, PreProgrammedBlockLastPageFailureIsAProgramFailure) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", testscheme::kId);
+    testscheme::Config& c = testscheme::Cfg();
+    c.nprog = 16;
+    c.preProgCount = 1;
+    c.preProgBlock = 0xFFFF;  // the last device block, all 0xFF but its mark byte
+    c.preProgPhys = {15, 15, 15, 15};
+    r.sim.Chip(2).SetProgramFault(15, 63);
+    r.host.SetFailAnswer(Stop);
+    std::vector<uint8_t> img = MakeImage(1);
+    r.Up();
+    ImagePageInfo w = Window(img, 0, 1);
+    EXPECT_EQ(r.e->Program(w), 6);
+    ASSERT_EQ(r.host.Failures().size(), 1u);
+    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_PROGRAM);
+    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x4);
+}
+
+// One-buffer-per-socket pages: when the host answers a program's ready
+// time-out with stop, the run ends there with 6 on both engines.
+TEST_P(Faults, PerSocketPagesStopWhenTheHostStops) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", testscheme::kId);
+    testscheme::Cfg().setMode = true;
+    std::vector<uint8_t> img = MakeImage(2);
+    r.Up();
+    r.sim.Chip(3).Timing().program_polls = 1000;  // beyond the 750 polls allowed
+    r.host.SetFailAnswer(Stop);
+    ImagePageInfo w = Window(img, 0, 2);
+    EXPECT_EQ(r.e->Program(w), 6);
+    ASSERT_EQ(r.host.Failures().size(), 1u);
+    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_PROGRAM);
+    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x8);
+    EXPECT_EQ(r.sim.Chip(0).Stats().programs, 1u);  // page 0 only
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEngines, Faults,
                          testing::Values(Engine{rig::kStandardFpga, 0}, Engine{rig::kAcceleratedFpga, 6}),
                          [](const testing::TestParamInfo<Engine>& i) {
