@@ -363,6 +363,7 @@ void StdNand::Initialize() {
     m_bHardwareECC = false;
     m_bSkipFreePages = false;
     m_bSkipLastFreeSpace = false;
+    m_bVerifyAfterProg = false;
     m_ExtraIDCount = 0;
 
     uint32_t v = 0;

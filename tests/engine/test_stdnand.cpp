@@ -200,13 +200,17 @@ TEST(StdNandInitialize, SecondJobStartsFromTheDefaults) {
     Rig r;
     r.host.SetParam("Skip Free Pages", 1);
     r.host.SetParam("forcely close safety ID check", 1);
+    r.host.SetParam("Verify After Programming", 1);
     r.Init();
     EXPECT_TRUE(r.e->m_bSkipFreePages);
+    EXPECT_TRUE(r.e->m_bVerifyAfterProg);
     r.host.ClearParam("Skip Free Pages");
     r.host.ClearParam("forcely close safety ID check");
+    r.host.ClearParam("Verify After Programming");
     r.e->Initialize();
     EXPECT_FALSE(r.e->m_bSkipFreePages);
     EXPECT_FALSE(r.e->m_bNoSafetyIDCheck);
+    EXPECT_FALSE(r.e->m_bVerifyAfterProg);
 }
 
 // A scheme that imposes a mark offset beyond the spare area of 64 words.
