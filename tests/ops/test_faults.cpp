@@ -279,6 +279,23 @@ TEST_P(Faults, SchemeBlockListsBeyondTheDeviceAreIgnored) {
     EXPECT_EQ(err.code, 553);
 }
 
+// A mark page count beyond the block writes the marked block's own pages
+// only, never the blocks after it.
+TEST_P(Faults, MarkPageCountBeyondTheBlockIsBounded) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", testscheme::kId);
+    testscheme::Cfg().marksType = BLOCKS_TO_MARK_WRITE;
+    testscheme::Cfg().marks[1] = {9};
+    testscheme::Cfg().markPages = 200;
+    std::vector<uint8_t> img = MakeImage(1);
+    r.Up();
+    ImagePageInfo w = Window(img, 0, 1);
+    EXPECT_EQ(r.e->Program(w), 0);
+    EXPECT_FALSE(PageErased(r, 1, 9 * 64 + 63));
+    for (uint32_t row = 10 * 64; row < 16 * 64; ++row) ASSERT_TRUE(PageErased(r, 1, row)) << row;
+    EXPECT_EQ(r.sim.Chip(1).ErrorCount(), 0u);
+}
+
 // The table-style scan takes one word per read cycle; what the scheme reads
 // back is cut to the four sockets.
 TEST_P(Faults, TableScanReadsEveryWordOfTheTablePage) {
