@@ -75,10 +75,10 @@ bool ParseSocket(const std::string& s, int* socket) {
 
 }  // namespace
 
-bool ParseFault(const std::string& spec, Fault* f, std::string* error) {
-    std::vector<std::string> p = Split(spec, ':');
+bool ParseFault(const std::string& arg, Fault* f, std::string* error) {
+    std::vector<std::string> p = Split(arg, ':');
     auto bad = [&](const std::string& why) {
-        *error = "bad fault \"" + spec + "\": " + why;
+        *error = "bad fault \"" + arg + "\": " + why;
         return false;
     };
     const std::string& kind = p[0];
@@ -110,7 +110,7 @@ bool ParseFault(const std::string& spec, Fault* f, std::string* error) {
         if (!ParseUnsigned(p[4], 2048, &v) || v == 0) return bad("bit count \"" + p[4] + "\" is not 1 to 2048");
         f->bits = static_cast<uint32_t>(v);
     }
-    f->text = spec;
+    f->text = arg;
     return true;
 }
 

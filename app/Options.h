@@ -63,7 +63,7 @@ struct Command {
 // Parses argv[1..]; on failure answers false with a one-line *error.
 bool ParseCommandLine(const std::vector<std::string>& args, Command* cmd, std::string* error);
 
-bool ParseFault(const std::string& spec, Fault* fault, std::string* error);
+bool ParseFault(const std::string& arg, Fault* fault, std::string* error);
 bool ParseOps(const std::string& list, std::vector<Op>* ops, std::string* error);
 // Decimal or 0x hex, whole text, at most max.
 bool ParseUnsigned(const std::string& s, uint64_t max, uint64_t* out);

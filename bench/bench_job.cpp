@@ -1,6 +1,7 @@
 // Whole jobs on the simulated programmer through the engine: erase, program
 // and verify of a device in four sockets, on the page engine (accelerated
-// FPGA 0xF111) and on the register-driven path (standard FPGA), with the
+// FPGA 0xF111), on the streaming FPGA (0xF112: program and verify stream the
+// image from mass storage) and on the register-driven path (standard FPGA), with the
 // sample job (scheme "Skip Bad Blocks"). Counters: wall time and simulated
 // device time of each operation (the device time of the operation alone:
 // the power-up and power-down around it, measured by an ID check job, are
@@ -40,12 +41,23 @@ const std::vector<uint8_t>& Image(uint32_t blocks) {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-void RunJob(benchmark::State& state, bool page_engine, uint32_t blocks) {
+enum class Engine { kPageEngine, kStreaming, kRegister };
+
+const char* EngineName(Engine e) {
+    switch (e) {
+        case Engine::kPageEngine: return "page_engine";
+        case Engine::kStreaming: return "streaming";
+        case Engine::kRegister: return "register";
+    }
+    return "";
+}
+
+void RunJob(benchmark::State& state, Engine engine, uint32_t blocks) {
     const std::vector<uint8_t>& image = Image(blocks);
     for (auto _ : state) {
         sim::SimProgrammer::Config cfg;
-        cfg.fpga_code = page_engine ? 0xF111 : 0x0008;
-        cfg.fpga_revision = page_engine ? 6 : 0;
+        cfg.fpga_code = engine == Engine::kPageEngine ? 0xF111 : engine == Engine::kStreaming ? 0xF112 : 0x0008;
+        cfg.fpga_revision = engine == Engine::kPageEngine ? 6 : engine == Engine::kStreaming ? 2 : 0;
         auto prog = std::make_unique<sim::SimProgrammer>(cfg);
         hw::SetBus(prog.get());
         host::JobHost host(*prog, image, sim::kDeviceBytes);
@@ -130,12 +142,12 @@ void RunJob(benchmark::State& state, bool page_engine, uint32_t blocks) {
 
 int main(int argc, char** argv) {
     ose::AttachCurrentThread("host");
-    for (int pe = 1; pe >= 0; --pe) {
+    for (Engine e : {Engine::kPageEngine, Engine::kStreaming, Engine::kRegister}) {
         for (uint32_t blocks : {16u, 2048u}) {
-            const std::string name = std::string("BM_Job/") + (pe ? "page_engine" : "register") + "/" +
+            const std::string name = std::string("BM_Job/") + EngineName(e) + "/" +
                                      (blocks == 2048 ? "full" : std::to_string(blocks));
-            benchmark::RegisterBenchmark(name.c_str(), [pe, blocks](benchmark::State& st) {
-                RunJob(st, pe != 0, blocks);
+            benchmark::RegisterBenchmark(name.c_str(), [e, blocks](benchmark::State& st) {
+                RunJob(st, e, blocks);
             })->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
         }
     }

@@ -10,7 +10,7 @@ bool Parse(std::vector<std::string> a, Command* c, std::string* e) { return Pars
 
 TEST(Options, FaultSpecs) {
     struct Ok {
-        const char* spec;
+        const char* arg;
         Fault::Kind kind;
         int socket;
         uint32_t block;
@@ -28,22 +28,22 @@ TEST(Options, FaultSpecs) {
     for (const Ok& c : ok) {
         Fault f{};
         std::string err;
-        ASSERT_TRUE(ParseFault(c.spec, &f, &err)) << c.spec << ": " << err;
-        EXPECT_EQ(f.kind, c.kind) << c.spec;
-        EXPECT_EQ(f.socket, c.socket) << c.spec;
-        EXPECT_EQ(f.block, c.block) << c.spec;
-        EXPECT_EQ(f.page, c.page) << c.spec;
-        EXPECT_EQ(f.bits, c.bits) << c.spec;
+        ASSERT_TRUE(ParseFault(c.arg, &f, &err)) << c.arg << ": " << err;
+        EXPECT_EQ(f.kind, c.kind) << c.arg;
+        EXPECT_EQ(f.socket, c.socket) << c.arg;
+        EXPECT_EQ(f.block, c.block) << c.arg;
+        EXPECT_EQ(f.page, c.page) << c.arg;
+        EXPECT_EQ(f.bits, c.bits) << c.arg;
     }
     const char* bad[] = {"",           "smoke:1",     "program:4:1", "program:1",   "program:0:2048",
                          "program:0:1:64", "program:0:1:2:3", "erase:0",  "erase:0:1:2", "busy",
                          "busy:0:1",   "absent:-1",   "flip:0:1:2",  "flip:0:1:2:0", "flip:0:1:2:2049",
                          "id:x",       "id:0:0"};
-    for (const char* spec : bad) {
+    for (const char* arg : bad) {
         Fault f{};
         std::string err;
-        EXPECT_FALSE(ParseFault(spec, &f, &err)) << spec;
-        EXPECT_NE(err.find(std::string("\"") + spec + "\""), std::string::npos) << err;
+        EXPECT_FALSE(ParseFault(arg, &f, &err)) << arg;
+        EXPECT_NE(err.find(std::string("\"") + arg + "\""), std::string::npos) << err;
     }
 }
 
