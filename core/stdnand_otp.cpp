@@ -54,7 +54,8 @@ int StdNand::OTPWalk(AlgorithmTypes::DEV_OP_E op, ImagePageInfo* ipi) {
     FlashProgAPI* api = Api();
     const uint32_t wb = m_DataWidth / 8;
     int result = 0;
-    for (int32_t i = 0; i < count && result == 0; ++i) {
+    int32_t i = 0;
+    for (; i < count && result == 0; ++i) {
         const NAND_OTP_Sector& e = otp->sectors[i];
         const uint32_t s = e.sector;
         if (blank) {
@@ -103,7 +104,9 @@ int StdNand::OTPWalk(AlgorithmTypes::DEV_OP_E op, ImagePageInfo* ipi) {
             readDone = true;
         }
     }
-    if (blank) dbgprintf("StdNand::BlankCheck()  BlankCheck OTP pages finished\n");
+    // Only a walk that went through the whole list (its last entry may have
+    // failed) says it finished.
+    if (blank && i >= count) dbgprintf("StdNand::BlankCheck()  BlankCheck OTP pages finished\n");
     return result;
 }
 

@@ -187,6 +187,10 @@ int StdNand::PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
     const uint32_t pb = m_PageBytes;
     HostBuffer scratch(api, pb);
     if (scratch.p == nullptr) Raise(ALGERR_GENERAL, 0, kFile, "No Enough Memory!");
+    // The per-socket data of a page as the scheme first gave them (asked
+    // again over the pseudo window, a scheme may answer in the same buffers).
+    HostBuffer perSocket(api, MAX_SOCKET_NUM * pb);
+    if (perSocket.p == nullptr) Raise(ALGERR_GENERAL, 0, kFile, "No Enough Memory!");
 
     // The stream of one block passed through the page RAM without a device
     // access (the page data land in a buffer of the run's own).
@@ -315,6 +319,12 @@ int StdNand::PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
                     // The scheme's per-socket pages must not come from the
                     // window: asked again over a window of marker bytes, what
                     // it produces must not carry the marker.
+                    const uint32_t nb = n * m_DataWidth / 8;
+                    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+                        if (data_pp[s] == nullptr) continue;
+                        memcpy(perSocket.p + s * pb, data_pp[s], nb);
+                        data_pp[s] = perSocket.p + s * pb;
+                    }
                     ImagePageInfo w;
                     memset(&w, 0, sizeof w);
                     w.stream_pos = ~0ull;
@@ -322,7 +332,6 @@ int StdNand::PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
                     BadBlockMgr::DATA_MODE_E mode2 = mode;
                     unsigned char* pp2[MAX_SOCKET_NUM] = {};
                     m_bb_mgr_p->PageDataGet(blk, p, mode2, pp2, w);
-                    const uint32_t nb = n * m_DataWidth / 8;
                     bool atStart = false, atEnd = false;
                     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
                         if (pp2[s] == nullptr) continue;

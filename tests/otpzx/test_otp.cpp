@@ -112,7 +112,13 @@ TEST(Otp, BlankCheckFailsOnProgrammedArea) {
     r.ProgramOtpArea();
     r.host.ClearRecords();
     r.host.SetFailAnswer([](const host::SocketFailure&) { return 0; });
+    (void)ose::DebugConsoleTake();
     EXPECT_EQ(r.e->BlankCheck(), 3);
+    // The walk stopped at the first of the two entries: it did not go
+    // through the list, so no finished line.
+    const std::string dbg = ose::DebugConsoleTake();
+    EXPECT_NE(dbg.find("StdNand::BlankCheckOTP()\n"), std::string::npos);
+    EXPECT_EQ(dbg.find("BlankCheck OTP pages finished"), std::string::npos);
     ASSERT_EQ(r.host.Failures().size(), 1u);
     const host::SocketFailure& f = r.host.Failures()[0];
     EXPECT_EQ(f.dev_op, AlgorithmTypes::DEV_OP_BLANKCHECK);

@@ -22,6 +22,7 @@ enum class PageKind {
     kForeignGang,
     kPartial,
     kNoBlockOnSocket2,  // block 1 has no physical block on socket 2; no page of its own
+    kWindowMain,        // the window's main area between a head and a tail of its own, in one buffer per socket
 };
 PageKind g_kind = PageKind::kTable;
 uint8_t g_pages[4][otpzx::kPageBytes];
@@ -64,6 +65,7 @@ public:
                 case PageKind::kLeadMarker7: memset(b, 0xDE, 7); break;
                 case PageKind::kLeadMarker8: memset(b, 0xDE, 8); break;
                 case PageKind::kTrailMarker8: memset(b + otpzx::kPageBytes - 8, 0xDE, 8); break;
+                case PageKind::kWindowMain: memcpy(b + 8, data_pp[0] + 8, 2048 - 8); break;
                 default: break;
             }
         }
@@ -378,7 +380,12 @@ TEST(Zx, HostStopOnTheSameWindowStopsTheVerify) {
 }
 
 TEST(Zx, PerSocketPagesOfTheSchemesOwnAreStreamedPast) {
-    for (zxtest::PageKind kind : {zxtest::PageKind::kTable, zxtest::PageKind::kLeadMarker7}) {
+    // kWindowMain: the scheme answers every call in the same buffers, so its
+    // answer over the pseudo window (marker bytes in the middle) overwrites
+    // the page's data unless the run keeps the first answer's bytes.
+    for (zxtest::PageKind kind :
+         {zxtest::PageKind::kTable, zxtest::PageKind::kLeadMarker7, zxtest::PageKind::kWindowMain}) {
+        SCOPED_TRACE(static_cast<int>(kind));
         zxtest::g_kind = kind;
         const Outcome zx = RunJob(StreamOptions(kTestScheme), true);
         const Outcome sm = RunJob(StreamOptions(kTestScheme), false);
