@@ -299,12 +299,13 @@ int StdNand::SafetyIDCheck(uint32_t blk, int& n, bool pageCheck) {
                : 0;
 }
 
-// Page read of the table and page-check styles: 0 done, non-zero failed.
+// Page read: 0 done, 1 the address phase failed, 2 the ready wait after the
+// read command stopped.
 int StdNand::PageRead(uint32_t blk, const uint32_t* rows, uint32_t page, bool blankCheck) {
     if (LargePage()) {
         if (BlkAddSet(0x00, false, blk, rows, page, m_read_timeout, false)) return 1;
         Cle(0x30);
-        if (BusyWait(m_read_timeout, AlgorithmTypes::DEV_OP_READ, DeviceAddrCompute(blk, page), true)) return 1;
+        if (BusyWait(m_read_timeout, AlgorithmTypes::DEV_OP_READ, DeviceAddrCompute(blk, page), true)) return 2;
         Cle(0x00);
         if (!blankCheck && (DP32(0x34) & 0x10)) Cle(0x30);
         SpinLoop(10);
@@ -409,9 +410,15 @@ int StdNand::ScanTable(bool& stop) {
             break;
         }
         SwitchToDie(dies[0], nullptr);
-        if (PageRead(static_cast<uint32_t>(blk), rows, static_cast<uint32_t>(page), false)) {
-            dbgprintf("BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, %s, usBlkCnt, dieblocks, checkpageindex, "
-                      "m_read_timeout) != 0\n", LargePage() ? "false" : "true");
+        const int read = PageRead(static_cast<uint32_t>(blk), rows, static_cast<uint32_t>(page), false);
+        if (read) {
+            if (read == 2)
+                dbgprintf("BusyWait(m_read_timeout, READ, addr) != 0\n");
+            else if (LargePage())
+                dbgprintf("BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, checkpageindex, "
+                          "m_read_timeout) != 0\n");
+            else
+                dbgprintf("BlkAddSet(READ_MAIN_ARRAY, true, usBlkCnt, dieblocks, checkpage, m_read_timeout) != 0\n");
             break;
         }
         for (uint32_t w = 0; w < m_PageWords; ++w) {
@@ -460,9 +467,13 @@ int StdNand::ScanPageCheck(bool& stop, int& n) {
                 int page = 0;
                 m_bb_mgr_p->BB_MarkQueryPage(j, static_cast<int>(blk), page, data, masks);
                 if (page < 0 || static_cast<uint32_t>(page) >= m_PagesPerBlk) break;
-                if (PageRead(blk, rows, static_cast<uint32_t>(page), false)) {
-                    dbgprintf("BlkAddSet(READ_MAIN_ARRAY, %s, usBlkCnt, dieblocks, checkpageindex, m_read_timeout) "
-                              "!= 0\n", LargePage() ? "false" : "true");
+                const int read = PageRead(blk, rows, static_cast<uint32_t>(page), false);
+                if (read) {
+                    if (read == 2)
+                        dbgprintf("BusyWait(m_read_timeout, READ, addr) != 0\n");
+                    else
+                        dbgprintf("BlkAddSet(READ_MAIN_ARRAY, %s, usBlkCnt, dieblocks, checkpageindex, "
+                                  "m_read_timeout) != 0\n", LargePage() ? "false" : "true");
                     break;
                 }
                 for (uint32_t w = 0; w < m_PageWords; ++w) {

@@ -320,6 +320,28 @@ TEST_P(Faults, TableScanReadsEveryWordOfTheTablePage) {
     EXPECT_TRUE(r.host.Failures().empty());
 }
 
+// A table page whose read never gets ready within the time-out: the socket
+// is reported for that page and the debug console names the wait that failed.
+TEST_P(Faults, TableScanReadTimeOutNamesTheWait) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", testscheme::kId);
+    r.host.SetParam("bad block detection", 1);
+    testscheme::Cfg().tableStyle = true;
+    testscheme::Cfg().tableBlk = 2;
+    testscheme::Cfg().tablePage = 1;
+    r.sim.Chip(2).Timing().read_polls = 100;  // the read allows 30 polls
+    r.host.SetFailAnswer(Stop);
+    (void)ose::DebugConsoleTake();
+    r.Up();
+    const std::string dbg = ose::DebugConsoleTake();
+    EXPECT_NE(dbg.find("BusyWait(m_read_timeout, READ, addr) != 0\n"), std::string::npos);
+    EXPECT_EQ(dbg.find("BlkAddSet(READ_MAIN_ARRAY"), std::string::npos);
+    ASSERT_EQ(r.host.Failures().size(), 1u);
+    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_READ);
+    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x4);
+    EXPECT_EQ(r.host.Failures()[0].address, 1u | 2u << 12);
+}
+
 // The page-check scan compares every word of the mark pages through the
 // scheme; a scheme that cannot give the result fails every socket with
 // "bad block detection" 1 and falls back to the engine's own scan with 2.
