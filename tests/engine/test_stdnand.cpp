@@ -247,6 +247,57 @@ TEST(StdNandInitialize, SchemeMarkOffsetOutsideTheSpareAreaRefused) {
     EXPECT_EQ(err.text, "BB: scheme mark offset 72 is outside the spare area of 64 words");
 }
 
+// A scheme that asks for a mark style the engine does not know.
+class OddStyleScheme : public FarMarkScheme {
+public:
+    explicit OddStyleScheme(BB_SCHEME_CTOR_PARAMS) : FarMarkScheme(BB_SCHEME_CTOR_ARGS) {}
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<OddStyleScheme>(p); }
+    BBMARK_STYLE_E BB_QueryStyle() override { return static_cast<BBMARK_STYLE_E>(7); }
+};
+bool QueryOddStyle(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
+    switch (q) {
+        case BadBlockMgr::BB_SUPPORT_QUERY_SCHEME_NAME: *out = const_cast<char*>("odd style"); return true;
+        case BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID: *out = reinterpret_cast<void*>(uintptr_t{9102}); return true;
+        case BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME: *out = const_cast<char*>("tests/engine"); return true;
+        case BadBlockMgr::BB_SUPPORT_QUERY_SCHEME_CTR:
+            *out = reinterpret_cast<void*>(&OddStyleScheme::Construct);
+            return true;
+    }
+    return false;
+}
+[[maybe_unused]] const int kOddStyleRegistered = BadBlockMgr::AddBBScheme(&QueryOddStyle);
+
+// Set-ups the engine refuses: a mark style it does not know, several dies
+// without a die table.
+TEST(StdNandInitialize, RefusedSetUps) {
+    {
+        Rig r;
+        r.host.SetParam("Bad block handling type", 9102);
+        r.host.SetParam("bad block detection", 1);
+        r.Create();
+        const host::ErrorRecord err = rig::Raised(r, [&] { r.e->Initialize(); });
+        EXPECT_EQ(err.code, 553);
+        EXPECT_EQ(err.line, 1810);
+        EXPECT_EQ(err.text, "Error: Unknown BB MARK STYLE");
+    }
+    {
+        Rig r;
+        r.host.SetParam("Bad block handling type", 9102);  // its style is not asked without detection
+        r.Create();
+        EXPECT_NO_THROW(r.e->Initialize());
+    }
+    {
+        Rig r;
+        devtable::Put32(r.tables.parms.bytes, DEVPARMS::kOrgFlags, 1u << 8);  // two dies
+        r.Create();
+        const host::ErrorRecord err = rig::Raised(r, [&] { r.e->Initialize(); });
+        EXPECT_EQ(err.code, 553);
+        EXPECT_EQ(err.line, 1857);
+        EXPECT_EQ(err.text, "Error: No die info while die numbers > 1");
+        EXPECT_EQ(err.file, "core/stdnand.cpp");
+    }
+}
+
 TEST(StdNandInitialize, BuildsTheFpgaLayerAndTheScheme) {
     Rig r;
     r.host.SetParam("Bad block handling type", 1);
