@@ -303,6 +303,7 @@ public:
     uint32_t m_LastProgPage = 0;
     bool m_ProgPending = false;          // a register-driven page program awaits its status check
     bool m_SMPending = false;            // a page-engine transfer awaits its result
+    bool m_bPreProgFiller = false;       // the all-0xFF filler block is being written (no image data)
     NandDieInfo m_OwnDie = {};           // the one-entry die table built by Initialize
     uint8_t* m_dp = nullptr;             // the DEVPARMS table as bytes
 

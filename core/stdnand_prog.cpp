@@ -111,6 +111,9 @@ int StdNand::ProgStatusCheck() {
 // ---------------------------------------------------------------- free pages
 
 int StdNand::CheckBlockFreePages(ImagePageInfo& ipi, uint32_t blk) {
+    // The filler of a pre-programmed block beyond the image carries no image
+    // data: what it holds says nothing about the image's block of that number.
+    if (m_bPreProgFiller) return 1;
     if (blk < m_LastFreeCheckBlk) {
         ++m_LastFreeCheckBlk;
         return 1;
@@ -457,7 +460,8 @@ int StdNand::PreProgVeriBlocks() {
         uint32_t physL[MAX_SOCKET_NUM] = {};
         uint32_t lbL = m_bb_mgr_p->GetPreProgBlock(i, physL);
         uint32_t lb = static_cast<uint32_t>(lbL);
-        if (lbL < m_ImageBlocks) {
+        const bool filler = lbL >= m_ImageBlocks;
+        if (!filler) {
             if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, lb) && !(m_pPreProgFlags[i] & kPreProgDeselected)) continue;
             // Block lb's image bytes: its sector's first byte in the sector map.
             if (lb >= GetNumSectors() || m_DevSectors_p == nullptr) {
@@ -495,7 +499,16 @@ int StdNand::PreProgVeriBlocks() {
         memcpy(m_BlockPhys, phys, sizeof phys);
         for (uint32_t d = 0; d < NumDies(); ++d) {
             if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
-            if (ProgramBlock_Std(win, lb, rows) != 0) {
+            int programmed;
+            {
+                struct FillerMark {
+                    bool& flag;
+                    ~FillerMark() { flag = false; }
+                } mark{m_bPreProgFiller};
+                m_bPreProgFiller = filler;
+                programmed = ProgramBlock_Std(win, lb, rows);
+            }
+            if (programmed != 0) {
                 result = 6;
                 break;
             }

@@ -193,6 +193,29 @@ TEST_P(Faults, FreePagesOfAnEarlierJobAreProgrammedWhenTheyCarryData) {
     EXPECT_TRUE(r.host.Failures().empty());
 }
 
+// The all-0xFF filler a scheme pre-programs in place of a block beyond the
+// image is no image data: it never marks the pages of the image's own block
+// of that number as free.
+TEST_P(Faults, PreProgrammedFillerLeavesTheFreePagesAlone) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", testscheme::kId);
+    r.host.SetParam("Skip Free Pages", 1);
+    testscheme::Config& c = testscheme::Cfg();
+    c.nprog = 16;
+    c.preProgCount = 1;
+    c.preProgBlock = 0xFFFF;  // beyond the image: logical block 15, all 0xFF
+    c.preProgPhys = {3, 3, 3, 3};
+    std::vector<uint8_t> img = MakeImage(16);
+    r.Up();
+    ImagePageInfo w = Window(img, 15, 1);
+    EXPECT_EQ(r.e->Program(w), 0);
+    EXPECT_EQ(r.e->Verify(w), 0);
+    EXPECT_TRUE(r.host.Failures().empty());
+    for (int s = 0; s < 4; ++s)
+        for (uint32_t p = 0; p < 64; ++p)
+            ASSERT_TRUE(PageEquals(r, s, 15 * 64 + p, img.data() + size_t{15 * 64 + p} * kPage)) << s << " " << p;
+}
+
 // The whole-device erase reports a real erase failure on a good socket even
 // when that block is bad on another socket.
 TEST_P(Faults, EraseFailureOnAGoodSocketBesideABadBlock) {
