@@ -656,6 +656,7 @@ void StdNand::SetUpPrePowerUp() {
     FlashProgAPI* api = Api();
     m_DisabledDutMask = 0;
     m_FirstRunFlags = 0xFF;
+    m_bSetPagesUnverified = false;
     for (uint32_t& b : m_ErrBitsLeft) b = ~0u;
     if (m_PrimaryBadBlockInfo_p) memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
     if (m_SecondaryBadBlockInfo_p) memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);

@@ -304,6 +304,7 @@ public:
     bool m_ProgPending = false;          // a register-driven page program awaits its status check
     bool m_SMPending = false;            // a page-engine transfer awaits its result
     bool m_bPreProgFiller = false;       // the all-0xFF filler block is being written (no image data)
+    bool m_bSetPagesUnverified = false;  // the page engine programmed per-socket pages it does not verify itself
     NandDieInfo m_OwnDie = {};           // the one-entry die table built by Initialize
     uint8_t* m_dp = nullptr;             // the DEVPARMS table as bytes
 

@@ -311,7 +311,9 @@ int StdNand::Verify_SM(ImagePageInfo& ipi) {
         dbgprintf("StdNand::Verify_SM() - Verifying %d device pages per device block\n", (int)pages);
     if (end <= ipi.first_blk) return 0;
     AlgorithmTypes::DEV_OP_E* op = Api()->CurDevOpGet();
-    if (m_bVerifyAfterProg && op && *op == AlgorithmTypes::DEV_OP_PROG_VERIFY) {
+    // Pages with a buffer per socket went out by registers, unverified: then
+    // the separate verify runs all the same.
+    if (m_bVerifyAfterProg && op && *op == AlgorithmTypes::DEV_OP_PROG_VERIFY && !m_bSetPagesUnverified) {
         dbgprintf("%s - Skip separate Verify\n", strSFVerfiyAfterProg);
         return 0;
     }

@@ -324,6 +324,9 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
             // A wait the host answered with stop ends the block here, as on
             // the register-driven engine: no further page is started.
             if (BlkAddSet(0x80, false, blk, rows, page, progTimeout, false) == 0) {
+                // These data go out by registers: the machine's verify while
+                // programming does not see them.
+                m_bSetPagesUnverified = true;
                 DataCyclesSet(data_pp, n);
                 Cle(0x10);
                 SpinLoop(10);

@@ -119,6 +119,27 @@ TEST_P(Faults, VerifyWhileProgrammingReportsMismatches) {
     EXPECT_EQ(r.host.Failures()[0].address, 10u);
 }
 
+// "Verify After Programming" on the page engine: the machine verifies the
+// one-buffer pages while programming; pages with a buffer per socket go out
+// by registers, so a program-and-verify still verifies them separately.
+TEST_P(Faults, PerSocketPagesAreVerifiedWithVerifyAfterProgramming) {
+    Rig r(Opt());
+    r.host.SetParam("Bad block handling type", testscheme::kId);
+    r.host.SetParam("Verify After Programming", 1);
+    r.host.SetCurDevOp(AlgorithmTypes::DEV_OP_PROG_VERIFY);
+    testscheme::Cfg().setMode = true;
+    r.sim.Chip(1).AddBitFlip(5, 300, 0x04);  // block 0 page 5
+    std::vector<uint8_t> img = MakeImage(1);
+    r.Up();
+    ImagePageInfo w = Window(img, 0, 1);
+    EXPECT_EQ(r.e->Program(w), 0);
+    EXPECT_EQ(r.e->Verify(w), 0);
+    ASSERT_EQ(r.host.Failures().size(), 1u);
+    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_VERIFY);
+    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x2);
+    EXPECT_EQ(r.host.Failures()[0].address, 5u + 300u);
+}
+
 // One-buffer-per-socket verify: a socket fails once per page, and another
 // socket's errors count against nobody else.
 TEST_P(Faults, PerSocketVerifyReportsAFailedSocketOnce) {
