@@ -186,6 +186,16 @@ public:
     int IDCheckLoop(int count);
     int BadBlockMemUpdate(uint8_t* info);
     uint16_t SpecialBBmarkCompare(const uint16_t* table);
+    // The mark table the image check uses for a page of n words (none: the
+    // engine's own mark position).
+    const uint16_t* ImageMarkTableGet(uint32_t nWords);
+    // Whether the page is one of the block's bad-block mark pages.
+    bool IsBBMarkPage(uint32_t blk, uint32_t page);
+    // Empty loop turns that the bus sequences wait with.
+    static void SpinLoop(int n) {
+        for (volatile int i = 0; i < n; ++i) {
+        }
+    }
     void CheckImageBadBlkmark(uint32_t nWords, uint8_t* const* data_pp, int mode, uint32_t blk, uint32_t page,
                               const uint16_t* table);
     bool IsBlockBad(uint32_t socket, uint32_t blk);

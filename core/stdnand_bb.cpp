@@ -13,10 +13,6 @@
 
 namespace {
 const char* const kFile = "core/stdnand_bb.cpp";
-void SpinLoop(int n) {
-    for (volatile int i = 0; i < n; ++i) {
-    }
-}
 // " 1, 2, " style list of the displayed socket numbers of a mismatch mask.
 void AppendSockets(char* line, size_t size, uint32_t m) {
     static const char* const names[4] = {"4, ", "3, ", "2, ", "1, "};

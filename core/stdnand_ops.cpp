@@ -14,10 +14,6 @@
 
 namespace {
 const char* const kFile = "core/stdnand_ops.cpp";
-void SpinLoop(int n) {
-    for (volatile int i = 0; i < n; ++i) {
-    }
-}
 int BitCount(uint32_t v) {
     int n = 0;
     for (; v; v &= v - 1) ++n;

@@ -14,10 +14,6 @@
 
 namespace {
 const char* const kFile = "core/stdnand_prog.cpp";
-void SpinLoop(int n) {
-    for (volatile int i = 0; i < n; ++i) {
-    }
-}
 // First-run work still due after power-up (bits of m_FirstRunFlags beyond
 // bit 0, the first program, and bit 1, the first verify).
 constexpr uint8_t kMarksDue = 0x04;
@@ -179,19 +175,6 @@ void StdNand::DataCyclesSet(uint8_t* const* data_pp, uint32_t n) {
     }
 }
 
-namespace {
-// The mark table the image check uses for a page of n words.
-const uint16_t* ImageMarkTable(StdNand& e, uint32_t n) {
-    if (e.m_bb_mgr_p->HasSpecialBBmark()) return e.m_bb_mgr_p->GetSpecialBBmark();
-    if (e.m_DataWidth == 16 && n < 1024) return StdNand::default_BBmark_16bitsmallpage;
-    return nullptr;
-}
-bool IsMarkPage(StdNand& e, uint32_t blk, uint32_t page) {
-    for (int j = 0; j < e.GetBBMarkPages(static_cast<int>(blk)); ++j)
-        if (static_cast<uint32_t>(e.GetRealBBMarkPage(static_cast<int>(blk), j)) == page) return true;
-    return false;
-}
-}  // namespace
 
 // ---------------------------------------------------------------- register-driven engine
 
@@ -209,8 +192,8 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) 
         uint32_t m = CheckDutlife(mode, data_pp) & 0xF;
         if (m == 0) continue;
         if (!ReportNoPhysBlock(blk, m, reported)) return 6;
-        if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsMarkPage(*this, blk, page))
-            CheckImageBadBlkmark(n, data_pp, mode, blk, page, ImageMarkTable(*this, n));
+        if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsBBMarkPage(blk, page))
+            CheckImageBadBlkmark(n, data_pp, mode, blk, page, ImageMarkTableGet(n));
         // The previous page's status on every socket it went to, before the
         // sockets are narrowed to those with data for this page.
         int r = GetProgResult(blk, rows, page);
@@ -298,8 +281,8 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
             r = 6;
             break;
         }
-        if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsMarkPage(*this, blk, page))
-            CheckImageBadBlkmark(n, data_pp, mode, blk, page, ImageMarkTable(*this, n));
+        if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsBBMarkPage(blk, page))
+            CheckImageBadBlkmark(n, data_pp, mode, blk, page, ImageMarkTableGet(n));
         m &= m_BlockMask;
         if (m == 0) continue;
         uint32_t addr[5] = {};
@@ -547,4 +530,18 @@ void StdNand::PreProgVeriBlocksFlagRestore() {
             Api()->SectorEnableSet(SECTOR_OP_PROGRAM, static_cast<uint32_t>(lb), 1);
         m_pPreProgFlags[i] = 0;
     }
+}
+
+// ---------------------------------------------------------------- image mark check helpers
+
+const uint16_t* StdNand::ImageMarkTableGet(uint32_t nWords) {
+    if (m_bb_mgr_p->HasSpecialBBmark()) return m_bb_mgr_p->GetSpecialBBmark();
+    if (m_DataWidth == 16 && nWords < 1024) return default_BBmark_16bitsmallpage;
+    return nullptr;
+}
+
+bool StdNand::IsBBMarkPage(uint32_t blk, uint32_t page) {
+    for (int j = 0; j < GetBBMarkPages(static_cast<int>(blk)); ++j)
+        if (static_cast<uint32_t>(GetRealBBMarkPage(static_cast<int>(blk), j)) == page) return true;
+    return false;
 }

@@ -12,13 +12,6 @@
 #include "platform/hw.h"
 #include "platform/ose.h"
 
-namespace {
-void SpinLoop(int n) {
-    for (volatile int i = 0; i < n; ++i) {
-    }
-}
-}  // namespace
-
 uint16_t StdNand::GangRead() const { return hw::Read16(m_nand_api_p->m_gang_port_p); }
 void StdNand::GangWrite(uint16_t v) const { hw::Write16(m_nand_api_p->m_gang_port_p, v); }
 

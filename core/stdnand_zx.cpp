@@ -21,22 +21,8 @@ const char* const kFile = "core/stdnand_zx.cpp";
 constexpr uint8_t kPseudoMarker = 0xDE;
 constexpr uint32_t kPseudoRun = 8;
 
-void SpinLoop(int n) {
-    for (volatile int i = 0; i < n; ++i) {
-    }
-}
 
-const uint16_t* ImageMarkTable(StdNand& e, uint32_t n) {
-    if (e.m_bb_mgr_p->HasSpecialBBmark()) return e.m_bb_mgr_p->GetSpecialBBmark();
-    if (e.m_DataWidth == 16 && n < 1024) return StdNand::default_BBmark_16bitsmallpage;
-    return nullptr;
-}
 
-bool IsMarkPage(StdNand& e, uint32_t blk, uint32_t page) {
-    for (int j = 0; j < e.GetBBMarkPages(static_cast<int>(blk)); ++j)
-        if (static_cast<uint32_t>(e.GetRealBBMarkPage(static_cast<int>(blk), j)) == page) return true;
-    return false;
-}
 
 // A host buffer released on every way out of the run (errors unwind).
 struct HostBuffer {
@@ -345,14 +331,14 @@ int StdNand::PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
                     Raise(ALGERR_GENERAL, 8925, kFile, nullptr);
                 }
                 // The image's bad-block marks, as the other engines check them.
-                if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsMarkPage(*this, blk, p)) {
+                if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsBBMarkPage(blk, p)) {
                     if (mode == BadBlockMgr::DATA_MODE_GANG) {
                         z->SD_MassStorageWaitDone();
                         z->ZX_CopyBRAMBuffer(scratch.p, pb, bramAddr, false);
                         unsigned char* own[MAX_SOCKET_NUM] = {scratch.p, nullptr, nullptr, nullptr};
-                        CheckImageBadBlkmark(n, own, mode, blk, p, ImageMarkTable(*this, n));
+                        CheckImageBadBlkmark(n, own, mode, blk, p, ImageMarkTableGet(n));
                     } else {
-                        CheckImageBadBlkmark(n, data_pp, mode, blk, p, ImageMarkTable(*this, n));
+                        CheckImageBadBlkmark(n, data_pp, mode, blk, p, ImageMarkTableGet(n));
                     }
                 }
                 uint32_t addr[5] = {};
