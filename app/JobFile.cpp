@@ -1,5 +1,7 @@
 #include "app/JobFile.h"
 
+#include "app/Options.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -16,26 +18,10 @@ std::string Trim(const std::string& s) {
 }
 
 // Parses an unsigned number that must fit in 32 bits; the whole text must be
-// the number.
+// the number (decimal or 0x hex, as on the command line).
 bool ParseNumber(const std::string& s, uint32_t* out) {
-    if (s.empty()) return false;
     uint64_t v = 0;
-    size_t i = 0;
-    unsigned base = 10;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        i = 2;
-    }
-    for (; i < s.size(); ++i) {
-        char c = s[i];
-        unsigned d;
-        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-        else if (base == 16 && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-        else if (base == 16 && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-        else return false;
-        v = v * base + d;
-        if (v > 0xFFFFFFFFull) return false;
-    }
+    if (!ParseUnsigned(s, 0xFFFFFFFFull, &v)) return false;
     *out = static_cast<uint32_t>(v);
     return true;
 }

@@ -73,7 +73,7 @@ public:
         m_sim.DelayUs(uint64_t{ms} * 1000);
     }
 
-private:
+protected:
     sim::SimProgrammer& m_sim;
 };
 

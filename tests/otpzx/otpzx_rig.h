@@ -14,6 +14,7 @@
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
 #include "core/stdnand.h"
+#include "engine/stdnand_rig.h"
 #include "include/FlashAlg64"
 #include "platform/host/Host.h"
 #include "platform/hw.h"
@@ -31,48 +32,10 @@ constexpr uint32_t kBlockBytes = kPageBytes * kPagesPerBlock;  // 0x21000
 
 // The host; supplies, pins, socket states and the mass storage act on the
 // simulated programmer.
-class SimHost : public host::Host {
+class SimHost : public rig::SimHost {
 public:
-    explicit SimHost(sim::SimProgrammer& p) : m_sim(p) { Sync(); }
-    void Sync() { m_sim.SetActiveMask(ActiveMask()); }
+    explicit SimHost(sim::SimProgrammer& p) : rig::SimHost(p) {}
 
-    void Supply1Set(uint16_t v, int w) override {
-        Host::Supply1Set(v, w);
-        m_sim.SetSupply(1, v);
-    }
-    void Supply2Set(uint16_t v, int w) override {
-        Host::Supply2Set(v, w);
-        m_sim.SetSupply(2, v);
-    }
-    void Supply3Set(uint16_t v, int w) override {
-        Host::Supply3Set(v, w);
-        m_sim.SetSupply(3, v);
-    }
-    void PinLevelSet(int pin, int level, int a, int b) override {
-        Host::PinLevelSet(pin, level, a, b);
-        m_sim.SetPin(pin, level);
-    }
-    void PinDriverEnableSet(int on) override {
-        Host::PinDriverEnableSet(on);
-        m_sim.SetPinDrivers(on != 0);
-    }
-    void SocketStateSet(int state, int socket) override {
-        Host::SocketStateSet(state, socket);
-        Sync();
-    }
-    int SocketFailReport(int op, uint8_t mask, uint32_t addr, uint16_t expected) override {
-        const int r = Host::SocketFailReport(op, mask, addr, expected);
-        Sync();
-        return r;
-    }
-    void DelayUS(uint32_t us) override {
-        Host::DelayUS(us);
-        m_sim.DelayUs(us);
-    }
-    void DelayMS(uint32_t ms) override {
-        Host::DelayMS(ms);
-        m_sim.DelayUs(uint64_t{ms} * 1000);
-    }
     // One stream (1), the simulated FPGA's; the query answers its position.
     int MassStorageCtl(int cmd, uint64_t* stream, uint64_t* position, uint64_t* extra) override {
         Host::MassStorageCtl(cmd, stream, position, extra);
@@ -100,9 +63,6 @@ public:
 
     uint64_t queryStream = 1;
     bool failSeek = false;
-
-private:
-    sim::SimProgrammer& m_sim;
 };
 
 // The OTP sectors of the test device: sector numbers `blocks` and
