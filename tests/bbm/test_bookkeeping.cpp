@@ -14,6 +14,7 @@
 #include "bbm/scheme_kit.h"
 #include "core/ImagePageInfo.h"
 #include "platform/ose.h"
+#include "vtable_index.h"
 
 namespace {
 
@@ -833,25 +834,6 @@ TEST(Services, ContractDefaults) {
     EXPECT_EQ(s.NeedBBMStyleErase(), 0);
     EXPECT_EQ(s.ErrorBitsAllowedPerSector(0), 0xFFFFFFFFu);
     EXPECT_EQ(s.TotallyErrorBitsAllowedInBlock(0), 0xFFFFFFFFu);
-}
-
-// The table index a pointer to a virtual member stands for, in this build's
-// C++ ABI (1 + the byte offset of its entry); -1 under another ABI.
-template <class M>
-int VtableIndex(M member) {
-#if defined(__arm__) || defined(__aarch64__)
-    (void)member;
-    return -1;
-#else
-    struct Rep {
-        uintptr_t ptr;
-        ptrdiff_t adj;
-    } rep;
-    static_assert(sizeof(M) == sizeof(Rep), "pointer to member layout");
-    std::memcpy(&rep, &member, sizeof rep);
-    if ((rep.ptr & 1u) == 0) return -1;
-    return static_cast<int>((rep.ptr - 1) / sizeof(void*));
-#endif
 }
 
 TEST(Services, ContractSlotOrder) {
