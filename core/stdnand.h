@@ -380,6 +380,8 @@ private:
     int ScanTable(bool& stop);
     int ScanPageCheck(bool& stop, int& n);
     uint16_t IDMaskRead(uint16_t value);
+    // Read ID command 0x90 with its address cycle 0x00 on every selected socket.
+    void IDCommandSend();
     void ExtraIDRead();
     void DataCyclesSet(uint8_t* const* data_pp, uint32_t n);
     int FirstRunWork();

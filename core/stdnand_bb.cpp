@@ -26,11 +26,15 @@ uint16_t StdNand::IDMaskRead(uint16_t value) {
     return GangRead();
 }
 
-void StdNand::ExtraIDRead() {
+void StdNand::IDCommandSend() {
     Cle(0x90);
     m_nand_api_p->SetALE(true);
     GangWrite(0x00);
     m_nand_api_p->SetALE(false);
+}
+
+void StdNand::ExtraIDRead() {
+    IDCommandSend();
     hw::Write16(CompValueAddr(), DP16(0x0A));
 }
 
@@ -44,10 +48,7 @@ int StdNand::IDCheck() {
         SwitchToDie(die, nullptr);
         CeSet(PIN_LEVEL_LOW);
         if (DP32(0x3C) & 0x2) ExtraIDRead();
-        Cle(0x90);
-        m_nand_api_p->SetALE(true);
-        GangWrite(0x00);
-        m_nand_api_p->SetALE(false);
+        IDCommandSend();
         hw::Write16(CompValueAddr(), DP16(0x0A));
         hw::Write16(CompMaskAddr(), m_DefaultCompMask);
         uint16_t m = GangRead();
@@ -79,10 +80,7 @@ int StdNand::IDCheckLoop(int count) {
         for (int j = 0; j < count; ++j) {
             CeSet(PIN_LEVEL_LOW);
             if (DP32(0x3C) & 0x2) ExtraIDRead();
-            Cle(0x90);
-            m_nand_api_p->SetALE(true);
-            GangWrite(0x00);
-            m_nand_api_p->SetALE(false);
+            IDCommandSend();
             m_nand_api_p->SetDataPins((j & 1) ? 0x0000 : 0xFFFF, true);
             uint16_t m = IDMaskRead(DP16(0x0A));
             if (m == 0) m = IDMaskRead(DP16(0x0C));
@@ -277,10 +275,7 @@ int StdNand::SafetyIDCheck(uint32_t blk, int& n, bool pageCheck) {
     if (m_bNoSafetyIDCheck) return 1;
     if (pageCheck && (DP32(0x34) & (1u << 17))) CeToggle();
     if (DP32(0x3C) & 0x2) ExtraIDRead();
-    Cle(0x90);
-    m_nand_api_p->SetALE(true);
-    GangWrite(0x00);
-    m_nand_api_p->SetALE(false);
+    IDCommandSend();
     hw::Write16(CompValueAddr(), DP16(0x0A));
     hw::Write16(CompMaskAddr(), m_DefaultCompMask);
     uint16_t m = GangRead();
