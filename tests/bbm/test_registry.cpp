@@ -32,8 +32,14 @@ struct Row {
 const Row kRegistry[] = {
     {1, "None", 0, "bbm/BBMgr_None.cpp"},
     {2, "Skip Bad Blocks", 1, "bbm/BBMgr_Skip.cpp"},
+    {6, "Samsung GBBM2", 33, "bbm/gbbm/BBMgr_GBBM2.cpp"},
+    {7, "Samsung GBBM2_UPCB", 28, "bbm/gbbm/BBMgr_GBBM2_UPCB.cpp"},
     {16, "Qualcomm MSM6100 style", 6, "bbm/BBMgr_Qualcomm.cpp"},
+    {27, "GBBM v2.2 for SMD Image Format", 95, "bbm/gbbm/BBMgr_GBBM22_SMDImageFormat.cpp"},
+    {30, "AMAX GBBM v2.2", 112, "bbm/gbbm/BBMgr_GBBM22_AMAX.cpp"},
+    {57, "Samsung GBBM2.2 For PIA File", 77, "bbm/gbbm/BBMgr_GBBM2_PIA_RFS121.cpp"},
     {62, "Skip with Atmel BBM Largepage", 181, "bbm/skip/BBMgr_Skip_Atmel_Largepage.cpp"},
+    {75, "XSR with ADI solution", 172, "bbm/gbbm/BBMgr_ADI_XSR.cpp"},
 };
 
 TEST(Registry, HoldsEverySchemeInTableOrder) {
