@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "bbm/UBARBAAreaCheck.h"
 #include "bbm/gbbm/GbbmPia.h"
 #include "gbbm_support.h"
 #include "platform/ose.h"
@@ -176,6 +177,45 @@ TEST(GbbmInitialize, AreaChecksInOrderWithNothingSelected) {
         EXPECT_TRUE(kit.Host().sectorLog.empty());
         if (std::string(c.text).find("too small") != std::string::npos) {
             EXPECT_EQ(kit.Scheme()->m_bad_blk_list[0], nullptr) << "lists sized before the refusal";
+        }
+    }
+}
+
+TEST(UbaRbaAreaCheck, TheSharedRuleAndTheGbbmAdditions) {
+    // (image, device, U, R, S, L or -1 for the shared rule) -> text ("" passes).
+    struct Case {
+        uint32_t image, dev, U, R, S;
+        int64_t L;
+        const char* text;
+    };
+    const Case cases[] = {
+        {101, 100, 0, 90, 10, -1, "Image blks exceed device blks"},
+        {100, 100, 100, 90, 10, -1, "UBA area exceeds device size."},
+        {100, 100, 0, 91, 10, -1, "RBA area exceeds device size."},
+        {100, 100, 0, 0xFFFFFFF0u, 0x20, -1, "RBA area exceeds device size."},  // no wrap of R + S
+        {100, 100, 0, 80, 10, -1, ""},                                          // the shared rule allows it
+        {100, 100, 0, 80, 10, 50, "RBA area is not at the end of the device"},
+        {100, 100, 90, 90, 10, -1, "UBA start block is in RBA area."},
+        {100, 100, 85, 80, 10, -1, "UBA start block is in RBA area."},
+        {100, 100, 91, 80, 10, -1, ""},  // above R + S
+        {100, 100, 20, 0, 10, -1, ""},  // the UBA above the RBA
+        {100, 100, 20, 0, 10, 30, "RBA area is not at the end of the device"},
+        {100, 100, 20, 90, 10, 19, "Start of second partition is below UBA start"},
+        {100, 100, 20, 90, 10, 90, "Start of second partition overlaps with RBA area"},
+        {100, 100, 20, 90, 10, 20, ""},
+        {100, 100, 20, 90, 10, 89, ""},
+    };
+    bbmtest::TestHost host;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "U " << c.U << " R " << c.R << " S " << c.S << " L " << c.L);
+        const UbaRbaGbbmOption gbbm{static_cast<uint32_t>(c.L)};
+        const FlashProgError e = Raised(
+            [&] { UBARBAAreaCheck(&host, c.image, c.dev, c.U, c.R, c.S, 77, "caller.cpp", c.L < 0 ? nullptr : &gbbm); });
+        EXPECT_EQ(e.Text(), c.text);
+        if (*c.text != '\0') {
+            EXPECT_EQ(e.Code(), ALGERR_GENERAL);
+            EXPECT_EQ(e.Line(), 77);
+            EXPECT_EQ(e.File(), "caller.cpp");
         }
     }
 }

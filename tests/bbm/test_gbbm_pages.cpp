@@ -233,8 +233,11 @@ TEST(GbbmPages, SmallPageSpare) {
     SchemeKit kit(Geometry{2048, 52, 4, 40, 512, 16, 8});
     SetJob(kit, kGbbm2, {0, 100, 2000, 48});
     kit.Build(kGbbm2);
-    kit.PowerUp(Bad(2048, {{50, 1}}));
+    kit.PowerUp(Bad(2048, {{50, 1}, {2000, 2}}));
     const GbbmCore& s = Core(kit);
+    // The address is the nominal one, also where the socket's UPCB#1 moved.
+    EXPECT_EQ(s.ControlBlock(1, 0), 2001u);
+    EXPECT_EQ(Bytes(s.KindBuffer(kULock, 1) + 512, 3), Bytes({0x40, 0x1F, 0x00}));
     struct Case {
         int kind;
         std::vector<uint8_t> address;  // empty: none

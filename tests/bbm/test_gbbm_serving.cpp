@@ -279,6 +279,21 @@ TEST(GbbmServing, Gbbm2UpcbPageOutsideTheWindow) {
     EXPECT_EQ(s.NumBlocksReadGet(), 51u);
 }
 
+TEST(GbbmServing, Gbbm2UpcbLocationTwoReadsBackAfterUpcb2) {
+    SchemeKit kit(Geometry{64, 64, 2, 13, 2048, 64, 8});
+    SetJob(kit, kGbbm2Upcb, {0, 16, 48, 16});
+    kit.Host().values["LPCB location in image file"] = 2;
+    kit.Build(kGbbm2Upcb);
+    kit.PowerUp(Bad(64, {}));
+    std::vector<uint8_t> whole(64 * 2 * 2112);
+    ImagePageInfo all{};
+    all.beg_data_p = whole.data();
+    all.end_data_p = whole.data() + whole.size() - 1;
+    uint8_t* at = nullptr;
+    kit.Scheme()->PageDataGetRead(50, 1, at, all);
+    EXPECT_EQ(at, whole.data() + (50 * 2 + 1) * 2112);
+}
+
 // ---------------------------------------------------------------- version 2.2
 
 TEST(GbbmServing, Version22On512WordPages) {
@@ -410,6 +425,47 @@ TEST(GbbmServing, PiaAndXsr) {
                         kSet};
             });
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- page geometries without a layout
+
+TEST(GbbmServing, GeometriesWithoutALayout) {
+    struct Case {
+        uint32_t id;
+        uint32_t words, spareWords;
+        uint8_t bits;
+        bool atPowerUp;  // raised while the pages are built (else at the first control page)
+        const char* text;
+    };
+    const Case cases[] = {
+        {kGbbm2, 256, 8, 8, true, "Under development."},
+        {kSmd, 256, 8, 8, true, "Under development."},
+        {kPia, 4096, 128, 8, true, "Not defined spare area."},
+        {kXsr, 128, 4, 8, true, "Not defined spare area."},
+        // A spare too small for its layout.
+        {kSmd, 512, 4, 8, true, "Not defined spare area."},
+        {kSmd, 512, 8, 16, true, "Not defined spare area."},
+        // 2,112-byte compositions do not fit 1,024 words of an 8-bit bus.
+        {kSmd, 1024, 32, 8, false, "Not defined spare area."},
+        {kGbbm2Upcb, 2048, 64, 16, false, "Not defined spare area."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id << ", " << c.words << " words of " << int{c.bits} << " bits");
+        SchemeKit kit(Geometry{64, 64, 2, 13, c.words, c.spareWords, c.bits});
+        SetJob(kit, c.id, {0, 16, 48, 16});
+        kit.Build(c.id);
+        FlashProgError e = testsupport::Raised([&] { kit.PowerUp(Bad(64, {})); });
+        if (!c.atPowerUp) {
+            EXPECT_EQ(e.Code(), 0) << e.Text();
+            e = testsupport::Raised([&] { kit.Program(); });
+        }
+        EXPECT_EQ(e.Code(), ALGERR_INCOMPATIBLE);
+        EXPECT_EQ(e.Text(), c.text);
     }
 }
 
