@@ -1,7 +1,7 @@
 // nandprog run end to end on the simulated programmer, in previews of a few
 // blocks: "Skip Bad Blocks" on two chips with different factory-bad blocks,
 // erase, program and verify, the chip files checked block by block; a
-// program failure on one socket; a read back of one socket.
+// program failure on one socket; a read back of one socket; factory-bad marks read where the scheme looks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -241,4 +241,46 @@ TEST_F(RunJob, RaisedErrorsEndTheJob) {
         EXPECT_NE(r.find("\"call\": \"Initialize\""), std::string::npos);
     }
     EXPECT_TRUE(fs::last_write_time(ChipFilePath(chips, 0)) == chip_time);
+}
+
+// Each scheme reads factory-bad marks where its target reads them. Chips
+// marked only at spare byte 0 of page 0 (--mark byte0) keep their bad block
+// hidden from an engine told to look at spare byte 2 ("BB: mark position")
+// and from "None" with "Bad Block Marker Offset" 1 (spare byte 48), as the
+// target would miss it: the block counts as good and "Skip Bad Blocks" puts
+// data into it. Marks over the whole spare area are found at any position.
+TEST(RunJobMarks, AChipIsScannedWhereTheSchemeLooks) {
+    struct Case {
+        const char* mark;    // chips new --mark
+        const char* job;     // the job file
+        const char* bad;     // the summary's bad blocks of socket index 0
+        uint32_t logical1;   // physical block that receives logical block 1
+    } cases[] = {
+        {"byte0", "Bad block handling type = 1\n", "bad blocks: 1\n", 2},
+        {"byte0", "Bad block handling type = 1\nBB: mark position = 2\n", "bad blocks: none\n", 1},
+        {"full", "Bad block handling type = 1\nBB: mark position = 2\n", "bad blocks: 1\n", 2},
+        {"byte0", "Bad block handling type = 0\nBad Block Marker Offset = 1\n", "bad blocks: none\n", 1},
+        {"full", "Bad block handling type = 0\nBad Block Marker Offset = 1\n", "bad blocks: 1\n", 1},
+    };
+    const std::vector<uint8_t> img = MakeImage(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mark) + ", " + c.job);
+        TestDir d;
+        const std::string chips = d / "chips", job = d / "job.txt", image = d / "image.bin";
+        std::string out, err;
+        ASSERT_EQ(Nandprog({"chips", "new", chips, "--sockets", "1", "--bad", "0:1", "--mark", c.mark}, &out, &err), 0)
+            << err;
+        WriteFile(job, c.job);
+        WriteFile(image, std::string(img.begin(), img.end()));
+        int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "program", "--blocks", "4",
+                           "--fpga", "0x0008"},
+                          &out, &err);
+        ASSERT_EQ(rc, 0) << out << err;
+        EXPECT_NE(out.find(std::string("socket index 0 (socket 4): pass, ") + c.bad), std::string::npos) << out;
+        // Main area of each page of the receiving block.
+        const std::string f = ChipFilePath(chips, 0);
+        for (uint64_t p = 0; p < 64; ++p)
+            ASSERT_EQ(Diff(ReadAt(f, c.logical1 * kBlock + p * kPage, 2048), Slice(img, kBlock + p * kPage, 2048)), "")
+                << "page " << p << " of physical block " << c.logical1;
+    }
 }
