@@ -444,6 +444,19 @@ TEST_P(Faults, ARaisedErrorLeavesNoHostBufferOfTheOperation) {
          [](testscheme::Config& c) { c.disturbBlankCheck = true; }, [](Rig& r) { return r.e->BlankCheck(); }},
         {"blank check, page data", "pagedata", false, [](testscheme::Config& c) { c.disturbBlankCheck = true; },
          [](Rig& r) { return r.e->BlankCheck(); }},
+        {"pre-programmed filler block, page data", "pagedata", false,
+         [](testscheme::Config& c) {
+             c.nprog = 16;
+             c.preProgCount = 1;
+             c.preProgBlock = 0xFFFF;  // beyond the image: the last block, all 0xFF
+             c.preProgPhys = {3, 3, 3, 3};
+             c.raiseBlock = 15;
+         },
+         [](Rig& r) {
+             static std::vector<uint8_t> img = MakeImage(16);
+             ImagePageInfo w = Window(img, 15, 1);
+             return r.e->Program(w);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
