@@ -34,9 +34,7 @@ const uint8_t* GbbmCore::KindBuffer(int kind, int socket) const {
 // ---------------------------------------------------------------- Initialize
 
 uint32_t GbbmCore::Required(const char* name, int line) {
-    uint32_t v = 0;
-    SFValueGetPrivate(name, &v, static_cast<uint16_t>(line), kFile);
-    return v;
+    return SFValueGetRequired(name, 0, 0xFFFFFFFFu, static_cast<uint16_t>(line), kFile);
 }
 
 void GbbmCore::RefuseSmallRba(uint32_t rbaSize) {

@@ -173,6 +173,7 @@ public:
 
 protected:
     // ---- Parameters and areas (Initialize). ----
+    // A mandatory job parameter: 553 "Missing parameter: %s" when absent.
     uint32_t Required(const char* name, int line);
     // Refused before the lists are sized: an RBA smaller than the control
     // blocks (m_blk_bad_max = S - K would wrap).
