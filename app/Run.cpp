@@ -84,6 +84,8 @@ struct SocketResult {
     bool took_part = false;  // active at the start of an operation
     std::vector<uint32_t> bad_blocks;
     bool bad_known = false;
+    bool saved = false;
+    std::string save_error;  // why the chip file was not saved
 };
 
 struct OpRecord {
@@ -103,6 +105,15 @@ std::string Seconds(uint64_t ns) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.3f s", static_cast<double>(ns) / 1e9);
     return buf;
+}
+
+// Whether two paths name one file: the same path once resolved, or the same
+// file through another name (a hard link, a symbolic link).
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec1, ec2;
+    if (fs::weakly_canonical(a, ec1) == fs::weakly_canonical(b, ec2) && !ec1 && !ec2) return true;
+    std::error_code ec;
+    return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
 bool WriteText(const std::string& path, const std::string& text, std::string* error) {
@@ -129,6 +140,22 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     if (!o.image.empty() && !image.Load(o.image, &error)) return fail(error);
     int sockets = 0;
     if (!ScanChipDir(o.chips_dir, &sockets, &error)) return fail(error);
+    if (!o.report.empty()) {
+        std::vector<std::pair<std::string, std::string>> inputs = {{o.job_file, "the job file"}};
+        if (!o.image.empty()) inputs.push_back({o.image, "the image"});
+        for (int s = 0; s < kSockets; ++s) inputs.push_back({ChipFilePath(o.chips_dir, s), "a chip file"});
+        for (const auto& in : inputs)
+            if (SameFile(o.report, in.first))
+                return fail("--report " + o.report + " is " + in.second + " (" + in.first + "); name another file");
+    }
+    // One run at a time on a chip directory, for the whole run.
+    ChipDirLock lock;
+    if (!lock.Acquire(o.chips_dir, &error)) return fail(error);
+    RemoveStaleTemporaries(o.chips_dir);
+    const bool writes_chips = std::any_of(o.ops.begin(), o.ops.end(), [](Op op) {
+        return op == Op::Erase || op == Op::Program;
+    });
+    if (writes_chips && !DirWritable(o.chips_dir, &error)) return fail(error);
     for (const Fault& f : o.faults)
         if (f.socket >= sockets)
             return fail("fault \"" + f.text + "\" names socket index " + std::to_string(f.socket) + ", but " +
@@ -336,10 +363,16 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     });
     std::string save_error;
     if (changes)
-        for (int s = 0; s < sockets; ++s)
-            if (!sock[static_cast<size_t>(s)].absent &&
-                !simp.Chip(s).Save(ChipFilePath(o.chips_dir, s), &error) && save_error.empty())
-                save_error = error;
+        for (int s = 0; s < sockets; ++s) {
+            SocketResult& r = sock[static_cast<size_t>(s)];
+            if (r.absent) continue;
+            if (simp.Chip(s).Save(ChipFilePath(o.chips_dir, s), &error)) {
+                r.saved = true;
+            } else {
+                r.save_error = error;
+                save_error += (save_error.empty() ? "" : "; ") + error;
+            }
+        }
 
     // ---- The report.
     bool any_failed = false;
@@ -366,6 +399,11 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         w.BeginObject();
         w.Number("index", static_cast<uint64_t>(s)).Number("socket", static_cast<uint64_t>(4 - s));
         w.String("chip_file", ChipFilePath(o.chips_dir, s));
+        // "unchanged" when the job wrote nothing, else whether the new
+        // content reached the file.
+        w.String("chip_file_state", !changes || r.absent ? "unchanged" : r.saved ? "saved" : "not saved");
+        if (r.save_error.empty()) w.Null("save_error");
+        else w.String("save_error", r.save_error);
         w.Bool("absent", r.absent);
         if (r.failed) {
             w.BeginObject("result").String("op", OpName(r.fail_op)).Signed("code", r.fail_code);
@@ -489,7 +527,14 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     if (read_socket >= 0) out << "  read socket index " << read_socket << " into " << read_path << "\n";
     out << "  chip files: " << ChipFilePath(o.chips_dir, 0);
     if (sockets > 1) out << " to " << ChipFilePath(o.chips_dir, sockets - 1);
-    out << (changes ? " (saved)" : " (unchanged)") << "\n";
+    if (!changes) out << " (unchanged)\n";
+    else if (save_error.empty()) out << " (saved)\n";
+    else {
+        out << " (NOT all saved)\n";
+        for (int s = 0; s < sockets; ++s)
+            if (!sock[static_cast<size_t>(s)].save_error.empty())
+                out << "  not saved: " << sock[static_cast<size_t>(s)].save_error << "\n";
+    }
     if (!o.report.empty()) out << "  report: " << o.report << "\n";
 
     // ---- Exit status with one line naming the problem.
@@ -498,7 +543,7 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         return fail("error " + std::to_string(job_error.code) + " in " + job_error.call + " (" + job_error.file +
                     " line " + std::to_string(job_error.line) + ")" +
                     (job_error.text.empty() ? std::string() : ": " + job_error.text));
-    if (!save_error.empty()) return fail(save_error);
+    if (!save_error.empty()) return fail("chip file(s) not saved: " + save_error);
     if (!report_error.empty()) return fail(report_error);
     if (any_failed) {
         std::string which;

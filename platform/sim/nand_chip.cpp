@@ -1,6 +1,11 @@
 #include "platform/sim/nand_chip.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -604,27 +609,50 @@ uint32_t NandChip::ProgrammedPages() const {
 }
 
 bool NandChip::Save(const std::string& path, std::string* error) const {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) {
-        if (error) *error = "cannot write " + path;
+    // The new content goes to a temporary file beside the chip file, is
+    // flushed to the disk and only then renamed over it: an interruption or a
+    // full disk leaves the old file whole, never a shorter or mixed one.
+    const std::string tmp = path + ".tmp";
+    auto failed = [&](const std::string& what, int fd) {
+        const int e = errno;
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        if (error) *error = what + " " + path + ": " + std::strerror(e);
         return false;
-    }
+    };
+    struct stat st;
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return failed("cannot write", -1);
     constexpr uint32_t kChunkPages = 64;
     std::vector<uint8_t> chunk(size_t{kChunkPages} * kPageBytes);
     const uint32_t pages = Pages();
     for (uint32_t row = 0; row < pages; row += kChunkPages) {
         const uint32_t n = std::min(kChunkPages, pages - row);
         for (uint32_t i = 0; i < n; ++i) CopyPage(row + i, chunk.data() + size_t{i} * kPageBytes);
-        f.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(size_t{n} * kPageBytes));
-        if (!f) {
-            if (error) *error = "write failed: " + path;
-            return false;
+        const uint8_t* p = chunk.data();
+        size_t left = size_t{n} * kPageBytes;
+        while (left > 0) {
+            const ssize_t w = ::write(fd, p, left);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                if (w == 0) errno = ENOSPC;
+                return failed("write failed:", fd);
+            }
+            p += w;
+            left -= static_cast<size_t>(w);
         }
     }
-    f.close();
-    if (!f) {
-        if (error) *error = "write failed: " + path;
-        return false;
+    if (::fsync(fd) != 0) return failed("write failed:", fd);
+    if (::close(fd) != 0) return failed("write failed:", -1);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return failed("cannot replace", -1);
+    // The rename itself reaches the disk with the directory.
+    std::string dir = path.substr(0, path.find_last_of('/') + 1);
+    if (dir.empty()) dir = ".";
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
     }
     return true;
 }

@@ -181,7 +181,9 @@ public:
 
     // Chip files: the raw content of every page, 2,112 bytes per page in row
     // order (erased pages as 0xFF). Load refuses a file of another size and
-    // then leaves the chip unchanged. Both answer false with a message.
+    // then leaves the chip unchanged. Save writes PATH.tmp, flushes it and
+    // renames it over PATH, so that PATH always holds either its old or its
+    // new content, whole. Both answer false with a message.
     bool Load(const std::string& path, std::string* error);
     bool Save(const std::string& path, std::string* error) const;
 
