@@ -13,6 +13,7 @@
 #include "app/JobFile.h"
 #include "app/Json.h"
 #include "app/Nandprog.h"
+#include "bbm/BadBlockMgr.h"
 #include "core/stdnand.h"
 #include "platform/hw.h"
 #include "platform/host/Job.h"
@@ -105,6 +106,42 @@ std::string Seconds(uint64_t ns) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.3f s", static_cast<double>(ns) / 1e9);
     return buf;
+}
+
+// "0-4, 2008-2047": the runs of set entries.
+std::string Ranges(const std::vector<bool>& set) {
+    std::string text;
+    for (size_t b = 0; b < set.size(); ++b) {
+        if (!set[b]) continue;
+        size_t e = b;
+        while (e + 1 < set.size() && set[e + 1]) ++e;
+        text += (text.empty() ? "" : ", ") + std::to_string(b) + (e > b ? "-" + std::to_string(e) : "");
+        b = e;
+    }
+    return text.empty() ? "none" : text;
+}
+
+// A preview erases what its logical blocks need. The whole-device erase
+// selects physical blocks, so the selection becomes the physical blocks the
+// scheme puts logical blocks 0 to blocks - 1 on, on any active socket; the
+// blocks at and past the scheme's block count are erased whatever is
+// selected. A scheme-driven erase selects logical blocks: 0 to blocks - 1
+// as set up. Answers the physical blocks the erase covers.
+std::vector<bool> SelectPreviewErase(StdNand& e, host::JobHost& host, uint32_t blocks) {
+    std::vector<bool> erased(kBlocks, false);
+    BadBlockMgr& scheme = *e.m_bb_mgr_p;
+    const uint32_t n = std::min<uint32_t>(scheme.NumBlocksProgGet(), kBlocks);
+    const uint8_t active = host.ActiveMask();
+    for (uint32_t lb = 0; lb < std::min(blocks, n); ++lb) {
+        uint32_t phys[MAX_SOCKET_NUM] = {lb, lb, lb, lb};
+        scheme.BlockNumTranslate(lb, phys);
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+            if ((active & (1u << s)) && phys[s] < kBlocks) erased[phys[s]] = true;
+    }
+    if (!e.EraseThroughScheme())
+        for (uint32_t b = 0; b < n; ++b) host.SectorEnableSet(SECTOR_OP_ERASE, b, erased[b] ? 1 : 0);
+    for (uint32_t b = n; b < kBlocks; ++b) erased[b] = !e.EraseThroughScheme();
+    return erased;
 }
 
 // Whether two paths name one file: the same path once resolved, or the same
@@ -253,9 +290,13 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     // Where the failure reports of the running operation begin and end.
     size_t op_failures_begin = 0, op_failures_end = 0;
     js.before_power_down = [&] { op_failures_end = host.Failures().size(); };
+    Op running = Op::IdCheck;
+    std::string erase_covered;  // the physical blocks a preview's erase covered
     js.after_power_up = [&](TolvAlgorithm* alg) {
         op_failures_begin = host.Failures().size();
         StdNand* e = dynamic_cast<StdNand*>(alg);
+        if (e && e->m_bb_mgr_p && running == Op::Erase && o.blocks < kBlocks)
+            erase_covered = Ranges(SelectPreviewErase(*e, host, o.blocks));
         if (!e || !e->m_PrimaryBadBlockInfo_p) return;
         // Only the sockets in this power-up were scanned.
         const uint8_t active = host.ActiveMask();
@@ -297,6 +338,7 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
                     }
                 }
                 last_quarter = -1;
+                running = op;
                 size_t before = host.Failures().size();
                 op_failures_begin = op_failures_end = SIZE_MAX;
                 auto t0 = std::chrono::steady_clock::now();
@@ -386,6 +428,8 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     w.Number("image_bytes", image.data.size());
     w.Hex("fpga", uint64_t{cfg.fpga_code}, 4).Number("fpga_revision", cfg.fpga_revision);
     w.Number("blocks", o.blocks).Bool("preview", o.blocks < kBlocks);
+    if (erase_covered.empty()) w.Null("erase_covered");
+    else w.String("erase_covered", erase_covered);
     w.Bool("streaming", streaming);
     w.BeginArray("ops");
     for (Op op : o.ops) w.String(nullptr, OpName(op));
@@ -485,6 +529,10 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     out << "job " << o.job_file << ": " << sockets << " socket(s), FPGA " << Hex(cfg.fpga_code, 4) << ", blocks 0-"
         << o.blocks - 1 << (o.blocks < kBlocks ? " (preview: --blocks)" : "")
         << (streaming ? ", image streamed from mass storage" : "") << "\n";
+    if (!erase_covered.empty())
+        out << "  the erase covered physical blocks " << erase_covered
+            << " (where the scheme puts the preview's blocks, and the blocks past its block count, which a"
+               " whole-device erase always erases)\n";
     for (const OpRecord& rec : records) {
         char line[160];
         std::snprintf(line, sizeof line, "  %-10s answer %d, device time %s, wall %.2f s%s\n", OpName(rec.op),

@@ -205,6 +205,9 @@ private:
     std::map<void*, Block> m_blocks;
     std::function<int(const SocketFailure&)> m_failAnswer;
     int m_socketState[4];  // by socket index
+    // Sockets the engine disabled from active through SocketStateSet (to sit
+    // out one block) and has not set back yet: still in the job.
+    uint8_t m_sittingOut = 0;
     std::vector<uint8_t> m_sectorEnable[2];
     uint32_t m_workspaceBytes = kDefaultWorkspaceBytes;
     std::vector<uint8_t> m_workspace;
