@@ -72,6 +72,11 @@ bool ScanChipDir(const std::string& dir, int* sockets, std::string* error) {
     for (int s = 0; s < kSockets; ++s) {
         std::string p = ChipFilePath(dir, s);
         bool present = fs::exists(p, ec);
+        if (!present && fs::is_symlink(fs::symlink_status(p, ec))) {
+            // Not "no chip in this socket": the chip's file has gone missing.
+            *error = "chip file " + p + " is a symbolic link to a missing file";
+            return false;
+        }
         if (!present) {
             if (s == 0) {
                 *error = "missing chip file " + p + " (make chips with: nandprog chips new " + dir + ")";

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "app/ChipDir.h"
 #include "app/Image.h"
 #include "app/JobFile.h"
 #include "app/Json.h"
+#include "app/Text.h"
 #include "app/Nandprog.h"
 #include "bbm/BadBlockMgr.h"
 #include "core/stdnand.h"
@@ -291,12 +293,14 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     size_t op_failures_begin = 0, op_failures_end = 0;
     js.before_power_down = [&] { op_failures_end = host.Failures().size(); };
     Op running = Op::IdCheck;
+    uint32_t scheme_blocks = UINT32_MAX;  // the scheme's block count, seen at the program's power-up
     std::string erase_covered;  // the physical blocks a preview's erase covered
     js.after_power_up = [&](TolvAlgorithm* alg) {
         op_failures_begin = host.Failures().size();
         StdNand* e = dynamic_cast<StdNand*>(alg);
         if (e && e->m_bb_mgr_p && running == Op::Erase && o.blocks < kBlocks)
             erase_covered = Ranges(SelectPreviewErase(*e, host, o.blocks));
+        if (e && e->m_bb_mgr_p && running == Op::Program) scheme_blocks = e->m_bb_mgr_p->NumBlocksProgGet();
         if (!e || !e->m_PrimaryBadBlockInfo_p) return;
         // Only the sockets in this power-up were scanned.
         const uint8_t active = host.ActiveMask();
@@ -416,6 +420,20 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
             }
         }
 
+    // ---- What the job left out without failing.
+    // Image blocks past the scheme's block count are not programmed.
+    const uint64_t image_blocks = (image.data.size() + kBlockBytes - 1) / kBlockBytes;
+    const uint64_t wanted = std::min<uint64_t>(image_blocks, o.blocks);
+    const uint64_t not_programmed = scheme_blocks < wanted ? wanted - scheme_blocks : 0;
+    // Job-file parameters no part of the job asked for: likely a typo; only
+    // a warning, since job settings carry names meant for others too.
+    std::vector<const JobParam*> unread;
+    if (!records.empty()) {
+        const std::set<std::string> asked(host.ParamsAsked().begin(), host.ParamsAsked().end());
+        for (const JobParam& p : job.params)
+            if (!asked.count(p.name)) unread.push_back(&p);
+    }
+
     // ---- The report.
     bool any_failed = false;
     for (int s = 0; s < sockets; ++s) any_failed = any_failed || sock[static_cast<size_t>(s)].failed;
@@ -426,6 +444,10 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     if (image.path.empty()) w.Null("image");
     else w.String("image", image.path);
     w.Number("image_bytes", image.data.size());
+    w.Number("image_blocks_not_programmed", not_programmed);
+    w.BeginArray("unread_parameters");
+    for (const JobParam* p : unread) w.String(nullptr, p->name);
+    w.EndArray();
     w.Hex("fpga", uint64_t{cfg.fpga_code}, 4).Number("fpga_revision", cfg.fpga_revision);
     w.Number("blocks", o.blocks).Bool("preview", o.blocks < kBlocks);
     if (erase_covered.empty()) w.Null("erase_covered");
@@ -583,7 +605,14 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
             if (!sock[static_cast<size_t>(s)].save_error.empty())
                 out << "  not saved: " << sock[static_cast<size_t>(s)].save_error << "\n";
     }
+    if (not_programmed)
+        out << "  image blocks " << scheme_blocks << " to " << scheme_blocks + not_programmed - 1 << " ("
+            << not_programmed << " block(s)) were not programmed: the scheme places " << scheme_blocks
+            << " blocks\n";
     if (!o.report.empty()) out << "  report: " << o.report << "\n";
+    for (const JobParam* p : unread)
+        err << "nandprog: warning: " << o.job_file << ": line " << p->line << ": no part of the job read \""
+            << Printable(p->name) << "\"\n";
 
     // ---- Exit status with one line naming the problem.
     if (!load_error.empty()) return fail(load_error);
