@@ -201,6 +201,9 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
                         o.chips_dir + " has chips for " + std::to_string(sockets) + " socket(s)");
     bool reads = std::find(o.ops.begin(), o.ops.end(), Op::Read) != o.ops.end();
     if (reads && o.out_dir.empty()) return fail("the read operation needs --out DIR for what it reads");
+    if (o.read_socket >= sockets)
+        return fail("--read-socket " + std::to_string(o.read_socket) + ", but " + o.chips_dir + " has chips for " +
+                    std::to_string(sockets) + " socket(s)");
     if (o.have_fpga && (o.fpga & 0x00FF0000u))
         return fail("--fpga " + Hex(o.fpga, 4) + ": the design code is 16 bits (revision in bits 24-31)");
 
@@ -264,6 +267,7 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     const bool tty = ::isatty(2) != 0;
     std::string read_path;
     std::FILE* read_file = nullptr;
+    bool read_complete = false;  // read_path holds this job's whole read
     host::JobSettings js;
     js.job_blocks = o.blocks;
     js.image = [&image](uint64_t off, uint8_t* dst, uint64_t n) { image.Copy(off, dst, n); };
@@ -329,13 +333,22 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
                 uint8_t active = host.ActiveMask();
                 if (active == 0) break;  // every socket failed
                 if (op == Op::Read) {
-                    // Read reads one socket: the first still in the job.
-                    read_socket = 0;
+                    // Read reads one socket: --read-socket, or the first still
+                    // in the job.
+                    if (o.read_socket >= 0 && !(active & (1u << o.read_socket))) {
+                        load_error = "--read-socket " + std::to_string(o.read_socket) +
+                                     ": that socket is no longer in the job (it failed), nothing read";
+                        break;
+                    }
+                    read_socket = o.read_socket >= 0 ? o.read_socket : 0;
                     while (!(active & (1u << read_socket))) ++read_socket;
                     host.SetSockets(static_cast<uint8_t>(1u << read_socket));
                     host.SetReadSocket(read_socket);
                     read_path = (fs::path(o.out_dir) / ("read-socket" + std::to_string(read_socket) + ".bin")).string();
-                    read_file = std::fopen(read_path.c_str(), "wb");
+                    // Written under a temporary name and renamed once the
+                    // whole read has arrived: a file under the final name is
+                    // always complete.
+                    read_file = std::fopen((read_path + ".part").c_str(), "wb");
                     if (!read_file) {
                         load_error = "cannot create " + read_path;
                         break;
@@ -361,6 +374,13 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
                     if (read_file && std::fclose(read_file) != 0) load_error = "cannot write " + read_path;
                     else if (!read_file) load_error = "cannot write " + read_path;
                     read_file = nullptr;
+                    std::error_code ec;
+                    if (load_error.empty() && rec.r.ran && rec.r.result == 0 && !rec.r.error.raised) {
+                        fs::rename(read_path + ".part", read_path, ec);
+                        if (ec) load_error = "cannot write " + read_path;
+                        else read_complete = true;
+                    }
+                    fs::remove(read_path + ".part", ec);  // what a failed read had written
                     host.SetGangMode();
                 }
                 // Sockets that failed in this operation.
@@ -399,7 +419,11 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         }
         runner.Unload();
     }
-    if (read_file) std::fclose(read_file);
+    if (read_file) {
+        std::fclose(read_file);
+        std::error_code ec;
+        fs::remove(read_path + ".part", ec);
+    }
 
     // ---- The chips keep their state.
     // Saved when an operation that writes the chips ran (a power-up alone
@@ -529,7 +553,10 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     w.EndArray();
     if (read_socket >= 0) {
         w.BeginObject("read").Number("index", static_cast<uint64_t>(read_socket));
-        w.Number("socket", static_cast<uint64_t>(4 - read_socket)).String("file", read_path).EndObject();
+        w.Number("socket", static_cast<uint64_t>(4 - read_socket));
+        if (read_complete) w.String("file", read_path);
+        else w.Null("file");
+        w.EndObject();
     }
     if (job_error.raised) {
         w.BeginObject("error");
@@ -594,7 +621,11 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         }
         out << "\n";
     }
-    if (read_socket >= 0) out << "  read socket index " << read_socket << " into " << read_path << "\n";
+    if (read_socket >= 0 && read_complete)
+        out << "  read socket index " << read_socket << " into " << read_path << "\n";
+    else if (read_socket >= 0)
+        out << "  read socket index " << read_socket << ": the read did not finish, nothing written to " << read_path
+            << "\n";
     out << "  chip files: " << ChipFilePath(o.chips_dir, 0);
     if (sockets > 1) out << " to " << ChipFilePath(o.chips_dir, sockets - 1);
     if (!changes) out << " (unchanged)\n";

@@ -233,3 +233,37 @@ TEST_F(RunSafety, TheReportNeverReplacesAnInput) {
     EXPECT_EQ(fs::file_size(ChipFilePath(chips, 0)), kChipBytes);
     EXPECT_EQ(fs::file_size(image), kBlock);
 }
+
+TEST_F(RunSafety, AReadAppearsUnderItsNameOnlyWhenWhole) {
+    const std::string out_dir = d / "out", final_name = out_dir + "/read-socket0.bin";
+    std::string out, err;
+    ASSERT_EQ(Nandprog(Run(), &out, &err), 0) << err;
+    // Killed while the read is under way: nothing under the final name.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::string o, e;
+        ::_exit(Nandprog({"run", job, "--chips", chips, "--ops", "read", "--out", out_dir}, &o, &e));
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    int status = 0;
+    bool ended = false;
+    while (!fs::exists(final_name + ".part") && std::chrono::steady_clock::now() < give_up) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        EXPECT_FALSE(fs::exists(final_name));
+    }
+    // A whole read: the final name holds the device, no temporary is left.
+    EXPECT_EQ(Nandprog({"run", job, "--chips", chips, "--ops", "read", "--blocks", "1", "--out", out_dir}, &out, &err),
+              0)
+        << err;
+    EXPECT_EQ(ReadAt(final_name, 0, kBlock), ImageBlock());
+    EXPECT_FALSE(fs::exists(final_name + ".part"));
+    EXPECT_NE(out.find("read socket index 0 into " + final_name), std::string::npos) << out;
+}
