@@ -146,6 +146,13 @@ std::vector<bool> SelectPreviewErase(StdNand& e, host::JobHost& host, uint32_t b
     return erased;
 }
 
+// A system text on one line of the terminal: its line ends dropped, any
+// other control byte shown as \xNN (texts can carry job-file bytes).
+std::string OneLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return Printable(text);
+}
+
 // Whether two paths name one file: the same path once resolved, or the same
 // file through another name (a hard link, a symbolic link).
 bool SameFile(const std::string& a, const std::string& b) {
@@ -451,11 +458,22 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     const uint64_t not_programmed = scheme_blocks < wanted ? wanted - scheme_blocks : 0;
     // Job-file parameters no part of the job asked for: likely a typo; only
     // a warning, since job settings carry names meant for others too.
-    std::vector<const JobParam*> unread;
+    // Also a text where the job reads a number (a quoted number) and the
+    // other way round.
+    struct Unread {
+        const JobParam* p;
+        const char* why;
+    };
+    std::vector<Unread> unread;
     if (!records.empty()) {
-        const std::set<std::string> asked(host.ParamsAsked().begin(), host.ParamsAsked().end());
-        for (const JobParam& p : job.params)
-            if (!asked.count(p.name)) unread.push_back(&p);
+        const std::set<std::string>& numbers = host.NumberNamesAsked();
+        const std::set<std::string>& texts = host.TextNamesAsked();
+        for (const JobParam& p : job.params) {
+            const bool as_number = numbers.count(p.name) != 0, as_text = texts.count(p.name) != 0;
+            if (!as_number && !as_text) unread.push_back({&p, "no part of the job read"});
+            else if (p.is_text && !as_text) unread.push_back({&p, "a number is read, but a quoted text is given, for"});
+            else if (!p.is_text && !as_number) unread.push_back({&p, "a text is read, but a number is given, for"});
+        }
     }
 
     // ---- The report.
@@ -470,7 +488,7 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     w.Number("image_bytes", image.data.size());
     w.Number("image_blocks_not_programmed", not_programmed);
     w.BeginArray("unread_parameters");
-    for (const JobParam* p : unread) w.String(nullptr, p->name);
+    for (const Unread& u : unread) w.String(nullptr, u.p->name);
     w.EndArray();
     w.Hex("fpga", uint64_t{cfg.fpga_code}, 4).Number("fpga_revision", cfg.fpga_revision);
     w.Number("blocks", o.blocks).Bool("preview", o.blocks < kBlocks);
@@ -641,16 +659,16 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
             << not_programmed << " block(s)) were not programmed: the scheme places " << scheme_blocks
             << " blocks\n";
     if (!o.report.empty()) out << "  report: " << o.report << "\n";
-    for (const JobParam* p : unread)
-        err << "nandprog: warning: " << o.job_file << ": line " << p->line << ": no part of the job read \""
-            << Printable(p->name) << "\"\n";
+    for (const Unread& u : unread)
+        err << "nandprog: warning: " << o.job_file << ": line " << u.p->line << ": " << u.why << " \""
+            << Printable(u.p->name) << "\"\n";
 
     // ---- Exit status with one line naming the problem.
     if (!load_error.empty()) return fail(load_error);
     if (job_error.raised)
         return fail("error " + std::to_string(job_error.code) + " in " + job_error.call + " (" + job_error.file +
                     " line " + std::to_string(job_error.line) + ")" +
-                    (job_error.text.empty() ? std::string() : ": " + job_error.text));
+                    (job_error.text.empty() ? std::string() : ": " + OneLine(job_error.text)));
     if (!save_error.empty()) return fail("chip file(s) not saved: " + save_error);
     if (!report_error.empty()) return fail(report_error);
     if (any_failed) {

@@ -86,6 +86,8 @@ void Host::ClearRecords() {
     m_calls.clear();
     m_counts.clear();
     m_paramsAsked.clear();
+    m_numberNamesAsked.clear();
+    m_textNamesAsked.clear();
     m_evtlog.clear();
     m_errors.clear();
     m_failures.clear();
@@ -252,6 +254,7 @@ int Host::SFValueGet(const char* name, uint32_t* value) {
     const std::string n = name ? name : "";
     Record("SFValueGet", n);
     m_paramsAsked.push_back(n);
+    m_numberNamesAsked.insert(n);
     auto it = m_params.find(n);
     if (it == m_params.end()) return 0;
     if (value != nullptr) *value = it->second;
@@ -262,6 +265,7 @@ int Host::SFStringGet(const char* name, char** text) {
     const std::string n = name ? name : "";
     Record("SFStringGet", n);
     m_paramsAsked.push_back(n);
+    m_textNamesAsked.insert(n);
     auto it = m_strings.find(n);
     if (it == m_strings.end()) return 0;
     if (text != nullptr) *text = &it->second[0];

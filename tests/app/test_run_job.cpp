@@ -327,17 +327,20 @@ TEST(RunJobErase, ASocketSittingOutABadBlockStaysInTheJob) {
 // parameters that no part of the job read.
 TEST_F(RunJob, WhatTheJobLeftOutIsSaid) {
     const std::string report = d / "r.json", jf = d / "typo.job";
-    WriteFile(jf, "Bad block handling type = 1\nBB: max allowed = 2045\nVerify Levle = 100\n");
+    WriteFile(jf, "Bad block handling type = 1\nBB: max allowed = 2045\nVerify Levle = 100\nVerify Level = \"100\"\n");
     std::string out, err;
     int rc = Nandprog({"run", jf, "--chips", chips, "--image", image, "--ops", "erase,program", "--report", report},
                       &out, &err);
     EXPECT_EQ(rc, 0) << out << err;
-    EXPECT_EQ(err, "nandprog: warning: " + jf + ": line 3: no part of the job read \"Verify Levle\"\n");
+    EXPECT_EQ(err, "nandprog: warning: " + jf + ": line 3: no part of the job read \"Verify Levle\"\n" +
+                       "nandprog: warning: " + jf + ": line 4: a number is read, but a quoted text is given, for " +
+                       "\"Verify Level\"\n");
     EXPECT_NE(out.find("  image blocks 3 to 3 (1 block(s)) were not programmed: the scheme places 3 blocks\n"),
               std::string::npos)
         << out;
     std::string r = ReadAll(report);
-    EXPECT_NE(r.find("\"unread_parameters\": [\n    \"Verify Levle\"\n  ]"), std::string::npos) << r.substr(0, 800);
+    EXPECT_NE(r.find("\"unread_parameters\": [\n    \"Verify Levle\",\n    \"Verify Level\"\n  ]"), std::string::npos)
+        << r.substr(0, 800);
     EXPECT_NE(r.find("\"image_blocks_not_programmed\": 1"), std::string::npos);
     // A preview within the scheme's count leaves nothing out.
     rc = Nandprog({"run", jf, "--chips", chips, "--image", image, "--ops", "erase,program", "--blocks", "2",
