@@ -476,6 +476,24 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         }
     }
 
+    // Faults of a block or page that the job never reached (outside the
+    // blocks it touched): named, since the run proved nothing about them.
+    std::vector<const Fault*> unused_faults;
+    if (!records.empty())
+        for (const Fault& f : o.faults) {
+            using Site = sim::NandChip::FaultSite;
+            const sim::NandChip& c = simp.Chip(f.socket);
+            const uint32_t row = f.block * kPagesPerBlock + static_cast<uint32_t>(f.page < 0 ? 0 : f.page);
+            uint32_t hits = 1;
+            if (f.kind == Fault::Program)
+                hits = f.page < 0 ? c.FaultHits(Site::kProgramBlock, f.block) : c.FaultHits(Site::kProgramPage, row);
+            else if (f.kind == Fault::Erase)
+                hits = c.FaultHits(Site::kErase, f.block);
+            else if (f.kind == Fault::Flip)
+                hits = c.FaultHits(Site::kFlip, row);
+            if (hits == 0) unused_faults.push_back(&f);
+        }
+
     // ---- The report.
     bool any_failed = false;
     for (int s = 0; s < sockets; ++s) any_failed = any_failed || sock[static_cast<size_t>(s)].failed;
@@ -500,6 +518,9 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     w.EndArray();
     w.BeginArray("faults");
     for (const Fault& f : o.faults) w.String(nullptr, f.text);
+    w.EndArray();
+    w.BeginArray("unused_faults");
+    for (const Fault* f : unused_faults) w.String(nullptr, f->text);
     w.EndArray();
     w.BeginArray("sockets");
     for (int s = 0; s < sockets; ++s) {
@@ -659,6 +680,10 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
             << not_programmed << " block(s)) were not programmed: the scheme places " << scheme_blocks
             << " blocks\n";
     if (!o.report.empty()) out << "  report: " << o.report << "\n";
+    for (const Fault* f : unused_faults)
+        err << "nandprog: warning: fault \"" << f->text << "\" was never reached: the job did not "
+            << (f->kind == Fault::Erase ? "erase" : f->kind == Fault::Program ? "program" : "read") << " that "
+            << (f->kind == Fault::Erase || f->page < 0 ? "block" : "page") << " of socket index " << f->socket << "\n";
     for (const Unread& u : unread)
         err << "nandprog: warning: " << o.job_file << ": line " << u.p->line << ": " << u.why << " \""
             << Printable(u.p->name) << "\"\n";

@@ -427,8 +427,13 @@ void NandChip::ConfirmRead() {
         m_register.fill(0xFF);
     } else {
         CopyPage(row, m_register.data());
+        bool flipped = false;
         for (const Flip& f : m_flips)
-            if (f.row == row) m_register[f.column] ^= f.mask;
+            if (f.row == row) {
+                m_register[f.column] ^= f.mask;
+                flipped = true;
+            }
+        if (flipped) ++m_fault_hits[FaultKey(FaultSite::kFlip, row)];
     }
     m_column = m_addr_column;
     StartBusy(Op::kRead);
@@ -473,10 +478,13 @@ void NandChip::ConfirmProgram() {
         Record(ProtocolError::kOutOfOrderProgram, nand_cmd::kProgramConfirm);
     if (page > m_highest_page[block]) m_highest_page[block] = static_cast<int8_t>(page);
 
-    const bool fault =
-        std::find(m_program_fault_blocks.begin(), m_program_fault_blocks.end(), block) != m_program_fault_blocks.end() ||
+    const bool block_fault =
+        std::find(m_program_fault_blocks.begin(), m_program_fault_blocks.end(), block) != m_program_fault_blocks.end();
+    const bool page_fault =
         std::find(m_program_fault_pages.begin(), m_program_fault_pages.end(), row) != m_program_fault_pages.end();
-    if (fault) {
+    if (block_fault) ++m_fault_hits[FaultKey(FaultSite::kProgramBlock, block)];
+    if (page_fault) ++m_fault_hits[FaultKey(FaultSite::kProgramPage, row)];
+    if (block_fault || page_fault) {
         ++m_stats.program_failures;
         m_fail = true;
     } else {
@@ -517,6 +525,7 @@ void NandChip::ConfirmErase() {
     }
     const uint32_t block = row / kPagesPerBlock;
     if (std::find(m_erase_fault_blocks.begin(), m_erase_fault_blocks.end(), block) != m_erase_fault_blocks.end()) {
+        ++m_fault_hits[FaultKey(FaultSite::kErase, block)];
         ++m_stats.erase_failures;
         m_fail = true;
     } else {
@@ -724,7 +733,13 @@ void NandChip::AddBitFlips(uint32_t row, uint32_t n) {
     for (uint32_t k = 0; k < n; ++k) AddBitFlip(row, (1 + k * 131) % kPageMainBytes, static_cast<uint8_t>(1u << (k % 8)));
 }
 
+uint32_t NandChip::FaultHits(FaultSite site, uint32_t where) const {
+    const auto it = m_fault_hits.find(FaultKey(site, where));
+    return it == m_fault_hits.end() ? 0 : it->second;
+}
+
 void NandChip::ClearFaults() {
+    m_fault_hits.clear();
     m_never_ready = false;
     m_program_fault_pages.clear();
     m_program_fault_blocks.clear();

@@ -398,3 +398,27 @@ TEST(RunJobMarks, AChipIsScannedWhereTheSchemeLooks) {
                 << "page " << p << " of physical block " << c.logical1;
     }
 }
+
+// A fault of a block or page the job never reaches (outside the preview's
+// blocks; the power-up scan reads pages 0 and 1 of every block, so the flip
+// is on page 5) is named as unused; one that took effect is not.
+TEST_F(RunJob, FaultsTheJobNeverReachedAreNamed) {
+    const std::string report = d / "r.json";
+    std::string out, err;
+    int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--blocks", "4", "--report", report,
+                       "--fault", "erase:1:30", "--fault", "program:0:10:3", "--fault", "flip:0:20:5:2", "--fault",
+                       "program:1:3"},
+                      &out, &err);
+    EXPECT_EQ(rc, 1) << out << err;  // program:1:3 fails socket index 1
+    EXPECT_EQ(err,
+              "nandprog: warning: fault \"erase:1:30\" was never reached: the job did not erase that block of socket "
+              "index 1\n"
+              "nandprog: warning: fault \"program:0:10:3\" was never reached: the job did not program that page of "
+              "socket index 0\n"
+              "nandprog: warning: fault \"flip:0:20:5:2\" was never reached: the job did not read that page of socket "
+              "index 0\n"
+              "nandprog: socket index(es) failed: 1 (program)\n");
+    EXPECT_NE(ReadAll(report).find("\"unused_faults\": [\n    \"erase:1:30\",\n    \"program:0:10:3\",\n    "
+                                   "\"flip:0:20:5:2\"\n  ]"),
+              std::string::npos);
+}
