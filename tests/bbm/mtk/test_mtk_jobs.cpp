@@ -73,12 +73,13 @@ std::string WctPartitions(const std::vector<std::vector<uint32_t>>& parts) {
 std::vector<Job> Jobs() {
     std::vector<Job> jobs;
     // FDM: code partitions 1 (blocks 0..2) and 2 (3..6, map pages), the FS
-    // partition from 12 (one region, FS blocks 12..15 with map values 0..3,
-    // pattern block 16, FS map in block 17).
+    // partition from 12 (one region, FS blocks 12..15, pattern block 16). The
+    // image ends before the FS map block 17: its values read as 0 (not as
+    // the 0xFF the programmer pads the image with), so the FS blocks take
+    // the region's good blocks after the pattern block in order.
     {
         Job j{"MTK File Trans format", FdmPartitions({{0, 3, 1, 0}, {3, 4, 1, 1}, {12, 256, 0, 4}}, false), 99, 17,
-              Image(18), {{1}, {13}, {12}, {5}}, {}};
-        mtkimage::PutFsMap(j.image, kGeo, 17, {0, 1, 2, 3});
+              Image(17), {{1}, {13}, {12}, {5}}, {}};
         j.placed = {{1, {2, 1, 1, 1}},        {6, {7, 6, 6, 7}},       {12, {13, 14, 14, 13}},
                     {15, {16, 17, 17, 16}}};
         jobs.push_back(j);
