@@ -682,3 +682,31 @@ TEST(MtkWct, RefusedHostMemory) {
         }
     }
 }
+
+TEST(MtkWct, SixteenBitDevice) {
+    // A 16-bit bus: the image holds each 16-bit unit's bytes exchanged, so
+    // the FS block count 2 reads from the bytes 00 02 00 00, and generated
+    // fields come out exchanged the same way: location 1 as 00 01 00 00.
+    Geometry g = Wct(600, 8, 4, 1024);
+    g.word_bits = 16;
+    SchemeKit kit(g);
+    std::vector<uint8_t> img = kit.Image();
+    const uint64_t mto = 7 * g.PageBytes() * 4 + g.PageBytes();
+    const uint8_t count[8] = {0x00, 0x02, 0x00, 0x00, 0, 0, 0, 0};  // then FS map values 0
+    std::copy(count, count + 8, img.begin() + static_cast<std::ptrdiff_t>(mto));
+    mtkimage::PutLE32(img, mto + 8, 0);
+    UseImage(kit, img);
+    Settings(kit.Host(), 0, 3, static_cast<uint32_t>(mto));
+    Fs(kit.Host(), 5, 300, 256);
+    SetWctParts(kit.Host(), {{0, 1}, {1, 1}, {2, 1}});
+    kit.Build(kWct);
+    ASSERT_EQ(kit.PowerUp(Info(600, {})), bbmtest::PowerUpResult::Passed);
+    EXPECT_TRUE(ProgramSelected(kit, 7));  // the pattern block after 2 FS blocks
+    EXPECT_FALSE(ProgramSelected(kit, 8));
+    BadBlockMgr::DATA_MODE_E mode;
+    PageOf(kit, 7, 0, 0, &mode);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SET);
+    const auto list = PageOf(kit, 1, 3, 0);
+    EXPECT_EQ(Hex(list, 8, 4), "00 01 00 00");
+    EXPECT_EQ(Hex(list, 160, 4), "00 02 00 00");
+}
