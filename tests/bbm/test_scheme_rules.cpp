@@ -36,11 +36,36 @@ struct SchemeCase {
     bool block0Good = false;
 };
 
+// A large-page spare area (64 bus words), which some schemes require.
+Geometry LargeSpare() {
+    Geometry g;
+    g.spare_words = 64;
+    return g;
+}
+
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
     {1, true, {}, {}},     // "Skip Bad Blocks"
+    {60, true, {{"Bad Block Marker Offset", 3}}, {}},  // "Skip with Specail Bad Block Mark"
     {6, true, {}, {}},     // "Qualcomm MSM6100 style"
+    {88, true, {}, LargeSpare()},  // "Skip_Inventec"
+    {94, true, {{"Required good block area: Start block", 10}, {"Required good block area: Number of blocks", 3}},
+     LargeSpare()},  // "Skip with Required Good Blocks"
+    {98, true, {}, {}},    // "Skip Bad Blocks for MLC"
+    {107, true, {{"Blocks of Private Area", 40}}, LargeSpare()},  // "Skip Bad Blocks within PrivateArea"
+    {23, true, {}, {}},    // "Thales Navigation Skip"
+    {138, true, {}, {}},   // "Skip bad blocks MLC2"
+    {176, true, {}, {}},   // "Skip bad blocks MLC4"
+    {186, true, {}, {}},   // "Skip bad blocks MLC5"
+    {150, true, {}, {}},   // "Magellan Navigation large blocks"
+    {139, true, {}, {}},   // "Skip bad blocks MLC3"
+    {146, true, {}, {}},   // "EMP File System for SDKR2A"
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
+    {209, true, {}, {}},   // "Block 0 Only"
+    {251, true, {}, {}},   // "Skip BCH24-EC"
+    // "Skip with Check image ECC" puts logical block 0 on block 0 even when
+    // it is bad: its patterns keep block 0 good.
+    {254, true, {}, {}, {}, nullptr, true},
 };
 
 const SchemeCase* CaseFor(uint32_t id) {
