@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "bbm/scheme_kit.h"
+#include "bbm/skip/SkipErasedPages.h"
+#include "bbm/skip/SkipProtectedArea.h"
+#include "bbm/skip/SkipStyle.h"
 #include "platform/ose.h"
 #include "raised.h"
+#include "vtable_index.h"
 
 namespace {
 
@@ -601,6 +605,24 @@ TEST(SkipSchemes, DestructorsNameTheirClass) {
         // Every table went back to the host.
         EXPECT_EQ(kit.Host().LiveHostBuffers(), 0);
     }
+}
+
+// The start-block translation is the first virtual operation after the
+// destructor (slot 43 in this ABI: the destructor takes two entries), also in
+// the family bodies built on it; the classes without it add no operation.
+const char kSlotFile[] = "slot test";
+const char kSlotClass[] = "slot test";
+TEST(SkipSchemes, StartBlockTranslationFollowsTheDestructor) {
+    using Start = SkipFromStart<kSlotFile>;
+    using Pages = SkipErasedPages<kSlotFile, kSkipMlcPages>;
+    using Area = SkipProtectedArea<kSlotFile, kSlotClass>;
+    using T3 = int (Start::*)(uint32_t, uint32_t*, uint32_t);
+    if (VtableIndex(static_cast<T3>(&Start::BlockNumTranslate)) < 0) GTEST_SKIP() << "another C++ ABI";
+    EXPECT_EQ(VtableIndex(static_cast<T3>(&Start::BlockNumTranslate)), 43);
+    EXPECT_EQ(VtableIndex(static_cast<int (Pages::*)(uint32_t, uint32_t*, uint32_t)>(&Pages::BlockNumTranslate)), 43);
+    EXPECT_EQ(VtableIndex(static_cast<int (Area::*)(uint32_t, uint32_t*, uint32_t)>(&Area::BlockNumTranslate)), 43);
+    EXPECT_EQ(sizeof(SkipFromZero<kSlotFile>), sizeof(BadBlockMgr));
+    EXPECT_EQ(sizeof(Start), sizeof(BadBlockMgr));
 }
 
 }  // namespace
