@@ -231,6 +231,9 @@ TEST(SkipSchemeErrors, InitializeRefusals) {
          "the value of 'Blocks of Private Area' is over range!"},
         {"107, a count that would wrap", 107, Large(), {{kPRA, 0xFFFFFFF9u}}, "BBMgr_Skip_PRA",
          "the value of 'Blocks of Private Area' is over range!"},
+        {"88, 32-bit bus", 88, Large(32), {}, "BBMgr_Skip_Inventec", "device data width specified niether 16 nor 8!?"},
+        {"94, 32-bit bus", 94, Large(32), {{kRGBStart, 0}, {kRGBCount, 0}}, "BBMgr_Skip_RGB",
+         "device data width specified niether 16 nor 8!?"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.what);
