@@ -36,18 +36,20 @@ const SchemeCase kSchemeCases[] = {
     {1, true, {}, {}},     // "Skip Bad Blocks"
     {60, true, {{"Bad Block Marker Offset", 3}}, {}},  // "Skip with Specail Bad Block Mark"
     {6, true, {}, {}},     // "Qualcomm MSM6100 style"
-    {88, true, {}, LargeSpare()},  // "Skip_Inventec"
+    {88, true, {}, LargeSpare(), {}, nullptr, false, 10},  // "Skip_Inventec": blocks 0 to 9 protected
     {94, true, {{"Required good block area: Start block", 10}, {"Required good block area: Number of blocks", 3}},
      LargeSpare()},  // "Skip with Required Good Blocks"
-    {98, true, {}, {}},    // "Skip Bad Blocks for MLC"
+    // The MLC schemes leave pages unprogrammed, which the streaming run
+    // cannot: their jobs disable it.
+    {98, true, {{"Disable Zorbex", 1}}, {}},   // "Skip Bad Blocks for MLC"
     {107, true, {{"Blocks of Private Area", 40}}, LargeSpare()},  // "Skip Bad Blocks within PrivateArea"
     {23, true, {}, {}},    // "Thales Navigation Skip"
-    {138, true, {}, {}},   // "Skip bad blocks MLC2"
-    {176, true, {}, {}},   // "Skip bad blocks MLC4"
-    {186, true, {}, {}},   // "Skip bad blocks MLC5"
+    {138, true, {{"Disable Zorbex", 1}}, {}},  // "Skip bad blocks MLC2"
+    {176, true, {{"Disable Zorbex", 1}}, {}},  // "Skip bad blocks MLC4"
+    {186, true, {{"Disable Zorbex", 1}}, {}},  // "Skip bad blocks MLC5"
     {150, true, {}, {}},   // "Magellan Navigation large blocks"
-    {139, true, {}, {}},   // "Skip bad blocks MLC3"
-    {146, true, {}, {}},   // "EMP File System for SDKR2A"
+    {139, true, {{"Disable Zorbex", 1}}, {}},  // "Skip bad blocks MLC3"
+    {146, true, {}, {}, {}, nullptr, false, 2},  // "EMP File System for SDKR2A": control blocks 0 and 1
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
     {209, true, {}, {}},   // "Block 0 Only"
     {251, true, {}, {}},   // "Skip BCH24-EC"
