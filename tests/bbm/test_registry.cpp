@@ -33,7 +33,13 @@ const Row kRegistry[] = {
     {1, "None", 0, "bbm/BBMgr_None.cpp"},
     {2, "Skip Bad Blocks", 1, "bbm/BBMgr_Skip.cpp"},
     {16, "Qualcomm MSM6100 style", 6, "bbm/BBMgr_Qualcomm.cpp"},
+    {38, "Skip_MX31", 134, "bbm/skip/BBMgr_Skip_MX31.cpp"},
     {62, "Skip with Atmel BBM Largepage", 181, "bbm/skip/BBMgr_Skip_Atmel_Largepage.cpp"},
+    {65, "Skip_iMX51_2Kpage", 197, "bbm/skip/BBMgr_Skip_iMX51_2Kpage.cpp"},
+    {91, "Skip_SG_BBT", 227, "bbm/skip/BBMgr_Skip_SG_BBT.cpp"},
+    {99, "MTK Android Nand Writer 6516", 238, "bbm/skip/BBMgr_MTK_Android_NAND_6516.cpp"},
+    {101, "Skip With ReedSolomonECC", 242, "bbm/skip/BBMgr_Skip_With_ReedSolomonECC.cpp"},
+    {106, "Skip BBT", 247, "bbm/skip/BBMgr_Skip_BBT.cpp"},
 };
 
 TEST(Registry, HoldsEverySchemeInTableOrder) {

@@ -21,6 +21,19 @@ using bbmtest::Geometry;
 using bbmtest::PatternGen;
 using bbmtest::SchemeKit;
 
+// 32 blocks of pages of 2,048 + 64 bytes, 4 allowed: the table schemes'
+// page layouts, windows to the device end.
+Geometry K9Small(uint32_t pages) {
+    Geometry g;
+    g.dev_blocks = 32;
+    g.image_blocks = 32;
+    g.pages_per_blk = pages;
+    g.blk_bad_max = 4;
+    g.page_size = 2048;
+    g.spare_words = 64;
+    return g;
+}
+
 struct SchemeCase {
     uint32_t id;
     bool avoidsBadBlocks;
@@ -33,6 +46,14 @@ const SchemeCase kSchemeCases[] = {
     {1, true, {}, {}},     // "Skip Bad Blocks"
     {6, true, {}, {}},     // "Qualcomm MSM6100 style"
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
+    // "Skip_iMX51_2Kpage": one partition over the skip area; the tables at the device end.
+    {197, true,
+     {{"SMP Partition Number", 1}, {"SMP Partition 1 Start", 0}, {"SMP Partition 1 End", 0xFFFFFFFFu},
+      {"SMP Partition 1 Length", 28 * 2 * 2048}},
+     K9Small(2)},
+    {238, true, {}, K9Small(8)},  // "MTK Android Nand Writer 6516": the mark block on the last block
+    {242, true, {}, {}},          // "Skip With ReedSolomonECC"
+    {247, true, {}, {}},          // "Skip BBT"
 };
 
 const SchemeCase* CaseFor(uint32_t id) {
