@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "bbm/FlashBBT.h"
-#include "bbm/skip/pending_kit.h"
+#include "bbm/ByteFields.h"
 #include "ecc/hamming.h"
 
 namespace {

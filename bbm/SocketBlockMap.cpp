@@ -1,4 +1,5 @@
 #include "bbm/SocketBlockMap.h"
+#include "bbm/SchemeHelpers.h"
 
 
 void SocketBlockMap::Allocate(FlashProgAPI* api, uint32_t blocks, int line, const char* file, const char* text) {
@@ -41,7 +42,7 @@ void SocketBlockMap::FillSkip(BBMgr_Skip& scheme, uint32_t count) {
 void SocketBlockMap::PlaceTopDown(const BadBlockMgr& scheme, uint32_t first, uint32_t last) {
     for (uint32_t l = first; l <= last && l < m_blocks; ++l)
         for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-            Set(s, l, pending::GoodBlockDown(scheme, s, m_blocks - 1, m_blocks - 1 - l));
+            Set(s, l, scheme.GoodBlockDown(s, m_blocks - 1, m_blocks - 1 - l));
 }
 
 bool SocketBlockMap::GuardCollisions(const BadBlockMgr& scheme, uint32_t lowCount, uint32_t topFirst,

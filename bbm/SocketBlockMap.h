@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "bbm/BBMgr_Skip.h"
-#include "bbm/skip/pending_kit.h"
+#include "bbm/HostBuffer.h"
 
 class SocketBlockMap {
 public:

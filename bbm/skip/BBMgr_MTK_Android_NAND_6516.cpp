@@ -4,6 +4,8 @@
 
 #include "bbm/BBSchemeRegistration.h"
 #include "bbm/skip/BBMgr_MTK6516.h"
+#include "bbm/ByteFields.h"
+#include "bbm/SchemeHelpers.h"
 #include "platform/ose.h"
 
 const char BBMgr_MTK6516::MARK[41] = "RE-MARK BAD BLOCK MECHANISM IS ENABLED!!";

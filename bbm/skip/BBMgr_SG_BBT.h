@@ -5,7 +5,6 @@
 // all-0xFF image page there is not programmed, any other fails the socket.
 #pragma once
 #include "bbm/skip/BBMgr_Skip_Mapped.h"
-#include "bbm/skip/pending_kit.h"
 
 class BBMgr_SG_BBT : public BBMgr_Skip_Mapped {
 public:

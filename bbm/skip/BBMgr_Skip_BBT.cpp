@@ -24,7 +24,7 @@ int BBMgr_Skip_BBT::Initialize() {
     return 0;
 }
 
-uint32_t BBMgr_Skip_BBT::NumBlocksProgGet() { return pending::SkipBlockCount(*this); }
+uint32_t BBMgr_Skip_BBT::NumBlocksProgGet() { return SkipBlockCount(); }
 
 int BBMgr_Skip_BBT::mapblock() {
     uint32_t phys[MAX_SOCKET_NUM];

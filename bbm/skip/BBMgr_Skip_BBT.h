@@ -6,7 +6,8 @@
 // of the device out of programming.
 #pragma once
 #include "bbm/BBMgr_Skip.h"
-#include "bbm/skip/pending_kit.h"
+#include "bbm/ByteFields.h"
+#include "bbm/HostBuffer.h"
 
 class BBMgr_Skip_BBT : public BBMgr_Skip {
 public:

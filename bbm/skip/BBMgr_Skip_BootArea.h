@@ -8,7 +8,6 @@
 #pragma once
 #include "bbm/skip/BBMgr_Skip_Mapped.h"
 #include "bbm/skip/BootTable.h"
-#include "bbm/skip/pending_kit.h"
 
 class BBMgr_Skip_BootArea : public BBMgr_Skip_Mapped {
 public:

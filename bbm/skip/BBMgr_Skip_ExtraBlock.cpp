@@ -1,7 +1,8 @@
 #include "bbm/skip/BBMgr_Skip_ExtraBlock.h"
+#include "bbm/SchemeHelpers.h"
 
 
-uint32_t BBMgr_Skip_ExtraBlock::NumBlocksProgGet() { return pending::SkipBlockCount(*this) + 1; }
+uint32_t BBMgr_Skip_ExtraBlock::NumBlocksProgGet() { return SkipBlockCount() + 1; }
 
 void BBMgr_Skip_ExtraBlock::SwapBuff(uint8_t* buf, uint32_t len) {
     for (uint32_t i = 0; i + 1 < len; i += 2) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "bbm/BBMgr_Skip.h"
-#include "bbm/skip/pending_kit.h"
+#include "bbm/HostBuffer.h"
 
 class BBMgr_Skip_ExtraBlock : public BBMgr_Skip {
 public:

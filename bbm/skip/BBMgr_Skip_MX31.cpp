@@ -2,6 +2,7 @@
 #include "bbm/skip/BBMgr_Skip_MX31.h"
 
 #include "bbm/BBSchemeRegistration.h"
+#include "bbm/SchemeHelpers.h"
 #include "ecc/sector528.h"
 #include "platform/ose.h"
 

@@ -5,6 +5,7 @@
 
 #include "bbm/BBSchemeRegistration.h"
 #include "bbm/FlashBBT.h"
+#include "bbm/SchemeHelpers.h"
 #include "ecc/bch.h"
 #include "platform/ose.h"
 
@@ -17,7 +18,7 @@ BBMgr_Skip_iMX51_2Kpage::BBMgr_Skip_iMX51_2Kpage(BB_SCHEME_CTOR_PARAMS)
 
 int BBMgr_Skip_iMX51_2Kpage::Initialize() {
     BadBlockMgr::Initialize();
-    m_part_count = pending::SFValueGetRequired(*this, "SMP Partition Number", 1, kMaxPartitions, 438, __FILE__);
+    m_part_count = SFValueGetRequired("SMP Partition Number", 1, kMaxPartitions, 438, __FILE__);
     // Bytes of main area per block (spare bytes are not counted).
     const uint32_t B = m_pages_per_blk * m_main_bytes;
     if (B == 0) m_flashapi_p->ErrorRaise(ALGERR_BLOCK_RANGE, 475, __FILE__, nullptr);
@@ -32,9 +33,9 @@ int BBMgr_Skip_iMX51_2Kpage::Initialize() {
         m_part_start[j] = start / B;
         m_part_end[j] = (end + 1u) / B - 1u;  // all ones: to the device end
         m_part_length[j] = length / B + (length % B != 0 ? 1u : 0u);
-        if (m_part_end[j] >= m_dev_blocks && m_part_end[j] != pending::kNoBlock)
+        if (m_part_end[j] >= m_dev_blocks && m_part_end[j] != kNoBlock)
             m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 468, __FILE__, "Partition End Address exceeds device size.");
-        const uint64_t last = m_part_end[j] == pending::kNoBlock ? m_dev_blocks - 1ull : m_part_end[j];
+        const uint64_t last = m_part_end[j] == kNoBlock ? m_dev_blocks - 1ull : m_part_end[j];
         if (m_part_length[j] != 0 && static_cast<uint64_t>(m_part_start[j]) + m_part_length[j] - 1 > last)
             m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Partition Length exceeds its partition.");
     }
@@ -53,7 +54,7 @@ int BBMgr_Skip_iMX51_2Kpage::Initialize() {
     uint64_t after = 0;
     for (uint32_t j = 0; j < m_part_count; ++j) {
         const uint64_t dataEnd = static_cast<uint64_t>(m_part_start[j]) + m_part_length[j];
-        const uint64_t end = m_part_end[j] == pending::kNoBlock ? N : static_cast<uint64_t>(m_part_end[j]) + 1;
+        const uint64_t end = m_part_end[j] == kNoBlock ? N : static_cast<uint64_t>(m_part_end[j]) + 1;
         run(m_part_start[j], dataEnd, 1);
         run(dataEnd, end, 0);
         after = dataEnd > end ? dataEnd : end;

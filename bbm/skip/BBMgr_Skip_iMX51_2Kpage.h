@@ -9,7 +9,7 @@
 // record, 520..527 ECC_Skip_iMX51_8BYTE of bytes 0..519, the rest 0xFF.
 #pragma once
 #include "bbm/skip/BBMgr_Skip_Mapped.h"
-#include "bbm/skip/pending_kit.h"
+#include "bbm/HostBuffer.h"
 
 class BBMgr_Skip_iMX51_2Kpage : public BBMgr_Skip_Mapped {
 public:

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "bbm/skip/pending_kit.h"
+#include "bbm/ByteFields.h"
 
 class BootTable {
 public:

@@ -59,6 +59,16 @@ inline PageOut PageGet(bbmtest::SchemeKit& kit, uint32_t blk, uint32_t page) {
     return out;
 }
 
+// Where PageDataGetRead puts the page (a window holding the whole image).
+inline const uint8_t* PageRead(bbmtest::SchemeKit& kit, uint32_t blk, uint32_t page) {
+    ImagePageInfo ipi{};
+    ipi.beg_data_p = kit.Image().data();
+    ipi.end_data_p = kit.Image().data() + kit.Image().size() - 1;
+    uint8_t* rd = nullptr;
+    kit.Scheme()->PageDataGetRead(blk, page, rd, ipi);
+    return rd;
+}
+
 inline std::vector<uint8_t> Bytes(const uint8_t* p, size_t n) { return p == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(p, p + n); }
 
 // The image's own page.

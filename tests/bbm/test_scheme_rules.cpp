@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bbm/scheme_kit.h"
+#include "bbm/skip_test_util.h"
 #include "platform/ose.h"
 
 namespace {
@@ -21,16 +22,16 @@ using bbmtest::Geometry;
 using bbmtest::PatternGen;
 using bbmtest::SchemeKit;
 
-// 32 blocks of pages of 2,048 + 64 bytes, 4 allowed: the table schemes'
-// page layouts, windows to the device end.
-Geometry K9Small(uint32_t pages) {
+// 32 blocks of pages of 2,048 + 64 bytes (or 4,096 + 224), 4 allowed: the
+// table schemes' page layouts, windows to the device end.
+Geometry K9Small(uint32_t pages, uint32_t pageWords = 2048, uint32_t spareWords = 64) {
     Geometry g;
     g.dev_blocks = 32;
     g.image_blocks = 32;
     g.pages_per_blk = pages;
     g.blk_bad_max = 4;
-    g.page_size = 2048;
-    g.spare_words = 64;
+    g.page_size = pageWords;
+    g.spare_words = spareWords;
     return g;
 }
 
@@ -39,18 +40,36 @@ struct SchemeCase {
     bool avoidsBadBlocks;
     std::vector<std::pair<std::string, uint32_t>> params;
     Geometry geometry;
+    // Text job parameters (SFStringGet).
+    std::vector<std::pair<std::string, std::string>> texts = {};
+    // Fills the kit's image before the scheme is built, for schemes that read
+    // boot or partition tables out of the image (null: the kit's pattern).
+    void (*buildImage)(std::vector<uint8_t>& image, const Geometry& g) = nullptr;
+    // The scheme needs block 0 good on every socket (its random patterns
+    // keep block 0 good).
+    bool block0Good = false;
+    // The host's work space in bytes (0: the kit's 64 KiB).
+    uint32_t workspaceBytes = 0;
 };
 
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
     {1, true, {}, {}},     // "Skip Bad Blocks"
     {6, true, {}, {}},     // "Qualcomm MSM6100 style"
+    {84, true, {}, K9Small(2)},  // "Skip with DPS": the last four blocks top-down
+    // "Skip_MX31": the boot table in the image; the area and four copies in the work space.
+    {134, true, {}, K9Small(8), {}, skiptest::Mx31Image, false, 5 * 0x4200},
+    {166, true, {}, K9Small(2)},  // "Skip HCC EFFS"
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
+    // "Skip_MX51": its own page size, the boot structure in the image.
+    {177, true, {}, K9Small(4, 4096, 224), {}, skiptest::Mx51Image, false, 5 * 17280},
     // "Skip_iMX51_2Kpage": one partition over the skip area; the tables at the device end.
     {197, true,
      {{"SMP Partition Number", 1}, {"SMP Partition 1 Start", 0}, {"SMP Partition 1 End", 0xFFFFFFFFu},
       {"SMP Partition 1 Length", 28 * 2 * 2048}},
      K9Small(2)},
+    // "Skip_SG_BBT": the image erased where the layout has no place.
+    {227, true, {}, K9Small(2), {}, skiptest::SgImage},
     {238, true, {}, K9Small(8)},  // "MTK Android Nand Writer 6516": the mark block on the last block
     {242, true, {}, {}},          // "Skip With ReedSolomonECC"
     {247, true, {}, {}},          // "Skip BBT"
@@ -69,10 +88,7 @@ struct Exemption {
     uint32_t id;
     const char* reason;
 };
-const std::vector<Exemption> kExempt = {
-    {134, "its boot table needs an image builder and a work space of 84,480 bytes"},
-    {227, "its image must leave blocks N - M .. N - 3 erased: needs an image builder"},
-};
+const std::vector<Exemption> kExempt = {};
 
 TEST(SchemeRules, EveryRegisteredSchemeTakesPart) {
     for (int i = 0; i < BadBlockMgr::RegisteredCount(); ++i) {
@@ -109,7 +125,7 @@ struct Pattern {
     uint8_t active;
 };
 
-Pattern MakePattern(PatternGen& gen, const Geometry& g) {
+Pattern MakePattern(PatternGen& gen, const Geometry& g, bool block0Good) {
     Pattern p;
     p.info.assign(g.dev_blocks, 0);
     p.active = static_cast<uint8_t>(1 + gen.Below(15));
@@ -117,6 +133,7 @@ Pattern MakePattern(PatternGen& gen, const Geometry& g) {
         const uint32_t n = gen.Below(g.blk_bad_max + 3);
         for (uint32_t i = 0; i < n; ++i) p.info[gen.Below(g.dev_blocks)] |= static_cast<uint8_t>(1u << s);
     }
+    if (block0Good && !p.info.empty()) p.info[0] = 0;
     return p;
 }
 
@@ -134,9 +151,12 @@ TEST(SchemeRules, EveryKnownSchemeOverRandomPatterns) {
         for (int t = 0; t < kTrials; ++t) {
             SCOPED_TRACE(testing::Message() << "scheme id " << id << ", trial " << t);
             PatternGen gen(id * 1000u + static_cast<uint32_t>(t));
-            const Pattern pat = MakePattern(gen, c->geometry);
+            const Pattern pat = MakePattern(gen, c->geometry, c->block0Good);
             SchemeKit kit(c->geometry, pat.active);
             for (const auto& kv : c->params) kit.Host().values[kv.first] = kv.second;
+            for (const auto& kv : c->texts) kit.Host().strings[kv.first] = kv.second;
+            if (c->buildImage != nullptr) c->buildImage(kit.Image(), c->geometry);
+            if (c->workspaceBytes != 0) kit.Host().SetWorkspaceSize(c->workspaceBytes);
             kit.Build(id);
             kit.PowerUp(pat.info);
             const bbmtest::Layout layout = kit.Program();

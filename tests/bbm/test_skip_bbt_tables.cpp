@@ -101,6 +101,15 @@ TEST(IMX51, SmpSettingsRefused) {
         else
             EXPECT_TRUE(skiptest::RaisesCode([&] { kit.Build(197); }, ALGERR_GENERAL, kImxFile, c.text));
     }
+    // A partition without its End or Length.
+    for (const char* missing : {"End", "Length"}) {
+        SchemeKit kit(ImxGeometry());
+        kit.Host().values["SMP Partition Number"] = 1;
+        Partition(kit, 1, 0, 2 * B - 1, B);
+        kit.Host().values.erase(std::string("SMP Partition 1 ") + missing);
+        EXPECT_TRUE(bbmtest::RaisesError([&] { kit.Build(197); }, ALGERR_GENERAL, missing[0] == 'E' ? 446 : 447, kImxFile,
+                                         std::string("Missing parameter: SMP Partition 1 ") + missing));
+    }
     // No partition count at all; a 4,096-byte page.
     {
         SchemeKit kit(ImxGeometry());
@@ -267,6 +276,46 @@ TEST(SgBbt, TablesOnTheTwoHighestGoodBlocks) {
     // Page 2 comes from the image, which must reach the block.
     EXPECT_TRUE(bbmtest::RaisesError([&] { PageGet(kit, 2047, 2); }, ALGERR_BLOCK_RANGE, 993, "bbm/BadBlockMgr.cpp",
                                      ""));
+}
+
+TEST(SgBbt, WorkSpace) {
+    for (uint32_t bytes : {33792u, 33791u}) {
+        SchemeKit kit(skiptest::K9Geometry(64, 2, 2, 8));
+        kit.Host().SetWorkspaceSize(bytes);
+        if (bytes < 33792)
+            EXPECT_TRUE(bbmtest::RaisesError([&] { kit.Build(227); }, ALGERR_WORKSPACE, 421, kSgFile,
+                                             "Work Space not large enough, check Database !!!"));
+        else
+            EXPECT_NO_THROW(kit.Build(227));
+    }
+}
+
+// A low block whose skip meets a table block has none on that socket; the
+// socket fails when the host selects the block. With two table blocks at the
+// top, M - 1 or more bad blocks below the last low block make it meet one.
+TEST(TopDownTables, BadBlocksBelowTheTop) {
+    struct Case {
+        uint32_t id;
+        uint32_t bad;   // bad blocks 1 .. bad on socket 2
+        bool fails;
+    };
+    const Case cases[] = {{197, 8, true}, {197, 7, true}, {197, 6, false},
+                          {227, 8, true}, {227, 7, true}, {227, 6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id << ", " << c.bad << " bad");
+        SchemeKit kit(skiptest::K9Geometry(64, 64, 2, 8));
+        if (c.id == 197) {
+            kit.Host().values["SMP Partition Number"] = 1;
+            Partition(kit, 1, 0, 0xFFFFFFFFu, 56 * 2 * 2048);
+        }
+        skiptest::SgImage(kit.Image(), kit.Geo());
+        kit.Build(c.id);
+        std::vector<uint32_t> bad;
+        for (uint32_t b = 1; b <= c.bad; ++b) bad.push_back(b);
+        EXPECT_EQ(kit.PowerUp(Info(64, {{2, bad}})), bbmtest::PowerUpResult::Passed);
+        EXPECT_EQ(kit.FailedSockets(), c.fails ? 0x4 : 0x0);
+        EXPECT_EQ(bbmtest::CheckLayout(kit.Program(), kit.Info(), 64, true), "");
+    }
 }
 
 TEST(SgBbt, BlocksWithoutAPlace) {

@@ -197,21 +197,27 @@ TEST(Mtk6516, AListLongerThanThePageFails) {
     }
 }
 
-TEST(Mtk6516, ProgrammedOnlyWhenTheImageReachesTheMarkBlock) {
-    for (uint32_t image : {57u, 56u}) {
-        Geometry g = MtkGeometry();
-        g.image_blocks = image;
-        SchemeKit kit(g);
-        kit.Build(238);
-        kit.PowerUp({});
-        if (image == 56) {
-            EXPECT_TRUE(bbmtest::RaisesError([&] { kit.Program(); }, ALGERR_BLOCK_RANGE, 993, "bbm/BadBlockMgr.cpp", ""));
-            continue;
+// The extra block is programmed when the image reaches it (N - M + 1 = 57
+// blocks here); a window that stops short of it makes the page an error.
+TEST(MarkBlock, ProgrammedOnlyWhenTheImageReachesIt) {
+    for (uint32_t id : {238u, 242u}) {
+        for (uint32_t image : {57u, 56u}) {
+            SCOPED_TRACE(testing::Message() << id << ", image " << image);
+            Geometry g = MtkGeometry();
+            g.image_blocks = image;
+            SchemeKit kit(g);
+            kit.Build(id);
+            kit.PowerUp({});
+            if (image == 56) {
+                EXPECT_TRUE(
+                    bbmtest::RaisesError([&] { kit.Program(); }, ALGERR_BLOCK_RANGE, 993, "bbm/BadBlockMgr.cpp", ""));
+                continue;
+            }
+            bbmtest::Layout l = kit.Program();
+            ASSERT_EQ(l.blocks.size(), 57u);
+            EXPECT_EQ(l.blocks.back().phys[0], id == 238 ? 63u : 56u);
+            EXPECT_EQ(l.blocks.back().pages[0][0], id == 238 ? TextPage(2096) : skiptest::ImagePage(kit, 56, 0));
         }
-        bbmtest::Layout l = kit.Program();
-        ASSERT_EQ(l.blocks.size(), 57u);
-        EXPECT_EQ(l.blocks.back().phys[0], 63u);
-        EXPECT_EQ(l.blocks.back().pages[0][0], TextPage(2096));
     }
 }
 

@@ -102,6 +102,24 @@ void Mx31Image(std::vector<uint8_t>& img) {
 }
 
 const Case kCases[] = {
+    {"Skip with DPS: the header pages of the four highest good blocks", 84, {}, {1, 2, 3}, SkipPlace, nullptr,
+     [](Rig& r, int s, const std::vector<uint8_t>& img) {
+         // N = 8: logical blocks 4..7 top-down, page 0 patched, page 1 the image's.
+         for (uint32_t k = 0; k < 4; ++k) {
+             const std::vector<uint8_t> p = ChipPage(r, s, Down(s, k), 0);
+             EXPECT_EQ(LE32(p, 68), kBad[s].size()) << k;
+             EXPECT_EQ(ChipPage(r, s, Down(s, k), 1), ImagePage(img, 7 - k, 1)) << k;
+         }
+     }},
+    {"Skip HCC EFFS: the bad-block page in the first good block", 166, {}, {1, 2, 5, 7}, SkipPlace, nullptr,
+     [](Rig& r, int s, const std::vector<uint8_t>& img) {
+         const std::vector<uint8_t> p = ChipPage(r, s, 0, 63);
+         const uint8_t magic[4] = {0x42, 0x23, 0x1A, 0xBB};
+         EXPECT_EQ(std::memcmp(p.data(), magic, 4), 0);
+         EXPECT_EQ(p[8], kBad[s].size());
+         for (size_t i = 0; i < kBad[s].size(); ++i) EXPECT_EQ(p[10 + 2 * i], kBad[s][i]);
+         EXPECT_EQ(ChipPage(r, s, 0, 62), ImagePage(img, 0, 62));
+     }},
     {"Skip BBT: block 0 holds the socket's map", 247, {}, {1, 2, 5, 7}, SkipPlace, nullptr,
      [](Rig& r, int s, const std::vector<uint8_t>&) {
          const std::vector<uint8_t> p = ChipPage(r, s, 0, 0);
