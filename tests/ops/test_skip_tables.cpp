@@ -242,3 +242,23 @@ INSTANTIATE_TEST_SUITE_P(Engines, SkipTables,
                          });
 
 }  // namespace
+
+namespace {
+
+// A scheme that refuses the job in Initialize leaves the engine without the
+// buffers Initialize takes after it; a PowerDown then still ends cleanly.
+TEST(SkipTablesRefused, PowerDownAfterARefusedInitialize) {
+    Rig r;
+    r.host.SetParam("Bad block handling type", 197);  // without its partitions
+    r.Create();
+    try {
+        r.e->Initialize();
+        ADD_FAILURE() << "Initialize did not refuse the job";
+    } catch (const FlashProgError& e) {
+        EXPECT_EQ(e.Code(), ALGERR_GENERAL);
+        EXPECT_EQ(e.Text(), "Missing parameter: SMP Partition Number");
+    }
+    EXPECT_NO_THROW(r.e->PowerDown());
+}
+
+}  // namespace
