@@ -14,6 +14,12 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/UBARBAAreaCheck.cpp
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmPages.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/FlashBBT.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/SG_BBTPages.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/SocketBlockMap.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/skip/BBMgr_Skip_ExtraBlock.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/skip/BBMgr_Skip_Mapped.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/skip/BBMgr_Skip_BootArea.cpp
   ${CMAKE_SOURCE_DIR}/bbm/mtk/MtkCommon.cpp
 )
 set(NAND_BBM_SOURCES ${NAND_BBM_SCHEME_SOURCES} ${NAND_BBM_FRAMEWORK_SOURCES})

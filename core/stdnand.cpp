@@ -750,11 +750,13 @@ void StdNand::PowerDown() {
         }
     }
     if (diff) MisCompare(AlgorithmTypes::DEV_OP_READ, static_cast<uint8_t>(diff), 0, 0);
-    memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
-    memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
+    // An Initialize that ended with an error (a refused scheme) leaves
+    // buffers it had not taken yet.
+    if (m_PrimaryBadBlockInfo_p) memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
+    if (m_SecondaryBadBlockInfo_p) memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
     delete[] m_ScannedBadBlockInfo_p;
     m_ScannedBadBlockInfo_p = nullptr;
-    memset(m_MarkBadPage, 0xFF, m_PageBytes);
+    if (m_MarkBadPage) memset(m_MarkBadPage, 0xFF, m_PageBytes);
     m_bb_mgr_p->CleanUpGetBlocksToMarkBad(m_MarkBadCounts, m_MarkBadLists);
     CeSet(PIN_LEVEL_HIGH);
     api->PinLevelSet(PIN_WP, PIN_LEVEL_LOW, 0, 0);

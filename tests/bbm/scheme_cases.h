@@ -27,6 +27,8 @@ struct SchemeCase {
     // (the target's boot or control blocks): runs in which every socket
     // must pass keep those blocks good.
     uint32_t goodFirstBlocks = 0;
+    // The host's work space in bytes (0: the kit's 64 KiB).
+    uint32_t workspaceBytes = 0;
 };
 
 // The row of a scheme id, or null.

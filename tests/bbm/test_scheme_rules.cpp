@@ -14,6 +14,7 @@
 
 #include "bbm/scheme_cases.h"
 #include "bbm/scheme_kit.h"
+#include "bbm/skip_test_util.h"
 #include "mtk_image.h"
 #include "platform/ose.h"
 
@@ -22,6 +23,19 @@ namespace {
 using bbmtest::Geometry;
 using bbmtest::PatternGen;
 using bbmtest::SchemeKit;
+
+// 32 blocks of pages of 2,048 + 64 bytes (or 4,096 + 224), 4 allowed: the
+// table schemes' page layouts, windows to the device end.
+Geometry K9Small(uint32_t pages, uint32_t pageWords = 2048, uint32_t spareWords = 64) {
+    Geometry g;
+    g.dev_blocks = 32;
+    g.image_blocks = 32;
+    g.pages_per_blk = pages;
+    g.blk_bad_max = 4;
+    g.page_size = pageWords;
+    g.spare_words = spareWords;
+    return g;
+}
 
 using bbmtest::SchemeCase;
 
@@ -148,12 +162,28 @@ const SchemeCase kSchemeCases[] = {
                  {"BootCode SizeBlock", 3}, {"Partition Table Format start size", 0}}, kGbbm22Geo},
     {146, true, {}, {}, {}, nullptr, false, 2},  // "EMP File System for SDKR2A": control blocks 0 and 1
     {209, true, {}, {}},   // "Block 0 Only"
+    {84, true, {}, K9Small(2)},  // "Skip with DPS": the last four blocks top-down
+    // "Skip_MX31": the boot table in the image; the area and four copies in the work space.
+    {134, true, {}, K9Small(8), {}, skiptest::Mx31Image, false, 0, 5 * 0x4200},
+    {166, true, {}, K9Small(2)},  // "Skip HCC EFFS"
+    // "Skip_MX51": its own page size, the boot structure in the image.
+    {177, true, {}, K9Small(4, 4096, 224), {}, skiptest::Mx51Image, false, 0, 5 * 17280},
+    // "Skip_iMX51_2Kpage": one partition over the skip area; the tables at the device end.
+    {197, true,
+     {{"SMP Partition Number", 1}, {"SMP Partition 1 Start", 0}, {"SMP Partition 1 End", 0xFFFFFFFFu},
+      {"SMP Partition 1 Length", 28 * 2 * 2048}},
+     K9Small(2)},
     {178, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style"
+    // "Skip_SG_BBT": the image erased where the layout has no place.
+    {227, true, {}, K9Small(2), {}, skiptest::SgImage},
     {185, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style V306"
     {251, true, {}, {}},   // "Skip BCH24-EC"
     // "Skip with Check image ECC" puts logical block 0 on block 0 even when
     // it is bad: its patterns keep block 0 good.
     {254, true, {}, {}, {}, nullptr, true},
+    {238, true, {}, K9Small(8)},  // "MTK Android Nand Writer 6516": the mark block on the last block
+    {242, true, {}, {}},          // "Skip With ReedSolomonECC"
+    {247, true, {}, {}},          // "Skip BBT"
 };
 
 const SchemeCase* CaseFor(uint32_t id) {
@@ -243,6 +273,7 @@ TEST(SchemeRules, EveryKnownSchemeOverRandomPatterns) {
             for (const auto& kv : c->params) kit.Host().values[kv.first] = kv.second;
             for (const auto& kv : c->texts) kit.Host().strings[kv.first] = kv.second;
             if (c->buildImage != nullptr) c->buildImage(kit.Image(), c->geometry);
+            if (c->workspaceBytes != 0) kit.Host().SetWorkspaceSize(c->workspaceBytes);
             kit.Build(id);
             kit.PowerUp(pat.info);
             const bbmtest::Layout layout = kit.Program();
