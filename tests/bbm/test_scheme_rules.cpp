@@ -39,8 +39,23 @@ struct SchemeCase {
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
     {1, true, {}, {}},     // "Skip Bad Blocks"
+    // "Techsonic Mode4 style" / "Mode5 style": an image that leaves room
+    // for the table block on a socket with all its allowed bad blocks.
+    {53, true, {}, Geometry{64, 40}},
+    {72, true, {}, Geometry{64, 40}},
+    {39, true, {}, {}},    // "Skip PalmOne"
+    // "1000 Logical Block Skip" / "2.0": at most 24 listed bad blocks, the
+    // spare blocks of a zone (more in the last zone walk past the device
+    // end, which raises error 40 for every socket, failed or not).
+    {21, true, {}, Geometry{2048, 2048, 1, 24}},
+    {54, true, {}, Geometry{2048, 2048, 1, 24}},
     {6, true, {}, {}},     // "Qualcomm MSM6100 style"
+    {127, true, {}, Geometry{2048, 16, 64, 40, 2048, 64}},  // "PAN No Map style"
+    // "BBM_ReadBack": listed bad blocks are neither read nor written; it fails
+    // no socket, so its lists must hold every bad block.
+    {140, true, {}, Geometry{64, 64, 4, 64}},
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
+    {169, true, {}, Geometry{2048, 16, 64, 40, 2048, 64}},  // "PAN No Map Config style"
 };
 
 const SchemeCase* CaseFor(uint32_t id) {
