@@ -422,3 +422,48 @@ TEST_F(RunJob, FaultsTheJobNeverReachedAreNamed) {
                                    "\"flip:0:20:5:2\"\n  ]"),
               std::string::npos);
 }
+
+// The zone, boot-area, read-back, table-block and table-page schemes chosen
+// by id in a job file: each erases, programs and verifies a chip whose block
+// 1 is marked at spare byte 53 of pages 0 and 1 (where "1000 Logical Block
+// Skip" looks with "Bad Block Marker Offset" 1; the others look at byte 0 and
+// find no bad block).
+TEST(RunJobSchemes, ChosenByIdInAJobFile) {
+    struct Case {
+        const char* job;
+        const char* name;
+        const char* bad;
+    } cases[] = {
+        {"Bad block handling type = 53\n", "Techsonic Mode4 style", "bad blocks: none\n"},
+        {"Bad block handling type = 72\n", "Techsonic Mode5 style", "bad blocks: none\n"},
+        {"Bad block handling type = 39\n", "Skip PalmOne", "bad blocks: none\n"},
+        {"Bad block handling type = 21\nBad Block Marker Offset = 1\n", "1000 Logical Block Skip", "bad blocks: 1\n"},
+        {"Bad block handling type = 54\n", "1000 Logical Block Skip 2.0", "bad blocks: none\n"},
+        {"Bad block handling type = 127\n", "PAN No Map style", "bad blocks: none\n"},
+        {"Bad block handling type = 140\n", "BBM_ReadBack", "bad blocks: none\n"},
+        {"Bad block handling type = 169\n\"# of Allowable Bad Blocks in Boot Area\" = 10\n", "PAN No Map Config style",
+         "bad blocks: none\n"},
+    };
+    TestDir d;
+    const std::string chips = d / "chips", job = d / "job.txt", image = d / "image.bin";
+    std::string out, err;
+    const std::vector<uint8_t> img = MakeImage(2);
+    WriteFile(image, std::string(img.begin(), img.end()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // New chips each time: a scheme that finds no mark erases block 1.
+        std::filesystem::remove_all(chips);
+        ASSERT_EQ(Nandprog({"chips", "new", chips, "--sockets", "1", "--bad", "0:1", "--mark", "bytes:53"}, &out, &err),
+                  0)
+            << err;
+        WriteFile(job, c.job);
+        const std::string report = d / "report.json";
+        int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "erase,program,verify", "--blocks",
+                           "4", "--fpga", "0x0008", "--report", report},
+                          &out, &err);
+        ASSERT_EQ(rc, 0) << out << err;
+        EXPECT_NE(out.find("socket index 0 (socket 4): pass"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.bad), std::string::npos) << out;
+        EXPECT_NE(ReadAll(report).find(std::string("\"Bad blocking scheme = ") + c.name + "\""), std::string::npos);
+    }
+}

@@ -130,9 +130,19 @@ std::vector<std::pair<std::string, uint32_t>> MtkWctParams() {
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
     {1, true, {}, {}},     // "Skip Bad Blocks"
+    // "Techsonic Mode4 style" / "Mode5 style": an image that leaves room
+    // for the table block on a socket with all its allowed bad blocks.
+    {53, true, {}, Geometry{64, 40}},
+    {72, true, {}, Geometry{64, 40}},
     {33, true, With(kGbbmAreas, {{"OS: Start block", 0}, {"OS: Number of blocks", 0}}), kGbbm20Geo},
     {28, true, With(kGbbmAreas, {{"OS: Start block", 0}, {"OS: Number of blocks", 0},
                                  {"LPCB location in image file", 1}}), kGbbm20Geo},
+    {39, true, {}, {}},    // "Skip PalmOne"
+    // "1000 Logical Block Skip" / "2.0": at most 24 listed bad blocks, the
+    // spare blocks of a zone (more in the last zone walk past the device
+    // end, which raises error 40 for every socket, failed or not).
+    {21, true, {}, Geometry{2048, 2048, 1, 24}},
+    {54, true, {}, Geometry{2048, 2048, 1, 24}},
     {6, true, {}, {}},     // "Qualcomm MSM6100 style"
     {95, true, With(kGbbmAreas, {{"NumOfPartEntry", 1}, {"Partition 1 ID", 1}, {"Partition 1 Attribute", 2},
                                  {"Partition 1 Start", 0}, {"Partition 1 Length", 40}, {"EPIAID", 7},
@@ -153,6 +163,10 @@ const SchemeCase kSchemeCases[] = {
     {186, true, {{"Disable Zorbex", 1}}, {}},  // "Skip bad blocks MLC5"
     {150, true, {}, {}},   // "Magellan Navigation large blocks"
     {139, true, {{"Disable Zorbex", 1}}, {}},  // "Skip bad blocks MLC3"
+    {127, true, {}, Geometry{2048, 16, 64, 40, 2048, 64}},  // "PAN No Map style"
+    // "BBM_ReadBack": listed bad blocks are neither read nor written; it fails
+    // no socket, so its lists must hold every bad block.
+    {140, true, {}, Geometry{64, 64, 4, 64}},
     {157, true, MtkFdmParams(true), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK NAND FDM 4.5"
     {77, true, With(kGbbmAreas, {{"Partition 1 ID", 1}, {"Partition 1 Attribute", 2}, {"Partition 1 Start", 0},
                                  {"Partition 1 Length", 40}, {"Partition Table Format start size", 0}}),
@@ -176,6 +190,7 @@ const SchemeCase kSchemeCases[] = {
     {178, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style"
     // "Skip_SG_BBT": the image erased where the layout has no place.
     {227, true, {}, K9Small(2), {}, skiptest::SgImage},
+    {169, true, {}, Geometry{2048, 16, 64, 40, 2048, 64}},  // "PAN No Map Config style"
     {185, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style V306"
     {251, true, {}, {}},   // "Skip BCH24-EC"
     // "Skip with Check image ECC" puts logical block 0 on block 0 even when
