@@ -33,7 +33,22 @@ const Row kRegistry[] = {
     {1, "None", 0, "bbm/BBMgr_None.cpp"},
     {2, "Skip Bad Blocks", 1, "bbm/BBMgr_Skip.cpp"},
     {16, "Qualcomm MSM6100 style", 6, "bbm/BBMgr_Qualcomm.cpp"},
+    {17, "Qualcomm Multiple Partition style", 26, "bbm/partition/BBMgr_QualcommMPF.cpp"},
+    {23, "Generic Multiple Partition", 116, "bbm/partition/BBMgr_GenericMPF.cpp"},
+    {24, "X-Loader Skip", 114, "bbm/partition/BBMgr_X-Loader_Skip.cpp"},
+    {25, "Qualcomm Multiple Partition v2.1", 115, "bbm/partition/BBMgr_QualcommMPF_21.cpp"},
+    {34, "Marvell File System", 105, "bbm/partition/BBMgr_Marvell.cpp"},
+    {37, "NFC MPF", 129, "bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp"},
+    {51, "Infinion Multiple Partitions style", 136, "bbm/partition/BBMgr_InfinionMPF.cpp"},
+    {52, "Multiple Parition Skip for MLC", 153, "bbm/partition/BBMgr_SkipMPF_MLC.cpp"},
     {62, "Skip with Atmel BBM Largepage", 181, "bbm/skip/BBMgr_Skip_Atmel_Largepage.cpp"},
+    {63, "BroadCom XOR Remapping", 86, "bbm/partition/BBMgr_BH200_Broadcom.cpp"},
+    {68, "Harman Multiple Partition style", 190, "bbm/partition/BBMgr_HarmanMPF.cpp"},
+    {83, "Qualcomm Multiple Partition style", 217, "bbm/partition/BBMgr_Skip_MPF_OMAP.cpp"},
+    {86, "QMP with Special BB Mark", 219, "bbm/partition/BBMgr_QMPwithSpecialBBM.cpp"},
+    {87, "NComputing L300 0.4", 182, "bbm/partition/BBMgr_NC_L300_04.cpp"},
+    {89, "Harman Multiple Partition V2 style", 221, "bbm/partition/BBMgr_HarmanMPF_V2.cpp"},
+    {98, "QMP with BRCM ECC", 231, "bbm/partition/BBMgr_QMPBRCMECC.cpp"},
 };
 
 TEST(Registry, HoldsEverySchemeInTableOrder) {

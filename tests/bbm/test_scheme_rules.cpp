@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bbm/partition/qmp_scheme_cases.h"
 #include "bbm/scheme_kit.h"
 #include "platform/ose.h"
 
@@ -40,7 +41,22 @@ const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
     {1, true, {}, {}},     // "Skip Bad Blocks"
     {6, true, {}, {}},     // "Qualcomm MSM6100 style"
+    {26, true, qmptest::ThreePartitions(), {}},   // "Qualcomm Multiple Partition style"
+    {116, true, qmptest::ThreePartitions(), {}},  // "Generic Multiple Partition"
+    {114, true, qmptest::ThreePartitions(), {}},  // "X-Loader Skip"
+    {115, true, qmptest::ThreeOffsetPartitions(Geometry(), false, 1), {}},  // "Qualcomm Multiple Partition v2.1"
+    {105, true, qmptest::ThreePartitions(), {}},  // "Marvell File System"
+    {129, true, qmptest::ThreePartitions(), {}},  // "NFC MPF"
+    {136, true, qmptest::ThreePartitions("IMP Partition %u"), {}},  // "Infinion Multiple Partitions style"
+    {153, true, qmptest::ThreePartitions(), {}},  // "Multiple Parition Skip for MLC"
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
+    {86, true, qmptest::ThreeViewPartitions(), qmptest::XorWindowDevice()},  // "BroadCom XOR Remapping"
+    {190, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition style"
+    {217, true, qmptest::ThreePartitions(), {}},  // "Qualcomm Multiple Partition style"
+    {219, true, qmptest::ThreePartitions(), {}},  // "QMP with Special BB Mark"
+    {182, true, qmptest::ThreeOffsetPartitions(Geometry(), true, 0), {}},  // "NComputing L300 0.4"
+    {221, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition V2 style"
+    {231, true, qmptest::ThreePartitions(), {}},  // "QMP with BRCM ECC"
 };
 
 const SchemeCase* CaseFor(uint32_t id) {
