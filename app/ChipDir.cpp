@@ -78,7 +78,8 @@ std::vector<std::vector<uint32_t>> FactoryBadBlocks(const ChipsNewOptions& o) {
 
 namespace {
 
-bool WriteChip(const std::string& path, const std::vector<uint32_t>& bad, bool full, std::string* error) {
+bool WriteChip(const std::string& path, const std::vector<uint32_t>& bad, const ChipsNewOptions& o,
+               std::string* error) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         *error = "cannot create chip file " + path;
@@ -86,9 +87,14 @@ bool WriteChip(const std::string& path, const std::vector<uint32_t>& bad, bool f
     }
     std::vector<uint8_t> blank(kBlockBytes, 0xFF);
     std::vector<uint8_t> marked(blank);
-    if (full) {
+    if (o.mark_full) {
         std::fill(marked.begin() + 2048, marked.begin() + kPageBytes, 0x00);
         std::fill(marked.begin() + kPageBytes + 2048, marked.begin() + 2 * kPageBytes, 0x00);
+    } else if (!o.mark_bytes.empty()) {
+        for (uint32_t b : o.mark_bytes) {
+            marked[2048 + b] = 0x00;
+            marked[kPageBytes + 2048 + b] = 0x00;
+        }
     } else {
         marked[2048] = 0x00;
     }
@@ -125,7 +131,7 @@ bool CreateChips(const ChipsNewOptions& o, const std::vector<std::vector<uint32_
     bool ok = true;
     for (int s = 0; s < o.sockets && ok; ++s) {
         tmp.push_back(ChipFilePath(o.dir, s) + ".tmp");
-        ok = WriteChip(tmp.back(), bad[static_cast<size_t>(s)], o.mark_full, error);
+        ok = WriteChip(tmp.back(), bad[static_cast<size_t>(s)], o, error);
     }
     for (int s = 0; s < o.sockets && ok; ++s) {
         fs::rename(tmp[static_cast<size_t>(s)], ChipFilePath(o.dir, s), ec);

@@ -26,6 +26,24 @@ bool ParseNumber(const std::string& s, uint32_t* out) {
     return true;
 }
 
+// Reads a double-quoted text starting at s[*i] (the opening quote): \" and
+// \\ stand for a quote and a backslash. Leaves *i after the closing quote;
+// false when the text is not closed on the line.
+bool ParseQuoted(const std::string& s, size_t* i, std::string* out) {
+    for (++*i; *i < s.size(); ++*i) {
+        char c = s[*i];
+        if (c == '\\' && *i + 1 < s.size() && (s[*i + 1] == '"' || s[*i + 1] == '\\')) {
+            *out += s[++*i];
+        } else if (c == '"') {
+            ++*i;
+            return true;
+        } else {
+            *out += c;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool JobFile::Parse(const std::string& content, std::string* error) {
@@ -50,13 +68,26 @@ bool JobFile::Parse(const std::string& content, std::string* error) {
             if (nl == content.size()) break;
             continue;
         }
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) return fail("expected 'name = value': no '=' in \"" + t + "\"");
         JobParam p;
         p.line = lineno;
-        p.name = Trim(line.substr(0, eq));
-        if (p.name.empty()) return fail("missing parameter name before '='");
-        if (p.name.find('#') != std::string::npos) return fail("'#' in the parameter name \"" + p.name + "\"");
+        size_t eq;
+        if (t[0] == '"') {
+            // A quoted name: may hold '#' and '=', kept exactly as quoted.
+            size_t i = line.find('"');
+            if (!ParseQuoted(line, &i, &p.name)) return fail("unterminated parameter name " + t);
+            while (i < line.size() && IsBlank(line[i])) ++i;
+            if (i == line.size() || line[i] != '=')
+                return fail("expected '=' after the parameter name \"" + p.name + "\"");
+            if (p.name.empty()) return fail("missing parameter name before '='");
+            eq = i;
+        } else {
+            eq = line.find('=');
+            if (eq == std::string::npos) return fail("expected 'name = value': no '=' in \"" + t + "\"");
+            p.name = Trim(line.substr(0, eq));
+            if (p.name.empty()) return fail("missing parameter name before '='");
+            if (p.name.find('#') != std::string::npos)
+                return fail("'#' in the parameter name \"" + p.name + "\" (write a name holding '#' in double quotes)");
+        }
         std::string rest = line.substr(eq + 1);
         size_t i = 0;
         while (i < rest.size() && IsBlank(rest[i])) ++i;
@@ -64,21 +95,7 @@ bool JobFile::Parse(const std::string& content, std::string* error) {
         std::string tail;
         if (rest[i] == '"') {
             p.is_text = true;
-            ++i;
-            bool closed = false;
-            for (; i < rest.size(); ++i) {
-                char c = rest[i];
-                if (c == '\\' && i + 1 < rest.size() && (rest[i + 1] == '"' || rest[i + 1] == '\\')) {
-                    p.text += rest[++i];
-                } else if (c == '"') {
-                    closed = true;
-                    ++i;
-                    break;
-                } else {
-                    p.text += c;
-                }
-            }
-            if (!closed) return fail("unterminated text for \"" + p.name + "\"");
+            if (!ParseQuoted(rest, &i, &p.text)) return fail("unterminated text for \"" + p.name + "\"");
             tail = rest.substr(i);
         } else {
             size_t hash = rest.find('#', i);

@@ -5,7 +5,10 @@
 // the quotes stand for a quote and a backslash). '#' starts a comment outside
 // a text. Names are kept exactly as written between the line start and the
 // '=' (leading and trailing blanks dropped): the system asks for parameters by
-// their exact names, blanks and colons included.
+// their exact names, blanks and colons included. A name holding '#' or '='
+// is written in double quotes, with the same escapes as a text:
+//     "# of Allowable Bad Blocks in Boot Area" = 5
+// Negative numbers are refused: "none" is written 0xFFFFFFFF.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -42,7 +42,20 @@ int RunChipsNew(const ChipsNewOptions& o, std::ostream& out, std::ostream& err) 
             out << sep << b;
             sep = ", ";
         }
-        out << (o.mark_full ? " (mark: spare of pages 0 and 1 all 0x00)" : " (mark: byte 2048 of page 0)") << "\n";
+        if (o.mark_full) {
+            out << " (mark: spare of pages 0 and 1 all 0x00)";
+        } else if (o.mark_bytes.empty()) {
+            out << " (mark: byte 2048 of page 0)";
+        } else {
+            out << " (mark: spare byte(s)";
+            sep = " ";
+            for (uint32_t b : o.mark_bytes) {
+                out << sep << b;
+                sep = ", ";
+            }
+            out << " of pages 0 and 1)";
+        }
+        out << "\n";
     }
     return kExitPassed;
 }

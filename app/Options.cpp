@@ -1,5 +1,7 @@
 #include "app/Options.h"
 
+#include <algorithm>
+
 namespace nandprog {
 
 const char* OpName(Op op) {
@@ -18,9 +20,10 @@ const char* UsageText() {
     return "usage:\n"
            "  nandprog schemes\n"
            "  nandprog chips new DIR [--sockets 1..4] [--bad SOCKET:BLOCK,...] [--random-bad N --seed S]\n"
-           "                         [--mark full|byte0]\n"
+           "                         [--mark full|byte0|bytes:LIST]\n"
+           "    LIST: comma list of spare-area bytes 0 to 63, set to 0x00 in pages 0 and 1\n"
            "  nandprog run JOBFILE --chips DIR [--image FILE] [--ops LIST] [--out DIR] [--report FILE]\n"
-           "               [--fpga CODE] [--blocks N] [--fault SPEC]...\n"
+           "               [--fpga CODE] [--blocks N] [--read-socket SOCKET] [--fault SPEC]...\n"
            "    LIST: comma list of idcheck, blankcheck, erase, program, verify, read\n"
            "          (default erase,program,verify)\n"
            "    SPEC: program:SOCKET:BLOCK[:PAGE]  erase:SOCKET:BLOCK  busy:SOCKET  absent:SOCKET\n"
@@ -187,10 +190,22 @@ bool ParseChipsNew(const std::vector<std::string>& a, size_t i, ChipsNewOptions*
             o->have_seed = true;
         } else if (s == "--mark") {
             if (!value(&v)) return false;
-            if (v == "full") o->mark_full = true;
-            else if (v == "byte0") o->mark_full = false;
-            else {
-                *error = "--mark \"" + v + "\" is not full or byte0";
+            o->mark_bytes.clear();
+            if (v == "full") {
+                o->mark_full = true;
+            } else if (v == "byte0") {
+                o->mark_full = false;
+            } else if (v.rfind("bytes:", 0) == 0) {
+                o->mark_full = false;
+                for (const std::string& item : Split(v.substr(6), ',')) {
+                    if (!ParseUnsigned(item, kPageBytes - 2048 - 1, &n)) {
+                        *error = "--mark \"" + v + "\": spare byte \"" + item + "\" is not 0 to 63";
+                        return false;
+                    }
+                    o->mark_bytes.push_back(static_cast<uint32_t>(n));
+                }
+            } else {
+                *error = "--mark \"" + v + "\" is not full, byte0 or bytes:LIST";
                 return false;
             }
         } else if (!s.empty() && s[0] == '-') {
@@ -262,6 +277,12 @@ bool ParseRun(const std::vector<std::string>& a, size_t i, RunOptions* o, std::s
             }
             o->blocks = static_cast<uint32_t>(n);
             o->have_blocks = true;
+        } else if (s == "--read-socket") {
+            if (!value(&v)) return false;
+            if (!ParseSocket(v, &o->read_socket)) {
+                *error = "--read-socket \"" + v + "\" is not a socket index 0 to 3";
+                return false;
+            }
         } else if (s == "--fault") {
             if (!value(&v)) return false;
             Fault f{};
@@ -284,6 +305,10 @@ bool ParseRun(const std::vector<std::string>& a, size_t i, RunOptions* o, std::s
     }
     if (!have_chips) {
         *error = "run needs --chips DIR";
+        return false;
+    }
+    if (o->read_socket >= 0 && std::find(o->ops.begin(), o->ops.end(), Op::Read) == o->ops.end()) {
+        *error = "--read-socket needs the read operation in --ops";
         return false;
     }
     return true;

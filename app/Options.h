@@ -37,7 +37,12 @@ struct ChipsNewOptions {
     bool have_random = false;
     uint64_t seed = 0;
     bool have_seed = false;
-    bool mark_full = true;  // false: byte0
+    // Factory-bad marks: mark_full puts 0x00 over the whole spare area of
+    // pages 0 and 1; otherwise mark_bytes lists the spare bytes set to 0x00
+    // in pages 0 and 1 (--mark bytes:LIST), and when it is empty only spare
+    // byte 0 of page 0 is (--mark byte0).
+    bool mark_full = true;
+    std::vector<uint32_t> mark_bytes;
 };
 
 struct RunOptions {
@@ -51,6 +56,7 @@ struct RunOptions {
     bool have_fpga = false;
     uint32_t blocks = kBlocks;  // --blocks: the first N blocks only
     bool have_blocks = false;
+    int read_socket = -1;  // --read-socket: the socket index read; -1: the first still in the job
     std::vector<Fault> faults;
 };
 

@@ -135,6 +135,9 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
                         o.chips_dir + " has chips for " + std::to_string(sockets) + " socket(s)");
     bool reads = std::find(o.ops.begin(), o.ops.end(), Op::Read) != o.ops.end();
     if (reads && o.out_dir.empty()) return fail("the read operation needs --out DIR for what it reads");
+    if (o.read_socket >= sockets)
+        return fail("--read-socket " + std::to_string(o.read_socket) + ", but " + o.chips_dir + " has chips for " +
+                    std::to_string(sockets) + " socket(s)");
     if (o.have_fpga && (o.fpga & 0x00FF0000u))
         return fail("--fpga " + Hex(o.fpga, 4) + ": the design code is 16 bits (revision in bits 24-31)");
 
@@ -257,8 +260,14 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
                 uint8_t active = host.ActiveMask();
                 if (active == 0) break;  // every socket failed
                 if (op == Op::Read) {
-                    // Read reads one socket: the first still in the job.
-                    read_socket = 0;
+                    // Read reads one socket: --read-socket, or the first still
+                    // in the job.
+                    if (o.read_socket >= 0 && !(active & (1u << o.read_socket))) {
+                        load_error = "--read-socket " + std::to_string(o.read_socket) +
+                                     ": that socket is no longer in the job (it failed), nothing read";
+                        break;
+                    }
+                    read_socket = o.read_socket >= 0 ? o.read_socket : 0;
                     while (!(active & (1u << read_socket))) ++read_socket;
                     host.SetSockets(static_cast<uint8_t>(1u << read_socket));
                     host.SetReadSocket(read_socket);

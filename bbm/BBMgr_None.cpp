@@ -4,15 +4,11 @@
 #include "bbm/BBSchemeRegistration.h"
 #include "platform/ose.h"
 
-namespace {
-const char kFile[] = "bbm/BBMgr_None.cpp";
-}
-
 BBMgr_None::BBMgr_None(BB_SCHEME_CTOR_PARAMS) : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {
     uint32_t option = 0;
     if (m_flashapi_p != nullptr && m_flashapi_p->SFValueGet("Bad Block Marker Offset", &option) != 0 && option == 1) {
         if (m_page_size != 2048)
-            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 108, kFile, "Invalid setting for \"BB Marker Offset\"");
+            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 108, __FILE__, "Invalid setting for \"BB Marker Offset\"");
         m_bbmark_offset = 48;
     }
 }

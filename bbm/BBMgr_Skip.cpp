@@ -4,16 +4,12 @@
 #include "bbm/BBSchemeRegistration.h"
 #include "platform/ose.h"
 
-namespace {
-const char kFile[] = "bbm/BBMgr_Skip.cpp";
-}
-
 BBMgr_Skip::~BBMgr_Skip() { dbgprintf("BBMgr_Skip: dtor\n"); }
 
 int BBMgr_Skip::BlockNumTranslate(uint32_t logical, uint32_t* phys) { return BlockNumTranslate(logical, phys, 0); }
 
 int BBMgr_Skip::BlockNumTranslate(uint32_t logical, uint32_t* phys, uint32_t startBlk) {
-    SkipWalkAllSockets(logical, phys, startBlk, 209, kFile);
+    SkipWalkAllSockets(logical, phys, startBlk, 209, __FILE__);
     return 0;
 }
 

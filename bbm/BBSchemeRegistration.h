@@ -8,8 +8,8 @@
 // `_BBUniqueID`, `_fpBBSchemeCtr` and `_BBDummy`, its query function
 // `QueryBBScheme`, and the static initialiser that hands that function to
 // BadBlockMgr::AddBBScheme. The registry keeps the schemes in the order the
-// initialisers run, which is the link order of the scheme sources
-// (bbm/sources.cmake).
+// initialisers run, which is the link order of the scheme sources: the
+// registry order of the manifest bbm/schemes.cmake.
 //
 // `_BBFileName` is the source's path relative to the project root (the bbm
 // sources are compiled with their path prefix mapped away), the same text the

@@ -16,7 +16,6 @@
 
 namespace {
 
-const char kFile[] = "bbm/BadBlockMgr.cpp";
 constexpr int kEvtLineMax = 85;
 
 void EnsurePhapiInitialized() {
@@ -149,7 +148,7 @@ BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, const char* name) 
     uint32_t id = 0;
     if (api->SFValueGet(paramName, &id) == 0) {
         std::string msg = FormatText("Missing parameter: %s", paramName);
-        api->ErrorRaise(ALGERR_GENERAL, 395, kFile, msg.c_str());
+        api->ErrorRaise(ALGERR_GENERAL, 395, __FILE__, msg.c_str());
     }
 
     BBQueryFunc chosen = nullptr;
@@ -162,18 +161,18 @@ BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, const char* name) 
     if (chosen == nullptr) {
         std::string unsupported = std::string("Unsupported ") + paramName;
         std::string msg = FormatText("%s ID=0x%2X", unsupported.c_str(), static_cast<unsigned>(id));
-        api->ErrorRaise(ALGERR_GENERAL, 404, kFile, msg.c_str());
+        api->ErrorRaise(ALGERR_GENERAL, 404, __FILE__, msg.c_str());
     }
 
     void* slot = nullptr;
     if (!chosen(BB_SUPPORT_QUERY_SCHEME_NAME, &slot) || slot == nullptr)
-        api->ErrorRaise(ALGERR_GENERAL, 409, kFile, ErrMsgQueryBBScheme);
+        api->ErrorRaise(ALGERR_GENERAL, 409, __FILE__, ErrMsgQueryBBScheme);
     std::string line = std::string("Bad blocking scheme = ") + static_cast<const char*>(slot);
     api->EvtLogPost(line.c_str());
 
     slot = nullptr;
     if (!chosen(BB_SUPPORT_QUERY_SCHEME_CTR, &slot) || slot == nullptr)
-        api->ErrorRaise(ALGERR_GENERAL, 417, kFile, ErrMsgConBBScheme);
+        api->ErrorRaise(ALGERR_GENERAL, 417, __FILE__, ErrMsgConBBScheme);
     return BBSchemeCtrFromSlot(slot)(params);
 }
 
@@ -181,7 +180,7 @@ int BadBlockMgr::GetAllBBSchemes() {
     std::string text = "Registered Bad Blocking schemes are:\n";
     for (int i = 0; i < iNumBBQEntries; ++i) {
         BBQueryFunc q = BBQ_Ptrs[i];
-        if (q == nullptr) ExcErrorMsg(ALGERR_ASSERT, 180, kFile, "assert failed: fpQuery!=NULL");
+        if (q == nullptr) ExcErrorMsg(ALGERR_ASSERT, 180, __FILE__, "assert failed: fpQuery!=NULL");
         void* answers[4] = {nullptr, nullptr, nullptr, nullptr};
         const BB_SUPPORT_QUERY_E order[4] = {BB_SUPPORT_QUERY_SCHEME_NAME, BB_SUPPORT_QUERY_UNIQUE_ID,
                                              BB_SUPPORT_QUERY_FILE_NAME, BB_SUPPORT_QUERY_SCHEME_CTR};
@@ -248,7 +247,7 @@ int BadBlockMgr::Initialize() {
     m_needed_good_blk_size = size;
     // The sum in 64 bits: a wrapped 32-bit sum would let a huge area pass.
     if (static_cast<uint64_t>(start) + size > m_dev_blocks)
-        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 545, kFile, "NeededGoodBlock area exceeds device size.");
+        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 545, __FILE__, "NeededGoodBlock area exceeds device size.");
 
     m_prog_spare_area = 1;
 
@@ -304,14 +303,14 @@ void BadBlockMgr::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, ui
     if (!outside && blk >= NumBlocksProgGet() && blk >= NumBlocksReadGet()) outside = true;
     const uint64_t index = static_cast<uint64_t>(blk) * m_pages_per_blk + page;
     if (!outside && index > UINT64_MAX / psz) outside = true;
-    if (outside) m_flashapi_p->ErrorRaise(ALGERR_BLOCK_RANGE, 993, kFile, nullptr);
+    if (outside) m_flashapi_p->ErrorRaise(ALGERR_BLOCK_RANGE, 993, __FILE__, nullptr);
     const uint64_t offset = index * psz;
 
     // The page's place in the window, by the low 32 bits of its offset.
     const uint32_t rel = static_cast<uint32_t>(offset) - ipi.data_offset;
     const bool haveWindow = ipi.beg_data_p != nullptr && ipi.end_data_p != nullptr && ipi.end_data_p >= ipi.beg_data_p;
     const uint64_t windowLen = haveWindow ? static_cast<uint64_t>(ipi.end_data_p - ipi.beg_data_p) + 1 : 0;
-    if (static_cast<uint64_t>(rel) + psz > windowLen) m_flashapi_p->ErrorRaise(ALGERR_BLOCK_RANGE, 1003, kFile, nullptr);
+    if (static_cast<uint64_t>(rel) + psz > windowLen) m_flashapi_p->ErrorRaise(ALGERR_BLOCK_RANGE, 1003, __FILE__, nullptr);
 
     uint8_t* p = ipi.beg_data_p + rel;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) data_pp[s] = p;
@@ -325,7 +324,7 @@ void BadBlockMgr::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& data_p,
 }
 
 int BadBlockMgr::ReportBadBlock(uint16_t dutMask, uint32_t blk) {
-    if (!m_initialized) m_flashapi_p->ErrorRaise(ALGERR_ASSERT, 1243, kFile, "not intialized");
+    if (!m_initialized) m_flashapi_p->ErrorRaise(ALGERR_ASSERT, 1243, __FILE__, "not intialized");
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if ((dutMask & (1u << s)) == 0) continue;
         if (m_bad_blk_count[s] <= m_blk_bad_max && m_bad_blk_count[s] < m_list_entries) {
@@ -338,7 +337,7 @@ int BadBlockMgr::ReportBadBlock(uint16_t dutMask, uint32_t blk) {
 }
 
 void BadBlockMgr::NewDevicesNotify() {
-    if (!m_initialized) m_flashapi_p->ErrorRaise(ALGERR_ASSERT, 684, kFile, "not intialized");
+    if (!m_initialized) m_flashapi_p->ErrorRaise(ALGERR_ASSERT, 684, __FILE__, "not intialized");
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         for (uint32_t i = 0; i < m_list_entries; ++i) m_bad_blk_list[s][i] = BadBlkTable{0, 0};
         m_bad_blk_count[s] = 0;
@@ -399,7 +398,7 @@ void BadBlockMgr::PostBadBlockInfo() {
             // The text must stay inside its buffer (room for the terminator),
             // also for block numbers longer than the 6 characters budgeted.
             if (msg.size() + 6 >= bufLen || msg.size() + entry.size() >= bufLen)
-                ExcErrorMsg(ALGERR_ASSERT, 742, kFile, "assert failed: strlen(msg)+6 < buf_len");
+                ExcErrorMsg(ALGERR_ASSERT, 742, __FILE__, "assert failed: strlen(msg)+6 < buf_len");
             msg += entry;
         }
         if (bufLen > static_cast<size_t>(kEvtLineMax)) {
@@ -480,15 +479,15 @@ int BadBlockMgr::BlockNumTranslate_Skip(uint32_t logical, uint32_t* phys, uint32
         if (phys[s] < m_dev_blocks) continue;
         // An inactive socket keeps its out-of-range block silently.
         if ((::ActiveDUTMaskGet() & (1u << s)) != 0)
-            m_flashapi_p->ErrorRaise(ALGERR_BLOCK_RANGE, 1164, kFile, nullptr);
+            m_flashapi_p->ErrorRaise(ALGERR_BLOCK_RANGE, 1164, __FILE__, nullptr);
     }
     return 0;
 }
 
 void BadBlockMgr::BBMgr_SwapEndian(uint8_t* src, uint32_t len, uint8_t* dst, uint8_t width) {
-    if (src == nullptr && dst == nullptr) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1055, kFile, "wrong parameters 1\n");
+    if (src == nullptr && dst == nullptr) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1055, __FILE__, "wrong parameters 1\n");
     if (dst == nullptr) dst = src;
-    if (src == nullptr) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1055, kFile, "wrong parameters 1\n");
+    if (src == nullptr) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1055, __FILE__, "wrong parameters 1\n");
     if (width == 0) width = static_cast<uint8_t>(m_dev_word_size * 8);
     if (len == 0) len = m_page_sz_bytes;
     switch (width) {
@@ -496,7 +495,7 @@ void BadBlockMgr::BBMgr_SwapEndian(uint8_t* src, uint32_t len, uint8_t* dst, uin
         if (dst != src) std::memmove(dst, src, len);
         break;
     case 16:
-        if ((len & 1u) != 0) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1076, kFile, "wrong parameters A\n");
+        if ((len & 1u) != 0) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1076, __FILE__, "wrong parameters A\n");
         for (uint32_t i = 0; i < len; i += 2) {
             const uint8_t b0 = src[i], b1 = src[i + 1];
             dst[i] = b1;
@@ -504,7 +503,7 @@ void BadBlockMgr::BBMgr_SwapEndian(uint8_t* src, uint32_t len, uint8_t* dst, uin
         }
         break;
     case 32:
-        if ((len & 3u) != 0) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1089, kFile, "wrong parameters A\n");
+        if ((len & 3u) != 0) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1089, __FILE__, "wrong parameters A\n");
         for (uint32_t i = 0; i < len; i += 4) {
             const uint8_t b0 = src[i], b1 = src[i + 1], b2 = src[i + 2], b3 = src[i + 3];
             dst[i] = b3;
@@ -514,14 +513,14 @@ void BadBlockMgr::BBMgr_SwapEndian(uint8_t* src, uint32_t len, uint8_t* dst, uin
         }
         break;
     default:
-        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1104, kFile, "wrong parameters 2\n");
+        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1104, __FILE__, "wrong parameters 2\n");
     }
 }
 
 void BadBlockMgr::BBTable_Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t nWords, uint8_t width) {
     if (width == 0) width = static_cast<uint8_t>(m_dev_word_size * 8);
     if (nWords == 0) nWords = m_page_size + m_spare_sz_words;
-    if (width != 8 && width != 16) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1217, kFile, "BBTable_Flexmemcpy Error\n");
+    if (width != 8 && width != 16) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1217, __FILE__, "BBTable_Flexmemcpy Error\n");
     // The source holds the read-back bus words as 16-bit values in memory;
     // each is taken by value, so both byte orders give the same table: an x8
     // bus word's byte is its low byte, an x16 word gives its high byte first.
@@ -551,7 +550,7 @@ uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t limit) {
     auto raise = [this](int line, const char* what, uint64_t provided, uint64_t max) {
         std::string msg = FormatText("%s (%llu bytes provided, %llu bytes max)", what,
                                  static_cast<unsigned long long>(provided), static_cast<unsigned long long>(max));
-        m_flashapi_p->ErrorRaise(ALGERR_IMAGE_SIZE, line, kFile, msg.c_str());
+        m_flashapi_p->ErrorRaise(ALGERR_IMAGE_SIZE, line, __FILE__, msg.c_str());
     };
     if (m_whole_avail_size == 0) {
         if (size > limit) raise(617, "User data image size exceeds maximum available size", size, limit);
@@ -582,10 +581,10 @@ int BadBlockMgr::SFValueGetPrivate(const char* name, uint32_t* value, uint16_t l
 }
 
 uint32_t BadBlockMgr::GetBadBlockTable(uint32_t socket, uint32_t** out) {
-    if (out == nullptr) ExcErrorMsg(ALGERR_ASSERT, 1304, kFile, "assert failed: pBBTable != NULL");
+    if (out == nullptr) ExcErrorMsg(ALGERR_ASSERT, 1304, __FILE__, "assert failed: pBBTable != NULL");
     if (socket >= static_cast<uint32_t>(MAX_SOCKET_NUM))
-        ExcErrorMsg(ALGERR_ASSERT, 1305, kFile, "assert failed: nDUT < MAX_SOCKET_NUM");
-    if (m_bad_blk_numbers == nullptr) m_flashapi_p->ErrorRaise(ALGERR_ASSERT, 1304, kFile, "not intialized");
+        ExcErrorMsg(ALGERR_ASSERT, 1305, __FILE__, "assert failed: nDUT < MAX_SOCKET_NUM");
+    if (m_bad_blk_numbers == nullptr) m_flashapi_p->ErrorRaise(ALGERR_ASSERT, 1304, __FILE__, "not intialized");
     for (uint32_t i = 0; i < m_list_entries; ++i) m_bad_blk_numbers[i] = 0;
     const uint32_t n = m_bad_blk_count[socket] < m_list_entries ? m_bad_blk_count[socket] : m_list_entries;
     for (uint32_t i = 0; i < n; ++i) m_bad_blk_numbers[i] = m_bad_blk_list[socket][i].bad_blk_num;

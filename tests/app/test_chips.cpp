@@ -126,3 +126,20 @@ TEST(ChipsNew, Byte0MarksOnlyTheGuaranteedByte) {
     blk[2048] = 0xFF;
     EXPECT_TRUE(AllBytes(blk, 0xFF));
 }
+
+TEST(ChipsNew, BytesListMarksThoseSpareBytesOfPagesZeroAndOne) {
+    TestDir d;
+    std::string chips = d / "c", out, err;
+    ASSERT_EQ(Nandprog({"chips", "new", chips, "--sockets", "1", "--bad", "0:9", "--mark", "bytes:2,63"}, &out, &err),
+              0)
+        << err;
+    EXPECT_NE(out.find("(mark: spare byte(s) 2, 63 of pages 0 and 1)"), std::string::npos) << out;
+    std::vector<uint8_t> blk = ReadAt(ChipFilePath(chips, 0), 9 * kBlock, kBlock);
+    ASSERT_EQ(blk.size(), kBlock);
+    // Columns 2050 and 2111 of pages 0 and 1; everything else blank.
+    for (uint64_t col : std::vector<uint64_t>{2050, 2111, kPage + 2050, kPage + 2111}) {
+        EXPECT_EQ(blk[col], 0x00) << col;
+        blk[col] = 0xFF;
+    }
+    EXPECT_TRUE(AllBytes(blk, 0xFF));
+}

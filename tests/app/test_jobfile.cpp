@@ -37,6 +37,25 @@ TEST(JobFile, ParsesNumbersTextsCommentsAndExactNames) {
     EXPECT_EQ(j.Find("last"), nullptr);  // names are exact
 }
 
+TEST(JobFile, QuotedNamesMayHoldHashAndEquals) {
+    JobFile j;
+    std::string err;
+    ASSERT_TRUE(j.Parse("\"# of Allowable Bad Blocks in Boot Area\" = 5\n"
+                        "  \"Internal ECC Starting Block #\"=0xFFFFFFFF   # none\n"
+                        "\"a=b \\\"c\\\"\" = \"t\"\n"
+                        "\" padded \" = 1\n",
+                        &err))
+        << err;
+    ASSERT_EQ(j.params.size(), 4u);
+    ASSERT_TRUE(j.Find("# of Allowable Bad Blocks in Boot Area"));
+    EXPECT_EQ(j.Find("# of Allowable Bad Blocks in Boot Area")->value, 5u);
+    ASSERT_TRUE(j.Find("Internal ECC Starting Block #"));
+    EXPECT_EQ(j.Find("Internal ECC Starting Block #")->value, 0xFFFFFFFFu);
+    ASSERT_TRUE(j.Find("a=b \"c\""));
+    EXPECT_EQ(j.Find("a=b \"c\"")->text, "t");
+    ASSERT_TRUE(j.Find(" padded "));  // kept exactly as quoted
+}
+
 TEST(JobFile, RejectsBadLinesWithTheirNumber) {
     struct Case {
         const char* text;
@@ -54,6 +73,13 @@ TEST(JobFile, RejectsBadLinesWithTheirNumber) {
         {"a = \"t\" junk\n", "line 1: unexpected \"junk\""},
         {"a = 1 2\n", "line 1: value \"1 2\""},
         {"a = 1\nb = 2\na = 3\n", "line 3: \"a\" given twice (first on line 1)"},
+        {"Blocks # = 1\n", "line 1: '#' in the parameter name \"Blocks #\" (write a name holding '#' in double"},
+        {"\"# open = 1\n", "line 1: unterminated parameter name"},
+        {"\"n\" x = 1\n", "line 1: expected '=' after the parameter name \"n\""},
+        {"\"n\"\n", "line 1: expected '=' after the parameter name \"n\""},
+        {"\"\" = 1\n", "line 1: missing parameter name"},
+        {"\"# n\" = -1\n", "line 1: negative value \"-1\" for \"# n\""},
+        {"\"# n\" = 1\n\"# n\" = 2\n", "line 2: \"# n\" given twice"},
     };
     for (const Case& c : cases) {
         JobFile j;

@@ -67,9 +67,11 @@ TEST(Options, RunCommand) {
     EXPECT_EQ(c.run.ops, (std::vector<Op>{Op::Erase, Op::Program, Op::Verify}));  // default
     EXPECT_EQ(c.run.blocks, 2048u);
     EXPECT_FALSE(c.run.have_blocks);
+    EXPECT_EQ(c.run.read_socket, -1);
 
     ASSERT_TRUE(Parse({"run", "j", "--chips", "d", "--image", "i.bin", "--ops", "read", "--out", "o", "--report",
-                       "r.json", "--fpga", "0xF111", "--blocks", "3", "--fault", "busy:1", "--fault", "id:2"},
+                       "r.json", "--fpga", "0xF111", "--blocks", "3", "--read-socket", "3", "--fault", "busy:1",
+                       "--fault", "id:2"},
                       &c, &err))
         << err;
     EXPECT_EQ(c.run.image, "i.bin");
@@ -78,6 +80,7 @@ TEST(Options, RunCommand) {
     EXPECT_EQ(c.run.report, "r.json");
     EXPECT_EQ(c.run.fpga, 0xF111u);
     EXPECT_EQ(c.run.blocks, 3u);
+    EXPECT_EQ(c.run.read_socket, 3);
     ASSERT_EQ(c.run.faults.size(), 2u);
     EXPECT_EQ(c.run.faults[1].kind, Fault::Id);
 
@@ -95,6 +98,9 @@ TEST(Options, RunCommand) {
         {{"run", "j", "--chips", "d", "--fpga", "F111"}, "--fpga \"F111\""},
         {{"run", "j", "k", "--chips", "d"}, "unexpected argument \"k\""},
         {{"run", "j", "--chips", "d", "--colour"}, "unknown option --colour"},
+        {{"run", "j", "--chips", "d", "--ops", "read", "--read-socket", "4"}, "--read-socket \"4\" is not"},
+        {{"run", "j", "--chips", "d", "--ops", "read", "--read-socket", "-1"}, "--read-socket \"-1\" is not"},
+        {{"run", "j", "--chips", "d", "--read-socket", "1"}, "--read-socket needs the read operation"},
         {{"frobnicate"}, "unknown command"},
         {{}, "no command"},
         {{"schemes", "x"}, "schemes takes no arguments"},
@@ -125,6 +131,11 @@ TEST(Options, ChipsNewCommand) {
     EXPECT_EQ(c.chips.random_bad, 3u);
     EXPECT_EQ(c.chips.seed, 42u);
     EXPECT_FALSE(c.chips.mark_full);
+    EXPECT_TRUE(c.chips.mark_bytes.empty());
+
+    ASSERT_TRUE(Parse({"chips", "new", "dir", "--mark", "bytes:0,5,0x3F"}, &c, &err)) << err;
+    EXPECT_FALSE(c.chips.mark_full);
+    EXPECT_EQ(c.chips.mark_bytes, (std::vector<uint32_t>{0, 5, 63}));
 
     struct Bad {
         std::vector<std::string> args;
@@ -139,7 +150,11 @@ TEST(Options, ChipsNewCommand) {
         {{"chips", "new", "d", "--sockets", "2", "--bad", "2:1"}, "names socket 2"},
         {{"chips", "new", "d", "--random-bad", "3"}, "go together"},
         {{"chips", "new", "d", "--seed", "3"}, "go together"},
-        {{"chips", "new", "d", "--mark", "half"}, "--mark \"half\""},
+        {{"chips", "new", "d", "--mark", "half"}, "--mark \"half\" is not full, byte0 or bytes:LIST"},
+        {{"chips", "new", "d", "--mark", "bytes:"}, "spare byte \"\" is not 0 to 63"},
+        {{"chips", "new", "d", "--mark", "bytes:64"}, "spare byte \"64\" is not 0 to 63"},
+        {{"chips", "new", "d", "--mark", "bytes:1,,2"}, "spare byte \"\" is not 0 to 63"},
+        {{"chips", "new", "d", "--mark", "bytes:-1"}, "spare byte \"-1\""},
     };
     for (const Bad& b : bad) {
         Command c2;

@@ -1,7 +1,8 @@
 // nandprog run end to end on the simulated programmer, in previews of a few
 // blocks: "Skip Bad Blocks" on two chips with different factory-bad blocks,
 // erase, program and verify, the chip files checked block by block; a
-// program failure on one socket; a read back of one socket.
+// program failure on one socket; a read back of each socket; factory-bad
+// marks read where the scheme looks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -177,6 +178,25 @@ TEST_F(RunJob, RegisterDrivenVerifyAndReadBack) {
         std::string got = ReadAll(rd + "/read-socket0.bin");
         EXPECT_EQ(Diff(std::vector<uint8_t>(got.begin(), got.end()), img), "");
     }
+    // --read-socket reads another socket: through the scheme it holds the
+    // same image around its own bad block.
+    const std::string rd = d / "read1";
+    rc = Nandprog({"run", job, "--chips", chips, "--ops", "read", "--blocks", "4", "--out", rd, "--read-socket", "1"},
+                  &out, &err);
+    ASSERT_EQ(rc, 0) << out << err;
+    EXPECT_NE(out.find("read socket index 1 into"), std::string::npos) << out;
+    std::string got = ReadAll(rd + "/read-socket1.bin");
+    EXPECT_EQ(Diff(std::vector<uint8_t>(got.begin(), got.end()), img), "");
+    EXPECT_FALSE(fs::exists(rd + "/read-socket0.bin"));
+    // A socket without a chip, or one that failed before the read, is refused.
+    rc = Nandprog({"run", job, "--chips", chips, "--ops", "read", "--out", rd, "--read-socket", "2"}, &out, &err);
+    EXPECT_EQ(rc, 2);
+    EXPECT_NE(err.find("--read-socket 2, but"), std::string::npos) << err;
+    rc = Nandprog({"run", job, "--chips", chips, "--ops", "idcheck,read", "--blocks", "4", "--out", rd,
+                   "--read-socket", "1", "--fault", "id:1"},
+                  &out, &err);
+    EXPECT_EQ(rc, 2);
+    EXPECT_NE(err.find("--read-socket 1: that socket is no longer in the job"), std::string::npos) << err;
 }
 
 // Faults from the command line fail socket index 1 only; the report names
@@ -241,4 +261,52 @@ TEST_F(RunJob, RaisedErrorsEndTheJob) {
         EXPECT_NE(r.find("\"call\": \"Initialize\""), std::string::npos);
     }
     EXPECT_TRUE(fs::last_write_time(ChipFilePath(chips, 0)) == chip_time);
+}
+
+// Each scheme reads factory-bad marks where its target reads them. Chips
+// marked only at spare byte 0 of page 0 (--mark byte0) keep their bad block
+// hidden from an engine told to look at spare byte 2 ("BB: mark position")
+// and from "None" with "Bad Block Marker Offset" 1 (spare byte 48), as the
+// target would miss it: the block counts as good and "Skip Bad Blocks" puts
+// data into it. Marks over the whole spare area are found at any position.
+TEST(RunJobMarks, AChipIsScannedWhereTheSchemeLooks) {
+    struct Case {
+        const char* mark;    // chips new --mark
+        const char* job;     // the job file
+        const char* bad;     // the summary's bad blocks of socket index 0
+        uint32_t logical1;   // physical block that receives logical block 1
+    } cases[] = {
+        {"byte0", "Bad block handling type = 1\n", "bad blocks: 1\n", 2},
+        {"byte0", "Bad block handling type = 1\nBB: mark position = 2\n", "bad blocks: none\n", 1},
+        {"full", "Bad block handling type = 1\nBB: mark position = 2\n", "bad blocks: 1\n", 2},
+        {"byte0", "Bad block handling type = 0\nBad Block Marker Offset = 1\n", "bad blocks: none\n", 1},
+        {"full", "Bad block handling type = 0\nBad Block Marker Offset = 1\n", "bad blocks: 1\n", 1},
+        // Chips made as that target finds them.
+        {"bytes:2", "Bad block handling type = 1\nBB: mark position = 2\n", "bad blocks: 1\n", 2},
+        {"bytes:2", "Bad block handling type = 1\n", "bad blocks: none\n", 1},
+    };
+    const std::vector<uint8_t> img = MakeImage(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mark) + ", " + c.job);
+        TestDir d;
+        const std::string chips = d / "chips", job = d / "job.txt", image = d / "image.bin";
+        std::string out, err;
+        ASSERT_EQ(Nandprog({"chips", "new", chips, "--sockets", "1", "--bad", "0:1", "--mark", c.mark}, &out, &err), 0)
+            << err;
+        WriteFile(job, c.job);
+        WriteFile(image, std::string(img.begin(), img.end()));
+        int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "program", "--blocks", "4",
+                           "--fpga", "0x0008"},
+                          &out, &err);
+        ASSERT_EQ(rc, 0) << out << err;
+        // (Data put into a block whose page 1 holds a mark can be a protocol
+        // error of the chip: pages out of order; the job still passes.)
+        EXPECT_NE(out.find("socket index 0 (socket 4): pass"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.bad), std::string::npos) << out;
+        // Main area of each page of the receiving block.
+        const std::string f = ChipFilePath(chips, 0);
+        for (uint64_t p = 0; p < 64; ++p)
+            ASSERT_EQ(Diff(ReadAt(f, c.logical1 * kBlock + p * kPage, 2048), Slice(img, kBlock + p * kPage, 2048)), "")
+                << "page " << p << " of physical block " << c.logical1;
+    }
 }

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "bbm/BBMgr_None.h"
 #include "bbm/BBMgr_Qualcomm.h"
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/BBSchemeRegistration.h"
 #include "bbm/raises.h"
+#include "bbm/scheme_manifest.h"
 #include "bbm/scheme_kit.h"
 #include "core/LM_Phapi.h"
 #include "platform/ose.h"
@@ -27,32 +30,35 @@ struct Row {
     const char* file;
 };
 
-// Every scheme built so far, in registration (link) order. A new scheme adds
-// its row at its place in the table.
-const Row kRegistry[] = {
-    {1, "None", 0, "bbm/BBMgr_None.cpp"},
-    {2, "Skip Bad Blocks", 1, "bbm/BBMgr_Skip.cpp"},
-    {16, "Qualcomm MSM6100 style", 6, "bbm/BBMgr_Qualcomm.cpp"},
-    {17, "Qualcomm Multiple Partition style", 26, "bbm/partition/BBMgr_QualcommMPF.cpp"},
-    {23, "Generic Multiple Partition", 116, "bbm/partition/BBMgr_GenericMPF.cpp"},
-    {24, "X-Loader Skip", 114, "bbm/partition/BBMgr_X-Loader_Skip.cpp"},
-    {25, "Qualcomm Multiple Partition v2.1", 115, "bbm/partition/BBMgr_QualcommMPF_21.cpp"},
-    {34, "Marvell File System", 105, "bbm/partition/BBMgr_Marvell.cpp"},
-    {37, "NFC MPF", 129, "bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp"},
-    {51, "Infinion Multiple Partitions style", 136, "bbm/partition/BBMgr_InfinionMPF.cpp"},
-    {52, "Multiple Parition Skip for MLC", 153, "bbm/partition/BBMgr_SkipMPF_MLC.cpp"},
-    {62, "Skip with Atmel BBM Largepage", 181, "bbm/skip/BBMgr_Skip_Atmel_Largepage.cpp"},
-    {63, "BroadCom XOR Remapping", 86, "bbm/partition/BBMgr_BH200_Broadcom.cpp"},
-    {68, "Harman Multiple Partition style", 190, "bbm/partition/BBMgr_HarmanMPF.cpp"},
-    {83, "Qualcomm Multiple Partition style", 217, "bbm/partition/BBMgr_Skip_MPF_OMAP.cpp"},
-    {86, "QMP with Special BB Mark", 219, "bbm/partition/BBMgr_QMPwithSpecialBBM.cpp"},
-    {87, "NComputing L300 0.4", 182, "bbm/partition/BBMgr_NC_L300_04.cpp"},
-    {89, "Harman Multiple Partition V2 style", 221, "bbm/partition/BBMgr_HarmanMPF_V2.cpp"},
-    {98, "QMP with BRCM ECC", 231, "bbm/partition/BBMgr_QMPBRCMECC.cpp"},
-};
+// Every scheme built so far, in registration (link) order: the manifest's
+// rows that name a source.
+std::vector<Row> BuiltRows() {
+    std::vector<Row> rows;
+    for (const bbmtest::ManifestRow& m : bbmtest::kManifest)
+        if (m.source[0] != '\0') rows.push_back({m.row, m.name, m.id, m.source});
+    return rows;
+}
+const std::vector<Row> kRegistry = BuiltRows();
+
+TEST(Registry, ManifestHoldsTheWholeTable) {
+    // Rows 1 to 112 in order, each id once; a few rows checked by hand.
+    const size_t n = sizeof bbmtest::kManifest / sizeof bbmtest::kManifest[0];
+    ASSERT_EQ(n, 112u);
+    std::set<uint32_t> ids;
+    for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(bbmtest::kManifest[i].row, static_cast<int>(i + 1));
+        EXPECT_TRUE(ids.insert(bbmtest::kManifest[i].id).second) << "id " << bbmtest::kManifest[i].id;
+    }
+    EXPECT_STREQ(bbmtest::kManifest[9].name, "Skip with Specail Bad Block Mark");
+    EXPECT_EQ(bbmtest::kManifest[9].id, 60u);
+    EXPECT_STREQ(bbmtest::kManifest[61].className, "BBMgr_Skip");
+    EXPECT_EQ(bbmtest::kManifest[61].id, 181u);
+    EXPECT_STREQ(bbmtest::kManifest[111].name, "MPF IECC");
+    EXPECT_EQ(bbmtest::kManifest[111].id, 257u);
+}
 
 TEST(Registry, HoldsEverySchemeInTableOrder) {
-    const int n = static_cast<int>(sizeof kRegistry / sizeof kRegistry[0]);
+    const int n = static_cast<int>(kRegistry.size());
     ASSERT_EQ(BadBlockMgr::RegisteredCount(), n);
     for (int i = 0; i < n; ++i) {
         SCOPED_TRACE(kRegistry[i].name);
@@ -94,7 +100,7 @@ TEST(Registry, ListingShowsEveryEntry) {
     bbmtest::TestHost host;
     bbmtest::BbmBoard board(host);
     ose::DebugConsoleTake();
-    const int n = static_cast<int>(sizeof kRegistry / sizeof kRegistry[0]);
+    const int n = static_cast<int>(kRegistry.size());
     EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), n);
     const std::string text = ose::DebugConsoleTake();
     std::string expected = "Registered Bad Blocking schemes are:\n";

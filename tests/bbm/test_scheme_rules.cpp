@@ -65,6 +65,42 @@ const SchemeCase* CaseFor(uint32_t id) {
     return nullptr;
 }
 
+// Registered schemes that take no part in the invariant test, each with the
+// reason why. A registered scheme with neither a kSchemeCases row nor an
+// entry here fails SchemeRules.EveryRegisteredSchemeTakesPart.
+struct Exemption {
+    uint32_t id;
+    const char* reason;
+};
+const std::vector<Exemption> kExempt = {};
+
+TEST(SchemeRules, EveryRegisteredSchemeTakesPart) {
+    for (int i = 0; i < BadBlockMgr::RegisteredCount(); ++i) {
+        BadBlockMgr::BBQueryFunc q = BadBlockMgr::RegisteredQuery(i);
+        void* idSlot = nullptr;
+        const char* name = nullptr;
+        ASSERT_TRUE(q != nullptr && q(BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID, &idSlot) &&
+                    BadBlockMgr::BBSchemeGetName(q, &name))
+            << "registry entry " << i;
+        const uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(idSlot));
+        const Exemption* ex = nullptr;
+        for (const Exemption& e : kExempt)
+            if (e.id == id) ex = &e;
+        const bool hasRow = CaseFor(id) != nullptr;
+        if (!hasRow && ex == nullptr)
+            ADD_FAILURE() << "scheme id " << id << " \"" << name
+                          << "\" has no kSchemeCases row and no exemption with a reason";
+        if (hasRow && ex != nullptr)
+            ADD_FAILURE() << "scheme id " << id << " has a kSchemeCases row and an exemption";
+        if (ex != nullptr && (ex->reason == nullptr || ex->reason[0] == '\0'))
+            ADD_FAILURE() << "scheme id " << id << ": exemption without a reason";
+    }
+    for (const Exemption& e : kExempt) {
+        BadBlockMgr::BBQueryFunc q = nullptr;
+        EXPECT_TRUE(BadBlockMgr::GetBBSchemeCallBack(static_cast<int>(e.id), &q)) << "exempt id " << e.id;
+    }
+}
+
 // A random power-up: each socket gets up to two more bad blocks than the
 // scheme allows, anywhere on the device (block 0 included); a random set of
 // active sockets (at least one).
