@@ -13,6 +13,9 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/SpecialMarkTable.cpp
   ${CMAKE_SOURCE_DIR}/bbm/BlankPageSkip.cpp
   ${CMAKE_SOURCE_DIR}/bbm/partition/QMPPartition.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/UBARBAAreaCheck.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmCore.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmPages.cpp
   ${CMAKE_SOURCE_DIR}/bbm/mtk/MtkCommon.cpp
 )
 set(NAND_BBM_SOURCES ${NAND_BBM_SCHEME_SOURCES} ${NAND_BBM_FRAMEWORK_SOURCES})
