@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bbm/partition/qmp_scheme_cases.h"
 #include "bbm/scheme_cases.h"
 #include "bbm/scheme_kit.h"
 #include "bbm/skip_test_util.h"
@@ -144,6 +145,10 @@ const SchemeCase kSchemeCases[] = {
     {21, true, {}, Geometry{2048, 2048, 1, 24}},
     {54, true, {}, Geometry{2048, 2048, 1, 24}},
     {6, true, {}, {}},     // "Qualcomm MSM6100 style"
+    {26, true, qmptest::ThreePartitions(), {}},   // "Qualcomm Multiple Partition style"
+    {116, true, qmptest::ThreePartitions(), {}},  // "Generic Multiple Partition"
+    {114, true, qmptest::ThreePartitions(), {}},  // "X-Loader Skip"
+    {115, true, qmptest::ThreeOffsetPartitions(Geometry(), false, 1), {}},  // "Qualcomm Multiple Partition v2.1"
     {95, true, With(kGbbmAreas, {{"NumOfPartEntry", 1}, {"Partition 1 ID", 1}, {"Partition 1 Attribute", 2},
                                  {"Partition 1 Start", 0}, {"Partition 1 Length", 40}, {"EPIAID", 7},
                                  {"EPIASize", 9}}), kGbbm22Geo, {{"EPIAInf1", "first"}}},
@@ -167,11 +172,17 @@ const SchemeCase kSchemeCases[] = {
     // "BBM_ReadBack": listed bad blocks are neither read nor written; it fails
     // no socket, so its lists must hold every bad block.
     {140, true, {}, Geometry{64, 64, 4, 64}},
+    {105, true, qmptest::ThreePartitions(), {}},  // "Marvell File System"
+    {129, true, qmptest::ThreePartitions(), {}},  // "NFC MPF"
+    {136, true, qmptest::ThreePartitions("IMP Partition %u"), {}},  // "Infinion Multiple Partitions style"
+    {153, true, qmptest::ThreePartitions(), {}},  // "Multiple Parition Skip for MLC"
     {157, true, MtkFdmParams(true), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK NAND FDM 4.5"
     {77, true, With(kGbbmAreas, {{"Partition 1 ID", 1}, {"Partition 1 Attribute", 2}, {"Partition 1 Start", 0},
                                  {"Partition 1 Length", 40}, {"Partition Table Format start size", 0}}),
      kGbbm22Geo},
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
+    {86, true, qmptest::ThreeViewPartitions(), qmptest::XorWindowDevice()},  // "BroadCom XOR Remapping"
+    {190, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition style"
     {172, true, {{"Unlocked area: Start block", 16}, {"RBA area: Start block", 48}, {"RBA area: Number of blocks", 16},
                  {"BootCode SizeBlock", 3}, {"Partition Table Format start size", 0}}, kGbbm22Geo},
     {146, true, {}, {}, {}, nullptr, false, 2},  // "EMP File System for SDKR2A": control blocks 0 and 1
@@ -199,6 +210,11 @@ const SchemeCase kSchemeCases[] = {
     {238, true, {}, K9Small(8)},  // "MTK Android Nand Writer 6516": the mark block on the last block
     {242, true, {}, {}},          // "Skip With ReedSolomonECC"
     {247, true, {}, {}},          // "Skip BBT"
+    {217, true, qmptest::ThreePartitions(), {}},  // "Qualcomm Multiple Partition style"
+    {219, true, qmptest::ThreePartitions(), {}},  // "QMP with Special BB Mark"
+    {182, true, qmptest::ThreeOffsetPartitions(Geometry(), true, 0), {}},  // "NComputing L300 0.4"
+    {221, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition V2 style"
+    {231, true, qmptest::ThreePartitions(), {}},  // "QMP with BRCM ECC"
 };
 
 const SchemeCase* CaseFor(uint32_t id) {
