@@ -10,31 +10,13 @@
 #include <vector>
 
 #include "bbm/BBSchemeRegistration.h"
+#include "bbm/SchemeHelpers.h"
 #include "core/LM_Phapi.h"
 #include "platform/ose.h"
 
 namespace {
 
 constexpr int kEvtLineMax = 85;
-
-// printf into a std::string.
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list ap2;
-    va_copy(ap2, ap);
-    int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    std::string s;
-    if (n > 0) {
-        s.resize(static_cast<size_t>(n) + 1);
-        std::vsnprintf(&s[0], s.size(), fmt, ap2);
-        s.resize(static_cast<size_t>(n));
-    }
-    va_end(ap2);
-    return s;
-}
 
 void EnsurePhapiInitialized() {
     if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
@@ -165,7 +147,7 @@ BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, const char* name) 
 
     uint32_t id = 0;
     if (api->SFValueGet(paramName, &id) == 0) {
-        std::string msg = Format("Missing parameter: %s", paramName);
+        std::string msg = FormatText("Missing parameter: %s", paramName);
         api->ErrorRaise(ALGERR_GENERAL, 395, __FILE__, msg.c_str());
     }
 
@@ -178,7 +160,7 @@ BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, const char* name) 
     }
     if (chosen == nullptr) {
         std::string unsupported = std::string("Unsupported ") + paramName;
-        std::string msg = Format("%s ID=0x%2X", unsupported.c_str(), static_cast<unsigned>(id));
+        std::string msg = FormatText("%s ID=0x%2X", unsupported.c_str(), static_cast<unsigned>(id));
         api->ErrorRaise(ALGERR_GENERAL, 404, __FILE__, msg.c_str());
     }
 
@@ -207,7 +189,7 @@ int BadBlockMgr::GetAllBBSchemes() {
         if (all) {
             const char* nm = answers[0] != nullptr ? static_cast<const char*>(answers[0]) : "";
             const char* fn = answers[2] != nullptr ? static_cast<const char*>(answers[2]) : "";
-            text += Format("    %-30s\tID=0x%2X  FileName=%-20s\n", nm,
+            text += FormatText("    %-30s\tID=0x%2X  FileName=%-20s\n", nm,
                            static_cast<unsigned>(BBSchemeIdFromSlot(answers[1])), fn);
         } else {
             text += "Error querying BadBlocking Scheme\n";
@@ -372,25 +354,23 @@ int BadBlockMgr::BadBlocksReadNotify() {
         std::string text;
         if (m_bad_blk_count[s] > m_blk_bad_max) {
             // The operator sees how many bad blocks the socket really has.
-            text = Format("To many bad blocks on Skt%u, need:%u blocks", shown, static_cast<unsigned>(m_bad_blk_found[s]));
+            text = FormatText("To many bad blocks on Skt%u, need:%u blocks", shown, static_cast<unsigned>(m_bad_blk_found[s]));
             m_bad_blk_count[s] = m_blk_bad_max;
         } else {
             for (uint32_t i = 0; i < m_bad_blk_count[s]; ++i) {
                 const uint32_t b = m_bad_blk_list[s][i].bad_blk_num;
                 if (b == 0) {
-                    text = Format("Block 0 is bad on Skt%u", shown);
+                    text = FormatText("Block 0 is bad on Skt%u", shown);
                     break;
                 }
                 if (areaStart <= b && b < areaEnd) {
-                    text = Format("Bad block in Required good block area on Skt%u", shown);
+                    text = FormatText("Bad block in Required good block area on Skt%u", shown);
                     break;
                 }
             }
         }
         if (text.empty()) continue;
-        m_flashapi_p->EvtLogPost(text.c_str());
-        if (m_flashapi_p->SocketFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<uint8_t>(1u << s), 0, 1) == 0)
-            result = 1;
+        if (SocketFailPost(m_flashapi_p, s, text) != 0) result = 1;
     }
     return result;
 }
@@ -403,18 +383,18 @@ void BadBlockMgr::PostBadBlockInfo() {
     const size_t bufLen = static_cast<size_t>(bufLen64);
 
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        std::string msg = Format("Skt%u bad blocks= ", static_cast<unsigned>(SocketNumChange(static_cast<uint32_t>(s) + 1)));
+        std::string msg = FormatText("Skt%u bad blocks= ", static_cast<unsigned>(SocketNumChange(static_cast<uint32_t>(s) + 1)));
         EnsurePhapiInitialized();
         if ((::ActiveDUTMaskGet() & (1u << s)) != 0) {
-            msg += Format("<%2u>", static_cast<unsigned>(m_bad_blk_found[s]));
+            msg += FormatText("<%2u>", static_cast<unsigned>(m_bad_blk_found[s]));
             if (m_bad_blk_found[s] > m_bad_blk_count[s])
-                msg += Format(" found(only %2u listed)", static_cast<unsigned>(m_bad_blk_count[s]));
+                msg += FormatText(" found(only %2u listed)", static_cast<unsigned>(m_bad_blk_count[s]));
         } else {
             msg += "<disabled> ";
         }
         const uint32_t listed = m_bad_blk_count[s] < m_list_entries ? m_bad_blk_count[s] : m_list_entries;
         for (uint32_t i = 0; i < listed; ++i) {
-            std::string entry = Format(" %u,", static_cast<unsigned>(m_bad_blk_list[s][i].bad_blk_num));
+            std::string entry = FormatText(" %u,", static_cast<unsigned>(m_bad_blk_list[s][i].bad_blk_num));
             // The text must stay inside its buffer (room for the terminator),
             // also for block numbers longer than the 6 characters budgeted.
             if (msg.size() + 6 >= bufLen || msg.size() + entry.size() >= bufLen)
@@ -568,7 +548,7 @@ uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t limit) {
         }
     }
     auto raise = [this](int line, const char* what, uint64_t provided, uint64_t max) {
-        std::string msg = Format("%s (%llu bytes provided, %llu bytes max)", what,
+        std::string msg = FormatText("%s (%llu bytes provided, %llu bytes max)", what,
                                  static_cast<unsigned long long>(provided), static_cast<unsigned long long>(max));
         m_flashapi_p->ErrorRaise(ALGERR_IMAGE_SIZE, line, __FILE__, msg.c_str());
     };
@@ -594,7 +574,7 @@ uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t limit) {
 int BadBlockMgr::SFValueGetPrivate(const char* name, uint32_t* value, uint16_t line, const char* file) {
     const int found = m_flashapi_p->SFValueGet(name, value);
     if (found == 0) {
-        std::string msg = Format("Missing parameter: %s", name != nullptr ? name : "");
+        std::string msg = FormatText("Missing parameter: %s", name != nullptr ? name : "");
         m_flashapi_p->ErrorRaise(ALGERR_GENERAL, line, file, msg.c_str());
     }
     return found;
@@ -610,4 +590,63 @@ uint32_t BadBlockMgr::GetBadBlockTable(uint32_t socket, uint32_t** out) {
     for (uint32_t i = 0; i < n; ++i) m_bad_blk_numbers[i] = m_bad_blk_list[socket][i].bad_blk_num;
     *out = m_bad_blk_numbers;
     return n;
+}
+
+uint32_t BadBlockMgr::SFValueGetRequired(const char* name, uint32_t lo, uint32_t hi, uint16_t line, const char* file,
+                                         const char* rangeText) {
+    uint32_t v = 0;
+    SFValueGetPrivate(name, &v, line, file);
+    if (v < lo || v > hi) {
+        const std::string msg =
+            rangeText != nullptr ? std::string(rangeText)
+                                 : FormatText("Invalid setting for \"%s\"", name != nullptr ? name : "");
+        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, line, file, msg.c_str());
+    }
+    return v;
+}
+
+bool BadBlockMgr::IsListedBad(int socket, uint32_t blk) const {
+    if (socket < 0 || socket >= MAX_SOCKET_NUM || m_bad_blk_list[socket] == nullptr) return false;
+    const uint32_t n = m_bad_blk_count[socket] < m_list_entries ? m_bad_blk_count[socket] : m_list_entries;
+    for (uint32_t i = 0; i < n; ++i)
+        if (m_bad_blk_list[socket][i].bad_blk_num == blk) return true;
+    return false;
+}
+
+uint32_t BadBlockMgr::GoodBlockUp(int socket, uint32_t start, uint32_t index, uint32_t end) const {
+    for (uint32_t b = start; b < end; ++b) {
+        if (IsListedBad(socket, b)) continue;
+        if (index == 0) return b;
+        --index;
+    }
+    return kNoBlock;
+}
+
+uint32_t BadBlockMgr::GoodBlockDown(int socket, uint32_t start, uint32_t index, uint32_t lowest) const {
+    if (start < lowest) return kNoBlock;
+    for (uint32_t b = start;; --b) {
+        if (!IsListedBad(socket, b)) {
+            if (index == 0) return b;
+            --index;
+        }
+        if (b == lowest) break;
+    }
+    return kNoBlock;
+}
+
+int BadBlockMgr::BadBlockLimitCheck(uint32_t limit, const uint32_t* counts, const char* format) {
+    const uint32_t* c = counts != nullptr ? counts : m_bad_blk_count;
+    const char* fmt = format != nullptr ? format : "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n";
+    int result = 0;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (c[s] <= limit) continue;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        const std::string text = FormatText(fmt, static_cast<int>(c[s]),
+                                            static_cast<int>(SocketNumChange(static_cast<uint32_t>(s) + 1)),
+                                            static_cast<int>(limit));
+#pragma GCC diagnostic pop
+        if (SocketFailPost(m_flashapi_p, s, text) != 0) result = 1;
+    }
+    return result;
 }

@@ -215,6 +215,28 @@ public:
     // The bad blocks listed for `socket`; *out stays valid until the next call.
     uint32_t GetBadBlockTable(uint32_t socket, uint32_t** out);
 
+    // ---- Helpers of the scheme families (not virtual). ----
+    // "No physical block": what a map entry or a walk answers when no block
+    // is left.
+    static constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
+    // A mandatory job parameter inside [lo, hi]: read with SFValueGetPrivate
+    // (absent: 553 "Missing parameter: %s" at line/file); outside the range:
+    // 553 at line/file with `rangeText`, or "Invalid setting for \"<name>\""
+    // when rangeText is null. Answers the value.
+    uint32_t SFValueGetRequired(const char* name, uint32_t lo, uint32_t hi, uint16_t line, const char* file,
+                                const char* rangeText = nullptr);
+    // True when `blk` is in socket `socket`'s bad-block list (the entries
+    // stored so far; false for a socket outside 0 .. 3).
+    bool IsListedBad(int socket, uint32_t blk) const;
+    // The walk to a good block on socket `socket`, judged by its bad-block
+    // list: the good block that has `index` good blocks before it (index 0:
+    // the first good one) walking upwards start, start + 1, ... below `end`,
+    // or downwards start, start - 1, ... down to `lowest` (inclusive). Answers
+    // kNoBlock when the walk runs out of blocks (also for start outside the
+    // bounds). Bounded by the range: never loops, never wraps.
+    uint32_t GoodBlockUp(int socket, uint32_t start, uint32_t index, uint32_t end) const;
+    uint32_t GoodBlockDown(int socket, uint32_t start, uint32_t index, uint32_t lowest = 0) const;
+
     // The allocation operator of every scheme: a buffer of the aligned-buffer
     // stack. The matching placement delete pops it again when a constructor
     // raises, so a failed construction leaves the stack as it was.
@@ -287,6 +309,20 @@ protected:
     void SkipWalkAllSockets(uint32_t logical, uint32_t* phys, uint32_t lowest, int line, const char* file) const;
     // Entries allocated per list (m_blk_bad_max + 1, bounded by the device).
     uint32_t ListEntries() const { return m_list_entries; }
+    // The skip family's block count: min(m_image_blocks, m_dev_blocks -
+    // m_blk_bad_max), compared unsigned.
+    uint32_t SkipBlockCount() const {
+        const uint32_t usable = m_dev_blocks - m_blk_bad_max;
+        return m_image_blocks < usable ? m_image_blocks : usable;
+    }
+    // The per-socket limit on bad blocks: for each socket s = 0 .. 3 whose
+    // count exceeds `limit`, the event-log line "Found too many bad blocks:
+    // %d, on DUT%d, max allowed is %d \n" (count, SocketNumChange(s + 1),
+    // limit) and SocketFailReport(DEV_OP_READ, 1 << s, 0, 1). `counts` (four
+    // entries) defaults to m_bad_blk_count; `format` replaces the text and
+    // takes the same three numbers in the same order. Answers 1 when the host
+    // answered 0 for a socket (stop), else 0.
+    int BadBlockLimitCheck(uint32_t limit, const uint32_t* counts = nullptr, const char* format = nullptr);
 
 private:
     static BBQueryFunc BBQ_Ptrs[kMaxSchemes];

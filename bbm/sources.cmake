@@ -8,6 +8,9 @@ foreach(src IN LISTS NAND_SCHEME_BUILT)
 endforeach()
 set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/BadBlockMgr.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/HostBuffer.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/SchemeHelpers.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/SpecialMarkTable.cpp
 )
 set(NAND_BBM_SOURCES ${NAND_BBM_SCHEME_SOURCES} ${NAND_BBM_FRAMEWORK_SOURCES})
 

@@ -27,10 +27,11 @@ BadBlockMgr::BB_SCHEME_PARAMS Geometry::Params(FlashProgAPI* api) const {
 }
 
 SchemeKit::SchemeKit(const Geometry& g, uint8_t activeMask)
-    : m_geo(g), m_board(new BbmBoard(m_host, activeMask)) {
+    : m_geo(g), m_board(new BbmBoard(m_host, activeMask)), m_chips(g) {
     const size_t bytes = static_cast<size_t>(g.image_blocks) * g.pages_per_blk * g.PageBytes();
-    m_image.resize(bytes);
-    for (size_t i = 0; i < bytes; ++i) m_image[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    std::vector<uint8_t>& image = m_host.image;
+    image.resize(bytes);
+    for (size_t i = 0; i < bytes; ++i) image[i] = static_cast<uint8_t>(i * 7 + i / 251);
     m_host.imageSizeText = std::to_string(bytes);
 }
 
@@ -107,9 +108,10 @@ Layout SchemeKit::Program() {
     Layout layout;
     layout.liveSockets = m_board->ActiveMask();
 
+    std::vector<uint8_t>& image = m_host.image;
     ImagePageInfo ipi{};
-    ipi.beg_data_p = m_image.empty() ? nullptr : m_image.data();
-    ipi.end_data_p = m_image.empty() ? nullptr : m_image.data() + m_image.size() - 1;
+    ipi.beg_data_p = image.empty() ? nullptr : image.data();
+    ipi.end_data_p = image.empty() ? nullptr : image.data() + image.size() - 1;
     ipi.data_offset = 0;
     ipi.data_offset_hi = 0;
     ipi.first_blk = 0;
@@ -125,12 +127,14 @@ Layout SchemeKit::Program() {
         bp.logical = l;
         s.BlockNumTranslate(l, bp.phys);
         for (auto& pages : bp.pages) pages.resize(m_geo.pages_per_blk);
+        bp.modes.resize(m_geo.pages_per_blk, BadBlockMgr::DATA_MODE_GANG);
         for (uint32_t p = 0; p < m_geo.pages_per_blk; ++p) {
             // Never copy more than a page holds, whatever the scheme answers.
             const uint32_t bytes = std::min(s.NumWordsProgPerPageGet(l, p) * wordBytes, pageBytes);
             BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
             uint8_t* data[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
             s.PageDataGet(l, p, mode, data, ipi);
+            bp.modes[p] = mode;
             for (int sk = 0; sk < MAX_SOCKET_NUM; ++sk) {
                 const uint8_t* buf = (mode == BadBlockMgr::DATA_MODE_GANG) ? data[0] : data[sk];
                 if (buf == nullptr) continue;
@@ -141,6 +145,83 @@ Layout SchemeKit::Program() {
         layout.blocks.push_back(std::move(bp));
     }
     return layout;
+}
+
+Layout SchemeKit::Read() { return Layout(); }
+
+std::vector<uint8_t> SchemeKit::Scan() { return std::vector<uint8_t>(m_geo.dev_blocks, 0); }
+
+PowerUpResult SchemeKit::ScanPowerUp() { return PowerUp(Scan()); }
+
+SchemeKit::Erased SchemeKit::Erase() { return Erased(); }
+
+Layout SchemeKit::ProgramChips() { return Program(); }
+
+std::vector<SchemeKit::PreProg> SchemeKit::PreProgBlocks() { return {}; }
+
+// ---- KitChips ----
+
+namespace {
+uint64_t PageKey(int socket, uint32_t blk, uint32_t page) {
+    return (static_cast<uint64_t>(socket) << 56) | (static_cast<uint64_t>(blk) << 24) | page;
+}
+}  // namespace
+
+std::vector<uint8_t>& KitChips::Page(int socket, uint32_t blk, uint32_t page) {
+    std::vector<uint8_t>& p = m_pages[PageKey(socket, blk, page)];
+    if (p.empty()) p.assign(m_geo.PageBytes(), 0xFF);
+    return p;
+}
+
+const std::vector<uint8_t>* KitChips::Find(int socket, uint32_t blk, uint32_t page) const {
+    auto it = m_pages.find(PageKey(socket, blk, page));
+    return it == m_pages.end() ? nullptr : &it->second;
+}
+
+uint16_t KitChips::Word(int socket, uint32_t blk, uint32_t page, uint32_t w) const {
+    const std::vector<uint8_t>* p = Find(socket, blk, page);
+    if (m_geo.word_bits == 16) {
+        if (p == nullptr || 2 * static_cast<size_t>(w) + 1 >= p->size()) return 0xFFFF;
+        return static_cast<uint16_t>((*p)[2 * w] << 8 | (*p)[2 * w + 1]);
+    }
+    if (p == nullptr || w >= p->size()) return 0xFF;
+    return (*p)[w];
+}
+
+bool KitChips::Programmed(int socket, uint32_t blk) const {
+    for (uint32_t pg = 0; pg < m_geo.pages_per_blk; ++pg) {
+        const std::vector<uint8_t>* p = Find(socket, blk, pg);
+        if (p == nullptr) continue;
+        for (uint8_t b : *p)
+            if (b != 0xFF) return true;
+    }
+    return false;
+}
+
+void KitChips::Erase(int socket, uint32_t blk) {
+    for (uint32_t pg = 0; pg < m_geo.pages_per_blk; ++pg) m_pages.erase(PageKey(socket, blk, pg));
+}
+
+void KitChips::MarkBad(int socket, uint32_t blk, uint32_t spareWord, uint16_t value,
+                       const std::vector<uint32_t>& pages) {
+    const uint32_t wb = m_geo.word_bits / 8u;
+    const size_t at = static_cast<size_t>(wb) * (m_geo.page_size + spareWord);
+    for (uint32_t pg : pages) {
+        std::vector<uint8_t>& p = Page(socket, blk, pg);
+        if (at + wb > p.size()) continue;
+        if (wb == 2) {
+            p[at] = static_cast<uint8_t>(value >> 8);
+            p[at + 1] = static_cast<uint8_t>(value);
+        } else {
+            p[at] = static_cast<uint8_t>(value);
+        }
+    }
+}
+
+void KitChips::Program(int socket, uint32_t blk, uint32_t page, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t>& p = Page(socket, blk, page);
+    const size_t n = std::min(bytes.size(), p.size());
+    for (size_t i = 0; i < n; ++i) p[i] &= bytes[i];
 }
 
 std::string CheckLayout(const Layout& layout, const std::vector<uint8_t>& info, uint32_t devBlocks,

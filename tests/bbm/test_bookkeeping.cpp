@@ -343,6 +343,8 @@ struct CutCase {
     std::string text;
     int maxlen;
     Lines lines;
+    // Texts posted past the host's 85-character line limit (the host cuts them).
+    Lines overlong = {};
 };
 
 TEST(MgrLogMsg, CutsAtCommasAndLosesNothing) {
@@ -350,7 +352,7 @@ TEST(MgrLogMsg, CutsAtCommasAndLosesNothing) {
     const CutCase cases[] = {
         {"short", "abc", 10, {"abc"}},
         {"empty", "", 10, {""}},
-        {"no length: unchanged", a100, 0, {a100}},
+        {"no length: unchanged, the host cuts it", a100, 0, {std::string(85, 'a')}, {a100}},
         {"exactly 85", std::string(85, 'q'), 200, {std::string(85, 'q')}},
         {"86 with one comma", a40 + "," + b45, 200, {a40 + ",", b45}},
         {"the last comma in the window wins", "aa,bb," + std::string(80, 'c') + "," + "dd", 200,
@@ -369,6 +371,7 @@ TEST(MgrLogMsg, CutsAtCommasAndLosesNothing) {
         buf.push_back('\0');
         s.MgrLogMsg(buf.data(), c.maxlen);
         EXPECT_EQ(kit.Host().evtlog, c.lines);
+        EXPECT_EQ(kit.Host().evtlogOverlong, c.overlong);
     }
 }
 

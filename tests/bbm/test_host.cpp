@@ -26,6 +26,7 @@ int TestHost::SectorEnableGet(int sector_op, uint32_t sector) {
 }
 
 void TestHost::SectorEnableSet(int sector_op, uint32_t sector, int on) {
+    sectorLog.push_back(SectorCall{false, sector_op, sector, on});
     if (sector_op != SECTOR_OP_ERASE && sector_op != SECTOR_OP_PROGRAM) return;
     if (on)
         deselected[sector_op].erase(sector);
@@ -33,7 +34,25 @@ void TestHost::SectorEnableSet(int sector_op, uint32_t sector, int on) {
         deselected[sector_op].insert(sector);
 }
 
+void TestHost::SectorEnableUpdate() {
+    ++sectorUpdates;
+    sectorLog.push_back(SectorCall{true, 0, 0, 0});
+}
+
+void TestHost::EvtLogPost(const char* text) {
+    std::string line = text != nullptr ? text : "(null)";
+    if (line.size() > kEvtLineMax) {
+        evtlogOverlong.push_back(line);
+        line.resize(kEvtLineMax);
+    }
+    evtlog.push_back(line);
+}
+
 void* TestHost::MemAlloc(uint32_t bytes) {
+    ++m_allocCalls;
+    if (memAllocRefuseAt != 0 &&
+        (m_allocCalls == memAllocRefuseAt || (refuseFromThenOn && m_allocCalls > memAllocRefuseAt)))
+        return nullptr;
     void* p = std::malloc(bytes == 0 ? 1 : bytes);
     if (p != nullptr) m_buffers.insert(p);
     return p;

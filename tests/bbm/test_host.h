@@ -51,8 +51,34 @@ public:
     // Blocks deselected for each sector operation (selected by default).
     std::set<uint32_t> deselected[2];
     unsigned sectorUpdates = 0;
-    // The image that ImageBufGet reads.
+    // The image that ImageBufGet reads (a SchemeKit keeps its image here).
     std::vector<uint8_t> image;
+
+    // The work space WorkspaceGet hands out: 64 KiB unless set (contents 0).
+    void SetWorkspaceSize(uint32_t bytes) { m_workspace.assign(bytes, 0); }
+    uint8_t* Workspace() { return m_workspace.data(); }
+    // MemAlloc refuses its n-th call (counted from 1 since construction;
+    // 0: never), and every later one too when refuseFromThenOn is set.
+    unsigned memAllocRefuseAt = 0;
+    bool refuseFromThenOn = false;
+    unsigned MemAllocCalls() const { return m_allocCalls; }
+
+    // SectorEnableSet and SectorEnableUpdate calls, in order.
+    struct SectorCall {
+        bool update;  // true: SectorEnableUpdate (op, sector, on unused)
+        int op;
+        uint32_t sector;
+        int on;
+        bool operator==(const SectorCall& o) const {
+            return update == o.update && (update || (op == o.op && sector == o.sector && on == o.on));
+        }
+    };
+    std::vector<SectorCall> sectorLog;
+
+    // The host's event-log line limit: a longer text is cut to its first 85
+    // characters in evtlog and kept whole in evtlogOverlong.
+    static constexpr size_t kEvtLineMax = 85;
+    std::vector<std::string> evtlogOverlong;
     // Sockets 1..4 as SocketStateGet answers them (state per socket number).
     int socketState[5] = {0, SOCKET_STATE_ACTIVE, SOCKET_STATE_ACTIVE, SOCKET_STATE_ACTIVE, SOCKET_STATE_ACTIVE};
     AlgorithmTypes::DEV_OP_E curDevOp = AlgorithmTypes::DEV_OP_NONE;
@@ -83,7 +109,7 @@ public:
     void MemFree(void* block) override;
     int SFValueGet(const char* name, uint32_t* value) override;
     int SFStringGet(const char* name, char** text) override;
-    void EvtLogPost(const char* text) override { evtlog.emplace_back(text != nullptr ? text : "(null)"); }
+    void EvtLogPost(const char* text) override;
     int PinPresentGet(int) override { return 1; }
     [[noreturn]] void ErrorRaise(int code, int line, const char* file, const char* message) override;
     void SocketStateSet(int state, int socket) override;
@@ -95,12 +121,13 @@ public:
     uint32_t RegAddrGet(int reg_id) override { return RegAddress(reg_id); }
     void BBScanNotify(int) override {}
     void PinDriverEnableSet(int) override {}
-    void SectorEnableUpdate() override { ++sectorUpdates; }
+    void SectorEnableUpdate() override;
     int JobTypeGet() override { return JOB_TYPE_PROGRAM; }
     int MassStorageCtl(int, uint64_t*, uint64_t*, uint64_t*) override { return 0; }
 
 private:
     std::set<void*> m_buffers;
+    unsigned m_allocCalls = 0;
     std::vector<uint8_t> m_workspace = std::vector<uint8_t>(64 * 1024);
 };
 

@@ -26,6 +26,14 @@ struct SchemeCase {
     bool avoidsBadBlocks;
     std::vector<std::pair<std::string, uint32_t>> params;
     Geometry geometry;
+    // Text job parameters (SFStringGet).
+    std::vector<std::pair<std::string, std::string>> texts = {};
+    // Fills the kit's image before the scheme is built, for schemes that read
+    // boot or partition tables out of the image (null: the kit's pattern).
+    void (*buildImage)(std::vector<uint8_t>& image, const Geometry& g) = nullptr;
+    // The scheme needs block 0 good on every socket (its random patterns
+    // keep block 0 good).
+    bool block0Good = false;
 };
 
 const SchemeCase kSchemeCases[] = {
@@ -85,7 +93,7 @@ struct Pattern {
     uint8_t active;
 };
 
-Pattern MakePattern(PatternGen& gen, const Geometry& g) {
+Pattern MakePattern(PatternGen& gen, const Geometry& g, bool block0Good) {
     Pattern p;
     p.info.assign(g.dev_blocks, 0);
     p.active = static_cast<uint8_t>(1 + gen.Below(15));
@@ -93,6 +101,7 @@ Pattern MakePattern(PatternGen& gen, const Geometry& g) {
         const uint32_t n = gen.Below(g.blk_bad_max + 3);
         for (uint32_t i = 0; i < n; ++i) p.info[gen.Below(g.dev_blocks)] |= static_cast<uint8_t>(1u << s);
     }
+    if (block0Good && !p.info.empty()) p.info[0] = 0;
     return p;
 }
 
@@ -110,9 +119,11 @@ TEST(SchemeRules, EveryKnownSchemeOverRandomPatterns) {
         for (int t = 0; t < kTrials; ++t) {
             SCOPED_TRACE(testing::Message() << "scheme id " << id << ", trial " << t);
             PatternGen gen(id * 1000u + static_cast<uint32_t>(t));
-            const Pattern pat = MakePattern(gen, c->geometry);
+            const Pattern pat = MakePattern(gen, c->geometry, c->block0Good);
             SchemeKit kit(c->geometry, pat.active);
             for (const auto& kv : c->params) kit.Host().values[kv.first] = kv.second;
+            for (const auto& kv : c->texts) kit.Host().strings[kv.first] = kv.second;
+            if (c->buildImage != nullptr) c->buildImage(kit.Image(), c->geometry);
             kit.Build(id);
             kit.PowerUp(pat.info);
             const bbmtest::Layout layout = kit.Program();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "raised.h"
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
 #include "core/stdnand.h"
@@ -184,19 +185,7 @@ public:
     StdNand* e = nullptr;
 };
 
-// Runs fn, which must raise; answers the host's error record.
-template <typename Fn>
-host::ErrorRecord Raised(Rig& r, Fn fn) {
-    const size_t before = r.host.Errors().size();
-    try {
-        fn();
-    } catch (const FlashProgError&) {
-    }
-    if (r.host.Errors().size() == before) {
-        ADD_FAILURE() << "no error raised";
-        return host::ErrorRecord{0, 0, "", ""};
-    }
-    return r.host.Errors().back();
-}
+// Raised(r, fn): fn must raise; answers the host's error record.
+using testsupport::Raised;
 
 }  // namespace rig

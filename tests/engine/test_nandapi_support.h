@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "raised.h"
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
 #include "platform/FlashProgAPI.h"
@@ -247,15 +248,7 @@ inline std::string Hex(int v) {
     return t;
 }
 
-// Runs f and answers the host error it raised (code 0 when none).
-template <typename F>
-FlashProgError Raised(F&& f) {
-    try {
-        f();
-    } catch (const FlashProgError& e) {
-        return e;
-    }
-    return FlashProgError(0, 0, "", "");
-}
+// Raised(f): the host error f raised (code 0 when none).
+using testsupport::Raised;
 
 }  // namespace nandapi_test
