@@ -40,7 +40,16 @@ const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
     {1, true, {}, {}},     // "Skip Bad Blocks"
     {6, true, {}, {}},     // "Qualcomm MSM6100 style"
+    {9, true, {{"EFS: Boot/Code Partition Size", 10}, {"EFS: Image Start block", 12}, {"EFS: Device Start block", 15}}, {}},
+    {93, true,             // "Palm MultiPartition"
+     {{"PMP: BootCode Parition MaxBB", 2}, {"PMP: Tokens Parition MaxBB", 3},
+      {"PMP: Tokens Parition Physical Block starts", 10}, {"PMP: OS Image Parition Physical Block starts", 30}}, {}},
+    {56, true, {{"EFS: Boot/Code Partition Size", 10}, {"EFS: Image Start block", 12}, {"EFS: Device Start block", 15}}, {}},
+    {43, true, {{"EFS: Boot/Code Partition Size", 10}, {"EFS: Image Start block", 12}, {"EFS: Device Start block", 15}}, {}},
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
+    {213, true,            // "MTK_MTD_MP": 128-byte blocks, partitions at blocks 0 and 10
+     {{"Partition 0 Physical Start", 0}, {"Partition 0 Data Size", 256},
+      {"Partition 1 Physical Start", 1280}, {"Partition 1 Data Size", 384}}, {}},
 };
 
 const SchemeCase* CaseFor(uint32_t id) {
