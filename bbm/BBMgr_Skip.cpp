@@ -13,10 +13,7 @@ int BBMgr_Skip::BlockNumTranslate(uint32_t logical, uint32_t* phys, uint32_t sta
     return 0;
 }
 
-uint32_t BBMgr_Skip::NumBlocksProgGet() {
-    const uint32_t usable = m_dev_blocks - m_blk_bad_max;
-    return m_image_blocks < usable ? m_image_blocks : usable;
-}
+uint32_t BBMgr_Skip::NumBlocksProgGet() { return SkipBlockCount(); }
 
 uint32_t BBMgr_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
 

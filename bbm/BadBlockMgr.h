@@ -119,68 +119,154 @@ public:
     BadBlockMgr& operator=(const BadBlockMgr&) = delete;
 
     // ---- The virtual operations, in slot order. ----
-    // Required-good area, spare-area setting, lists; 0 on success.
+    // "Engine" names the caller and the moment; the answer follows.
+    //
+    // Engine: once, in its Initialize, after GetBadBlockMarkOffset. Base:
+    // required-good area, spare-area setting, the per-socket lists; 0.
+    // Schemes call the base first, then read their job parameters.
     virtual int Initialize();
-    // Fills phys[0..3] with the physical block of `logical` on each socket.
+    // Engine: per logical block of program, verify, blank check, erase
+    // through the scheme (below NumBlocksProgGet) and read (below
+    // NumBlocksReadGet). Fills phys[0..3] with the block's physical block on
+    // each socket (0xFFFFFFFF or a block past the device: none there); the
+    // answer is ignored.
     virtual int BlockNumTranslate(uint32_t logical, uint32_t* phys) = 0;
-    // Logical blocks that program, verify, blank check and scheme-driven erase walk.
+    // Engine: the range of every program, verify, blank-check and
+    // scheme-driven erase loop. Answers the logical blocks they walk.
     virtual uint32_t NumBlocksProgGet() = 0;
-    // Logical blocks that read walks.
+    // Engine: the range of a read, and of verify and streaming when the
+    // host's operation is read-verify. Answers the logical blocks read walks.
     virtual uint32_t NumBlocksReadGet() = 0;
+    // Engine: per page before PageDataGet. Answers the bus words programmed
+    // or verified: m_page_size, plus m_spare_sz_words once the base
+    // Initialize set m_prog_spare_area.
     virtual uint32_t NumWordsProgPerPageGet(uint32_t blk, uint32_t page);
+    // Engine: per page of a read. Base: NumWordsProgPerPageGet (virtually).
     virtual uint32_t NumWordsReadPerPageGet(uint32_t blk, uint32_t page);
-    // The data of logical page (blk, page): mode and data_pp[0..3]; a null
-    // buffer leaves the page unprogrammed. Base: linear mapping into the window.
+    // Engine: per page of program and verify, page 0 of each block in blank
+    // check when BBMDisturbBlankCheck is set, the free-page scan. Answers
+    // the data of logical page (blk, page): mode and data_pp[0..3]; a null
+    // buffer leaves the page unprogrammed. Base: linear mapping into the
+    // window, DATA_MODE_GANG.
     virtual void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi);
-    // Where a read page lands: always the base linear mapping.
+    // Engine: per page of a read. Answers where the page read lands: always
+    // the base linear mapping (never an override); null skips the page.
     virtual void PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& data_p, ImagePageInfo& ipi);
+    // Engine: at power-up, once per block with a non-zero bad-block byte, in
+    // ascending order, mask = that byte. Base: appends to the lists; 0.
+    // Non-zero ends the power-up with 553 "Unknown error calling ReportBadBlock".
     virtual int ReportBadBlock(uint16_t dutMask, uint32_t blk);
+    // Engine: at power-up, after the ReportBadBlock loop, with the whole
+    // bad-block info. Answer ignored; base 0.
     virtual int ReportBackBadBlock(uint8_t* info) { (void)info; return 0; }
+    // Engine: at power-up, before the first ReportBadBlock. Base: clears the
+    // lists and counts.
     virtual void NewDevicesNotify();
-    // Limit and position checks at the end of each power-up; 1 = stop.
+    // Engine: the last step of a power-up's report. Base: limit and position
+    // checks (socket-failure reports); answers 1 to stop, which ends the
+    // power-up with 553 "unexpected number or position of bad blocks see
+    // eventlog". Schemes build their maps and generated pages here.
     virtual int BadBlocksReadNotify();
+    // Engine: at the end of its Initialize and after every successful read.
+    // Base: nothing.
     virtual void NewImageDataNotify() {}
+    // Engine: right after construction. Answers the bad-block-mark offset the
+    // scheme imposes (its low byte replaces the engine's); 0 keeps the engine's.
     virtual uint32_t GetBadBlockMarkOffset() { return m_bbmark_offset; }
+    // Engine: at power-up, after ReportBackBadBlock. Base: one event-log
+    // report per socket.
     virtual void PostBadBlockInfo();
+    // Engine: at power-up, before NewDevicesNotify. Answers what to do with
+    // the blocks the scheme wants marked bad (counts/lists per socket, the
+    // mark page and its page count): BLOCKS_TO_MARK_WRITE, _LIST_ONLY, or
+    // _NONE (base).
     virtual int GetBlocksToMarkBad(int* counts, uint32_t** lists, uint8_t* markPage, int* markPages) {
         (void)counts; (void)lists; (void)markPage; (void)markPages;
         return BLOCKS_TO_MARK_NONE;
     }
+    // Engine: at power-down, after the re-scan: the lists of
+    // GetBlocksToMarkBad may be released. Base: nothing.
     virtual void CleanUpGetBlocksToMarkBad(int* counts, uint32_t** lists) { (void)counts; (void)lists; }
+    // Engine: at the first program after power-up. 1 forces the zero fill of
+    // the bad blocks; base 0.
     virtual int FillBadBlocksWithZeros() { return 0; }
+    // Engine: in the zero fill. 1 erases each bad block first; base 0.
     virtual int EraseBadBlockBeforeFillWithZeros() { return 0; }
+    // Engine: the mark scan and the check of marks in the image data.
+    // Non-zero: the scheme has a checked SpecialBBMarkTable (GetSpecialBBmark);
+    // base 0.
     virtual int HasSpecialBBmark() { return 0; }
+    // Engine: with HasSpecialBBmark. Answers the scheme's table; base null.
     virtual SpecialBBMarkTable GetSpecialBBmark() { return nullptr; }
+    // Engine: its Initialize, the first program after power-up, the end of
+    // power-up. Answers the number of blocks the scheme pre-programs; base 0.
     virtual uint32_t GetNumBlocksPreProg() { return 0; }
+    // Engine: per pre-programmed block idx. Fills phys[0..3] and answers its
+    // logical block (past the image: a filler block of 0xFF); base all ones.
     virtual uint32_t GetPreProgBlock(uint32_t idx, uint32_t* phys) { (void)idx; (void)phys; return 0xFFFFFFFFu; }
-    // The shared skip walk (never overridden).
+    // Never called by the engine; schemes call it: the shared skip walk from
+    // `lowest`, error 40 for an active socket whose block passes the device.
     virtual int BlockNumTranslate_Skip(uint32_t logical, uint32_t* phys, uint32_t lowest);
-    // Byte-order copy by units of `width` bits (never overridden).
+    // Never called by the engine; schemes call it: byte-order copy by units
+    // of `width` bits.
     virtual void BBMgr_SwapEndian(uint8_t* src, uint32_t len, uint8_t* dst, uint8_t width);
+    // Engine: blank check and its Initialize. Non-zero: the scheme writes
+    // blocks of its own, so blank check asks PageDataGet(blk, 0) per block;
+    // base 0.
     virtual int BBMDisturbBlankCheck() { return 0; }
-    // A page read back as 16-bit bus words (src: nWords uint16_t values in
-    // memory) into a byte table (never overridden).
+    // Never called by the engine; schemes call it: a page read back as
+    // 16-bit bus words (src: nWords uint16_t values in memory) into a byte
+    // table.
     virtual void BBTable_Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t nWords, uint8_t width);
+    // Engine: once in its Initialize, only when the job parameter "bad block
+    // detection" is non-zero. Answers the scan style; base BBMARK_DEFAULT.
     virtual BBMARK_STYLE_E BB_QueryStyle() { return BBMARK_DEFAULT; }
+    // Engine: at the start of every bad-block scan (power-up and power-down).
+    // Answer ignored; base 1.
     virtual int BB_InitialHandleBBMark() { return 1; }
+    // Engine, page-check scan: fills the page and, per word, the expected
+    // value and compare mask of check j of block blk. Answer ignored; base 0.
     virtual int BB_MarkQueryPage(int j, int blk, int& page, uint16_t* data, uint16_t* mask) {
         (void)j; (void)blk; (void)page; (void)data; (void)mask;
         return 0;
     }
+    // Engine, page-check scan: gets the per-word socket mismatch masks of
+    // check j. Answers the sockets whose check failed in the high byte (an
+    // active one stops the scan); base 0xFF00.
     virtual uint16_t BB_MarkAnalyzePageResult(int j, int blk, uint16_t* result) {
         (void)j; (void)blk; (void)result;
         return 0xFF00;
     }
+    // Engine, page-check scan: answers the checks of block blk; base 0.
     virtual int BB_MarkGetNumPages(int blk) { (void)blk; return 0; }
+    // Engine, table scan: fills block and page of table page i. Answer
+    // ignored; base 0.
     virtual int BB_TableQueryPage(int i, int& blk, int& page) { (void)i; (void)blk; (void)page; return 0; }
+    // Engine, table scan: gets table page i as read from each socket. 0 ends
+    // the table reading; base 0.
     virtual int BB_TableAnalyzeResult(int i, uint16_t** bufs) { (void)i; (void)bufs; return 0; }
+    // Engine, table scan: answers the table pages to read; base 0.
     virtual int BB_TableGetNumPages() { return 0; }
+    // Engine: after a page-check or table scan. True: the scheme filled the
+    // bad-block info itself; base false.
     virtual bool BB_GetBadBlockInfo(uint8_t* info) { (void)info; return false; }
+    // Never called by the engine. Base 0.
     virtual int GetPIValue(uint32_t* value, uint32_t idx) { (void)value; (void)idx; return 0; }
+    // Engine: its Initialize per selected block, and verify per block.
+    // Non-zero: on-chip ECC rewrites the spare of blk; base 0.
     virtual int QueryExpOnChipECCState(int blk) { (void)blk; return 0; }
+    // Engine: erase. Non-zero: erase the selected logical blocks through
+    // BlockNumTranslate instead of the whole device; base 0.
     virtual int NeedBBMStyleErase() { return 0; }
+    // Engine: verify. Answers the bit errors tolerated per page of blk (the
+    // engine takes the minimum with the job's value); base all ones.
     virtual uint32_t ErrorBitsAllowedPerSector(int blk) { (void)blk; return 0xFFFFFFFFu; }
+    // Engine: verify. Answers the per-socket bit-error budget of blk; base
+    // all ones.
     virtual uint32_t TotallyErrorBitsAllowedInBlock(int blk) { (void)blk; return 0xFFFFFFFFu; }
+    // Engine: through DeleteObj when it is destroyed. Prints "BadBlockMgr:
+    // dtor\n" and frees the lists; a scheme's destructor frees what it holds
+    // first.
     virtual ~BadBlockMgr();
 
     // ---- The registry. ----

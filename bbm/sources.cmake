@@ -11,6 +11,8 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/HostBuffer.cpp
   ${CMAKE_SOURCE_DIR}/bbm/SchemeHelpers.cpp
   ${CMAKE_SOURCE_DIR}/bbm/SpecialMarkTable.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/BlankPageSkip.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/partition/QMPPartition.cpp
 )
 set(NAND_BBM_SOURCES ${NAND_BBM_SCHEME_SOURCES} ${NAND_BBM_FRAMEWORK_SOURCES})
 

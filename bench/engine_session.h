@@ -9,6 +9,7 @@
 // pseudo-random bytes, spare areas erased (0xFF), so that every page is
 // programmed and no image mark looks bad.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -104,17 +105,27 @@ inline std::vector<JobParam> ReadJobFile(const std::string& path) {
 // The example job of a scheme and the file it came from.
 inline std::vector<JobParam> ExampleJob(uint32_t scheme_id, std::string* source) {
     const std::string dir = std::string(NAND_SOURCE_DIR) + "/examples/";
-    // Scheme-specific examples are named <anything>.job with the scheme's id.
+    // Scheme-specific examples are listed in jobs.list: a job file, then the
+    // ids it serves (its own id when none are listed).
     std::ifstream list(dir + "jobs.list");
-    std::string name;
-    while (list && std::getline(list, name)) {
-        if (name.empty() || name[0] == '#') continue;
+    std::string line;
+    while (list && std::getline(list, line)) {
+        std::istringstream words(line);
+        std::string name;
+        if (!(words >> name) || name[0] == '#') continue;
+        std::vector<uint32_t> ids;
+        for (std::string w; words >> w;) ids.push_back(static_cast<uint32_t>(std::stoul(w, nullptr, 0)));
         std::vector<JobParam> job = ReadJobFile(dir + name);
-        for (const JobParam& p : job)
-            if (p.name == "Bad block handling type" && !p.text && p.value == scheme_id) {
-                if (source) *source = "examples/" + name;
-                return job;
-            }
+        bool serves = std::find(ids.begin(), ids.end(), scheme_id) != ids.end();
+        for (JobParam& p : job) {
+            if (p.name != "Bad block handling type" || p.text) continue;
+            if (ids.empty() && p.value == scheme_id) serves = true;
+            if (serves) p.value = scheme_id;
+        }
+        if (serves) {
+            if (source) *source = "examples/" + name;
+            return job;
+        }
     }
     std::vector<JobParam> job = ReadJobFile(dir + "sample.job");
     bool found = false;

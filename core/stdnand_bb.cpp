@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/HostBuffer.h"
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
 #include "core/stdnand.h"
@@ -369,14 +370,11 @@ int StdNand::MarkRead(uint32_t blk, const uint32_t* rows, uint32_t p, uint32_t& 
 
 int StdNand::ScanTable(bool& stop) {
     FlashProgAPI* api = Api();
-    uint16_t* bufs[MAX_SOCKET_NUM] = {};
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        bufs[s] = static_cast<uint16_t*>(api->MemAlloc(m_PageWords * 2));
-        if (bufs[s] == nullptr) {
-            for (int k = 0; k < s; ++k) api->MemFree(bufs[k]);
-            Raise(ALGERR_GENERAL, 3055, kFile, "No enough memory allocated\n");
-        }
-    }
+    // Freed on every way out, also when a translation or the scheme raises.
+    SocketBuffers pages;
+    pages.Alloc(api, m_PageWords * 2, 3055, kFile, "No enough memory allocated\n");
+    uint16_t* bufs[MAX_SOCKET_NUM];
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) bufs[s] = pages.As<uint16_t>(s);
     const uint32_t total = m_PagesPerBlk * m_DevBlocks;
     int dummyN = 0;
     for (int i = 0; total != 0 && i < static_cast<int>(m_bb_mgr_p->BB_TableGetNumPages()) &&
@@ -387,7 +385,6 @@ int StdNand::ScanTable(bool& stop) {
         // The scheme's table location must lie on the device.
         if (blk < 0 || static_cast<uint32_t>(blk) >= m_DevBlocks || page < 0 ||
             static_cast<uint32_t>(page) >= m_PagesPerBlk) {
-            for (int k = 0; k < MAX_SOCKET_NUM; ++k) api->MemFree(bufs[k]);
             char text[128];
             snprintf(text, sizeof text, "BBMARK_TABLE: table page %d at block %d page %d lies outside the device", i,
                      blk, page);
@@ -421,25 +418,19 @@ int StdNand::ScanTable(bool& stop) {
         }
         if (m_bb_mgr_p->BB_TableAnalyzeResult(i, bufs) == 0) break;
     }
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) api->MemFree(bufs[s]);
     return 0;
 }
 
 int StdNand::ScanPageCheck(bool& stop, int& n) {
     FlashProgAPI* api = Api();
-    uint16_t* data = static_cast<uint16_t*>(api->MemAlloc(m_PageWords * 2));
-    if (data == nullptr) Raise(ALGERR_GENERAL, 3193, kFile, "NO enough memory for pcompdata\n");
-    uint16_t* masks = static_cast<uint16_t*>(api->MemAlloc(m_PageWords * 2));
-    if (masks == nullptr) {
-        api->MemFree(data);
-        Raise(ALGERR_GENERAL, 3196, kFile, "NO enough memory for pcompmask\n");
-    }
-    uint16_t* results = static_cast<uint16_t*>(api->MemAlloc(m_PageWords * 2));
-    if (results == nullptr) {
-        api->MemFree(data);
-        api->MemFree(masks);
-        Raise(ALGERR_GENERAL, 3199, kFile, "NO enough memory for pcompresult\n");
-    }
+    // Freed on every way out, also when a translation or the scheme raises.
+    HostBuffer dataBuf, maskBuf, resultBuf;
+    uint16_t* data = reinterpret_cast<uint16_t*>(
+        dataBuf.Alloc(api, m_PageWords * 2, 3193, kFile, "NO enough memory for pcompdata\n"));
+    uint16_t* masks = reinterpret_cast<uint16_t*>(
+        maskBuf.Alloc(api, m_PageWords * 2, 3196, kFile, "NO enough memory for pcompmask\n"));
+    uint16_t* results = reinterpret_cast<uint16_t*>(
+        resultBuf.Alloc(api, m_PageWords * 2, 3199, kFile, "NO enough memory for pcompresult\n"));
     bool go = true;
     for (uint32_t die = 0; die < NumDies() && go; ++die) {
         SwitchToDie(die, nullptr);
@@ -482,9 +473,6 @@ int StdNand::ScanPageCheck(bool& stop, int& n) {
             }
         }
     }
-    api->MemFree(data);
-    api->MemFree(masks);
-    api->MemFree(results);
     return 0;
 }
 
@@ -512,16 +500,15 @@ int StdNand::ScanDefault(uint8_t* info, bool native, int& n) {
                 bits |= c;
             }
             if (m_bFill00InitialBB) {
-                uint8_t* zeros = static_cast<uint8_t*>(api->MemAlloc(m_PageBytes));
+                HostBuffer zeroBuf;
+                uint8_t* zeros = zeroBuf.TryAlloc(api, m_PageBytes, HostBuffer::Fill::Zero);
                 if (zeros) {
-                    memset(zeros, 0, m_PageBytes);
                     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
                         if (!(bits & (1u << s))) continue;
                         for (int j = 0; j < GetBBMarkPages(static_cast<int>(blk)); ++j)
                             PageProgramDut(s, blk, rows, static_cast<uint32_t>(GetRealBBMarkPage(static_cast<int>(blk), j)),
                                            zeros, m_PageWords);
                     }
-                    api->MemFree(zeros);
                 }
             }
             info[blk] = static_cast<uint8_t>(bits & 0xFF);
@@ -628,10 +615,8 @@ void StdNand::WriteNewBadBlocks() {
 }
 
 void StdNand::FillBadBlock() {
-    FlashProgAPI* api = Api();
-    uint8_t* zeros = static_cast<uint8_t*>(api->MemAlloc(m_PageBytes));
-    if (zeros == nullptr) Raise(ALGERR_GENERAL, 7190, kFile, "No Enough Memory!");
-    memset(zeros, 0, m_PageBytes);
+    HostBuffer zeroBuf;
+    uint8_t* zeros = zeroBuf.Alloc(Api(), m_PageBytes, 7190, kFile, "No Enough Memory!", HostBuffer::Fill::Zero);
     for (uint32_t die = 0; die < NumDies(); ++die) {
         SwitchToDie(die, nullptr);
         const uint32_t last = m_pDieInfo[die].last_blk < m_DevBlocks ? m_pDieInfo[die].last_blk : m_DevBlocks - 1;
@@ -653,15 +638,12 @@ void StdNand::FillBadBlock() {
             }
         }
     }
-    api->MemFree(zeros);
 }
 
 void StdNand::MarkBadBlock() {
     if (m_PageMainWords != 2048) Raise(ALGERR_INCOMPATIBLE, 7246, kFile, "MarkBadBlock() can only run with large page device!");
-    FlashProgAPI* api = Api();
-    uint8_t* buf = static_cast<uint8_t*>(api->MemAlloc(m_PageBytes));
-    if (buf == nullptr) Raise(ALGERR_GENERAL, 7250, kFile, "No Enough Memory!");
-    memset(buf, 0xFF, m_PageBytes);
+    HostBuffer page;
+    uint8_t* buf = page.Alloc(Api(), m_PageBytes, 7250, kFile, "No Enough Memory!", HostBuffer::Fill::FF);
     for (uint32_t off : {2053u, 2069u, 2085u, 2101u})
         if (off < m_PageBytes) buf[off] = 0x00;
     for (uint32_t die = 0; die < NumDies(); ++die) {
@@ -679,7 +661,7 @@ void StdNand::MarkBadBlock() {
             }
         }
     }
-    api->MemFree(buf);
+    page.Free();
     ResetDevice();
     CeSet(PIN_LEVEL_LOW);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/HostBuffer.h"
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
 #include "core/stdnand.h"
@@ -452,11 +453,10 @@ uint32_t BlankSockets(StdNand& e, uint8_t* buffer, uint32_t blk) {
 int StdNand::BlankCheck_Std() {
     dbgprintf("StdNand::BlankCheck_Std()\n");
     FlashProgAPI* api = Api();
+    // Freed on every way out, also when a translation or the scheme raises.
+    HostBuffer scratchBuf;
     uint8_t* scratch = nullptr;
-    if (m_bb_mgr_p->BBMDisturbBlankCheck()) {
-        scratch = static_cast<uint8_t*>(api->MemAlloc(2 * m_PageBytes));
-        if (scratch == nullptr) Raise(ALGERR_GENERAL, 6675, kFile, "No Enough Memory!");
-    }
+    if (m_bb_mgr_p->BBMDisturbBlankCheck()) scratch = scratchBuf.Alloc(api, 2 * m_PageBytes, 6675, kFile, "No Enough Memory!");
     int result = 0;
     // The devices are selected for the reads (the reset before left chip
     // enable high).
@@ -493,7 +493,7 @@ int StdNand::BlankCheck_Std() {
             }
         }
     }
-    if (scratch) api->MemFree(scratch);
+    scratchBuf.Free();
     if (ResetDevice()) result = 3;
     return result;
 }
@@ -506,11 +506,10 @@ int StdNand::BlankCheck_SM() {
     FlashProgAPI* api = Api();
     if (ResetDevice()) return 3;
     if (api->SysEventGet()) return 1;
+    // Freed on every way out, also when a translation or the scheme raises.
+    HostBuffer scratchBuf;
     uint8_t* scratch = nullptr;
-    if (m_bb_mgr_p->BBMDisturbBlankCheck()) {
-        scratch = static_cast<uint8_t*>(api->MemAlloc(2 * m_PageBytes));
-        if (scratch == nullptr) Raise(ALGERR_GENERAL, 6855, kFile, "No Enough Memory!");
-    }
+    if (m_bb_mgr_p->BBMDisturbBlankCheck()) scratch = scratchBuf.Alloc(api, 2 * m_PageBytes, 6855, kFile, "No Enough Memory!");
     auto setUp = [&]() {
         CeSet(PIN_LEVEL_LOW);
         m_nand_api_p->SM_Clear();
@@ -519,14 +518,9 @@ int StdNand::BlankCheck_SM() {
     };
     setUp();
     {
-        uint8_t* ff = static_cast<uint8_t*>(api->MemAlloc(m_PageBytes + 10));
-        if (ff == nullptr) {
-            if (scratch) api->MemFree(scratch);
-            Raise(ALGERR_GENERAL, 6855, kFile, "No Enough Memory!");
-        }
-        memset(ff, 0xFF, m_PageBytes + 10);
-        m_nand_api_p->CopyData2BRAM(ff, false, m_PageBytes);
-        api->MemFree(ff);
+        HostBuffer ff;
+        ff.Alloc(api, m_PageBytes + 10, 6855, kFile, "No Enough Memory!", HostBuffer::Fill::FF);
+        m_nand_api_p->CopyData2BRAM(ff.Data(), false, m_PageBytes);
     }
     setUp();
     int result = 0;
@@ -558,7 +552,7 @@ int StdNand::BlankCheck_SM() {
             }
         }
     }
-    if (scratch) api->MemFree(scratch);
+    scratchBuf.Free();
     m_nand_api_p->SM_ResetSwitchMask();
     if (ResetDevice()) result = 3;
     return result;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/HostBuffer.h"
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
 #include "core/stdnand.h"
@@ -431,8 +432,9 @@ int StdNand::PreProgVeriBlocks() {
     SwitchToDie(0, nullptr);
     FlashProgAPI* api = Api();
     const uint32_t bytes = m_PageBytes * m_PagesPerBlk;
-    uint8_t* buffer = static_cast<uint8_t*>(api->MemAlloc(bytes));
-    if (buffer == nullptr) Raise(ALGERR_GENERAL, 5745, kFile, "No Enough Memory!");
+    // Freed on every way out, also when a translation or the scheme raises.
+    HostBuffer blockBuf;
+    uint8_t* buffer = blockBuf.Alloc(api, bytes, 5745, kFile, "No Enough Memory!");
     ImagePageInfo win;
     memset(&win, 0, sizeof win);
     win.beg_data_p = buffer;
@@ -450,19 +452,15 @@ int StdNand::PreProgVeriBlocks() {
         if (!filler) {
             if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, lb) && !(m_pPreProgFlags[i] & kPreProgDeselected)) continue;
             // Block lb's image bytes: its sector's first byte in the sector map.
-            if (lb >= GetNumSectors() || m_DevSectors_p == nullptr) {
-                api->MemFree(buffer);
+            if (lb >= GetNumSectors() || m_DevSectors_p == nullptr)
                 Raise(ALGERR_INCOMPATIBLE, 5770, kFile, "ImageBufGet Failed");
-            }
             const uint8_t* sec = DevTableBytes(m_DevSectors_p) + static_cast<size_t>(lb) * kDevSectorEntryBytes;
             const uint64_t first = (static_cast<uint32_t>(sec[0]) << 24) | (static_cast<uint32_t>(sec[1]) << 16) |
                                    (static_cast<uint32_t>(sec[2]) << 8) | sec[3];
             const uint64_t offset = first * m_DataWidth / 8;
             void* dst = buffer;
-            if (api->ImageBufGet(offset, &dst, bytes) < bytes) {
-                api->MemFree(buffer);
+            if (api->ImageBufGet(offset, &dst, bytes) < bytes)
                 Raise(ALGERR_INCOMPATIBLE, 5770, kFile, "ImageBufGet Failed");
-            }
             api->SectorEnableSet(SECTOR_OP_PROGRAM, lb, 0);
             m_pPreProgFlags[i] |= kPreProgDeselected;
         } else {
@@ -511,7 +509,7 @@ int StdNand::PreProgVeriBlocks() {
         }
         m_BlockMask = 0xF;
     }
-    api->MemFree(buffer);
+    blockBuf.Free();
     if (result == 0) result = ProgStatusCheck();
     if (result == 0) {
         SwitchToDie(0, nullptr);

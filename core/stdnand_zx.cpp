@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/HostBuffer.h"
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
 #include "core/stdnand.h"
@@ -23,18 +24,6 @@ constexpr uint32_t kPseudoRun = 8;
 
 
 
-
-// A host buffer released on every way out of the run (errors unwind).
-struct HostBuffer {
-    FlashProgAPI* api;
-    uint8_t* p = nullptr;
-    HostBuffer(FlashProgAPI* a, uint32_t bytes) : api(a), p(static_cast<uint8_t*>(a->MemAlloc(bytes))) {}
-    ~HostBuffer() {
-        if (p) api->MemFree(p);
-    }
-    HostBuffer(const HostBuffer&) = delete;
-    HostBuffer& operator=(const HostBuffer&) = delete;
-};
 
 // Whether n bytes of buf begin or end with a run of the pseudo marker.
 bool MarkerRunAt(const uint8_t* buf, uint32_t n, bool atEnd) {
@@ -171,12 +160,13 @@ int StdNand::PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
     z->SM_Clear();
     bool bank = false;
     const uint32_t pb = m_PageBytes;
-    HostBuffer scratch(api, pb);
-    if (scratch.p == nullptr) Raise(ALGERR_GENERAL, 0, kFile, "No Enough Memory!");
+    // Host buffers released on every way out of the run (errors unwind).
+    HostBuffer scratchBuf;
+    uint8_t* const scratch = scratchBuf.Alloc(api, pb, 0, kFile, "No Enough Memory!");
     // The per-socket data of a page as the scheme first gave them (asked
     // again over the pseudo window, a scheme may answer in the same buffers).
-    HostBuffer perSocket(api, MAX_SOCKET_NUM * pb);
-    if (perSocket.p == nullptr) Raise(ALGERR_GENERAL, 0, kFile, "No Enough Memory!");
+    HostBuffer perSocketBuf;
+    uint8_t* const perSocket = perSocketBuf.Alloc(api, MAX_SOCKET_NUM * pb, 0, kFile, "No Enough Memory!");
 
     // The stream of one block passed through the page RAM without a device
     // access (the page data land in a buffer of the run's own).
@@ -188,7 +178,7 @@ int StdNand::PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
                 required += pb;
                 topUp();
             }
-            z->ZX_CopyBRAMBuffer(scratch.p, pb, bramAddr, true);
+            z->ZX_CopyBRAMBuffer(scratch, pb, bramAddr, true);
             bramAddr += pb;
         }
     };
@@ -308,13 +298,20 @@ int StdNand::PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
                     const uint32_t nb = n * m_DataWidth / 8;
                     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
                         if (data_pp[s] == nullptr) continue;
-                        memcpy(perSocket.p + s * pb, data_pp[s], nb);
-                        data_pp[s] = perSocket.p + s * pb;
+                        memcpy(perSocket + s * pb, data_pp[s], nb);
+                        data_pp[s] = perSocket + s * pb;
                     }
                     ImagePageInfo w;
                     memset(&w, 0, sizeof w);
                     w.stream_pos = ~0ull;
                     CreatePseudoImagePageInfo(w, static_cast<int>(blk), static_cast<int>(p));
+                    // The pseudo window goes back to the host also when the
+                    // scheme raises inside PageDataGet.
+                    struct PseudoGuard {
+                        StdNand& e;
+                        ImagePageInfo& w;
+                        ~PseudoGuard() { e.DestroyPseudoImagePageInfo(w); }
+                    } guard{*this, w};
                     BadBlockMgr::DATA_MODE_E mode2 = mode;
                     unsigned char* pp2[MAX_SOCKET_NUM] = {};
                     m_bb_mgr_p->PageDataGet(blk, p, mode2, pp2, w);
@@ -324,7 +321,6 @@ int StdNand::PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
                         atStart = atStart || MarkerRunAt(pp2[s], nb, false);
                         atEnd = atEnd || MarkerRunAt(pp2[s], nb, true);
                     }
-                    DestroyPseudoImagePageInfo(w);
                     if (atStart) Raise(ALGERR_INCOMPATIBLE, 8642, kFile, "ZX not compatible with this BBM\n");
                     if (atEnd) Raise(ALGERR_INCOMPATIBLE, 8651, kFile, "ZX not compatible with this BBM\n");
                 } else {
@@ -334,8 +330,8 @@ int StdNand::PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
                 if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsBBMarkPage(blk, p)) {
                     if (mode == BadBlockMgr::DATA_MODE_GANG) {
                         z->SD_MassStorageWaitDone();
-                        z->ZX_CopyBRAMBuffer(scratch.p, pb, bramAddr, false);
-                        unsigned char* own[MAX_SOCKET_NUM] = {scratch.p, nullptr, nullptr, nullptr};
+                        z->ZX_CopyBRAMBuffer(scratch, pb, bramAddr, false);
+                        unsigned char* own[MAX_SOCKET_NUM] = {scratch, nullptr, nullptr, nullptr};
                         CheckImageBadBlkmark(n, own, mode, blk, p, ImageMarkTableGet(n));
                     } else {
                         CheckImageBadBlkmark(n, data_pp, mode, blk, p, ImageMarkTableGet(n));

@@ -57,6 +57,17 @@ BadBlockMgr& SchemeKit::BuildFromParams(const char* paramName) {
     BadBlockMgr::GetAllBBSchemes();
     BadBlockMgr::BB_SCHEME_PARAMS params = m_geo.Params(&m_host);
     m_scheme = BadBlockMgr::Construct(&params, paramName);
+    return Start();
+}
+
+BadBlockMgr& SchemeKit::BuildWith(BadBlockMgr::BBSchemeCtr construct) {
+    Destroy();
+    BadBlockMgr::BB_SCHEME_PARAMS params = m_geo.Params(&m_host);
+    m_scheme = construct(&params);
+    return Start();
+}
+
+BadBlockMgr& SchemeKit::Start() {
     if (m_scheme == nullptr) throw FlashProgError(ALGERR_GENERAL, 0, "scheme kit", "Initialization failed");
     m_markOffset = m_scheme->GetBadBlockMarkOffset();
     m_scheme->Initialize();
@@ -103,31 +114,33 @@ PowerUpResult SchemeKit::PowerUp(const std::vector<uint8_t>& info) {
     return result;
 }
 
+namespace {
+
+// A window over the whole of `buf`, image offset 0.
+ImagePageInfo WindowOver(std::vector<uint8_t>& buf, uint32_t blocks) {
+    ImagePageInfo ipi{};
+    ipi.beg_data_p = buf.empty() ? nullptr : buf.data();
+    ipi.end_data_p = buf.empty() ? nullptr : buf.data() + buf.size() - 1;
+    ipi.num_blks = blocks;
+    ipi.stream_pos = ~static_cast<uint64_t>(0);
+    return ipi;
+}
+
+}  // namespace
+
 Layout SchemeKit::Program() {
     BadBlockMgr& s = *m_scheme;
     Layout layout;
     layout.liveSockets = m_board->ActiveMask();
 
-    std::vector<uint8_t>& image = m_host.image;
-    ImagePageInfo ipi{};
-    ipi.beg_data_p = image.empty() ? nullptr : image.data();
-    ipi.end_data_p = image.empty() ? nullptr : image.data() + image.size() - 1;
-    ipi.data_offset = 0;
-    ipi.data_offset_hi = 0;
-    ipi.first_blk = 0;
-    ipi.num_blks = m_geo.image_blocks;
-    ipi.stream_pos = ~static_cast<uint64_t>(0);
+    ImagePageInfo ipi = WindowOver(m_host.image, m_geo.image_blocks);
 
     const uint32_t pageBytes = m_geo.PageBytes();
     const uint32_t wordBytes = m_geo.word_bits / 8u;
     const uint32_t n = s.NumBlocksProgGet();
     for (uint32_t l = 0; l < n; ++l) {
         if (m_host.SectorEnableGet(SECTOR_OP_PROGRAM, l) == 0) continue;
-        BlockPlacement bp;
-        bp.logical = l;
-        s.BlockNumTranslate(l, bp.phys);
-        for (auto& pages : bp.pages) pages.resize(m_geo.pages_per_blk);
-        bp.modes.resize(m_geo.pages_per_blk, BadBlockMgr::DATA_MODE_GANG);
+        BlockPlacement bp = Placement(l);
         for (uint32_t p = 0; p < m_geo.pages_per_blk; ++p) {
             // Never copy more than a page holds, whatever the scheme answers.
             const uint32_t bytes = std::min(s.NumWordsProgPerPageGet(l, p) * wordBytes, pageBytes);
@@ -147,17 +160,242 @@ Layout SchemeKit::Program() {
     return layout;
 }
 
-Layout SchemeKit::Read() { return Layout(); }
+BlockPlacement SchemeKit::Placement(uint32_t logical) {
+    BlockPlacement bp;
+    bp.logical = logical;
+    m_scheme->BlockNumTranslate(logical, bp.phys);
+    for (auto& pages : bp.pages) pages.resize(m_geo.pages_per_blk);
+    bp.modes.assign(m_geo.pages_per_blk, BadBlockMgr::DATA_MODE_GANG);
+    return bp;
+}
 
-std::vector<uint8_t> SchemeKit::Scan() { return std::vector<uint8_t>(m_geo.dev_blocks, 0); }
+Layout SchemeKit::Read() {
+    BadBlockMgr& s = *m_scheme;
+    Layout layout;
+    layout.liveSockets = m_board->ActiveMask();
+    m_readWindow.assign(m_host.image.size(), 0xFF);
+
+    ImagePageInfo ipi = WindowOver(m_readWindow, m_geo.image_blocks);
+
+    const uint32_t pageBytes = m_geo.PageBytes();
+    const uint32_t wordBytes = m_geo.word_bits / 8u;
+    const uint32_t n = s.NumBlocksReadGet();
+    for (uint32_t l = 0; l < n; ++l) {
+        BlockPlacement bp = Placement(l);
+        for (uint32_t p = 0; p < m_geo.pages_per_blk; ++p) {
+            uint32_t bytes = std::min(s.NumWordsReadPerPageGet(l, p) * wordBytes, pageBytes);
+            uint8_t* data = nullptr;
+            s.PageDataGetRead(l, p, data, ipi);
+            if (data == nullptr) continue;
+            for (int sk = 0; sk < MAX_SOCKET_NUM; ++sk) {
+                if ((layout.liveSockets & (1u << sk)) == 0 || bp.phys[sk] >= m_geo.dev_blocks) continue;
+                const std::vector<uint8_t>* chip = m_chips.Find(sk, bp.phys[sk], p);
+                std::vector<uint8_t> got(bytes, 0xFF);
+                if (chip != nullptr) std::copy(chip->begin(), chip->begin() + bytes, got.begin());
+                bp.pages[sk][p] = got;
+                bp.carries[sk] = true;
+                if (sk != readSocket) continue;
+                // What lands in the window never runs past its end.
+                if (data >= ipi.beg_data_p && data <= ipi.end_data_p)
+                    bytes = std::min<uint32_t>(bytes, static_cast<uint32_t>(ipi.end_data_p - data) + 1);
+                std::copy(got.begin(), got.begin() + bytes, data);
+            }
+        }
+        layout.blocks.push_back(std::move(bp));
+    }
+    return layout;
+}
+
+uint16_t SchemeKit::BusWord(int socket, uint32_t blk, uint32_t page, uint32_t w) const {
+    const uint16_t v = m_chips.Word(socket, blk, page, w);
+    // An 8-bit device leaves bus bits 8-15 high.
+    return m_geo.word_bits == 16 ? v : static_cast<uint16_t>(0xFF00u | v);
+}
+
+uint8_t SchemeKit::MarkVerdict(uint32_t blk, uint32_t page, uint8_t active) {
+    BadBlockMgr& s = *m_scheme;
+    const uint16_t erased = m_geo.word_bits == 16 ? 0xFFFF : 0x00FF;
+    auto differs = [&](uint32_t w, uint16_t compared) {
+        uint8_t m = 0;
+        for (int sk = 0; sk < MAX_SOCKET_NUM; ++sk)
+            if ((active & (1u << sk)) != 0 && ((BusWord(sk, blk, page, w) ^ 0xFFFFu) & compared) != 0)
+                m |= static_cast<uint8_t>(1u << sk);
+        return m;
+    };
+    const uint16_t* table = s.HasSpecialBBmark() ? s.GetSpecialBBmark() : nullptr;
+    if (table == nullptr) {
+        const uint32_t off = m_markOffset != 0 ? (m_markOffset & 0xFFu) : defaultMarkOffset;
+        return differs(m_geo.page_size + off, erased);
+    }
+    // The engine's evaluation: the first examined word's verdict, then odd
+    // codes AND and even codes OR theirs in; an AND that leaves no socket
+    // ends the table.
+    uint8_t result = 0;
+    bool first = true;
+    for (uint32_t k = 0; k <= m_geo.spare_words && table[k] != SPECIAL_BBMARK_END; ++k) {
+        const uint16_t code = table[k];
+        if (code < 1 || code > 6) continue;
+        static const uint16_t compared[7] = {0, 0xFFFF, 0xFFFF, 0x00FF, 0x00FF, 0xFF00, 0xFF00};
+        const uint8_t v = differs(m_geo.page_size + k, compared[code]);
+        if (first) {
+            result = v;
+            first = false;
+        } else if (code & 1) {
+            result &= v;
+        } else {
+            result |= v;
+        }
+        if ((code & 1) && result == 0) break;
+    }
+    return result;
+}
+
+void SchemeKit::ScanTableStyle() {
+    BadBlockMgr& s = *m_scheme;
+    const uint32_t words = m_geo.page_size + m_geo.spare_words;
+    std::vector<uint16_t> pages[MAX_SOCKET_NUM];
+    uint16_t* bufs[MAX_SOCKET_NUM];
+    for (int sk = 0; sk < MAX_SOCKET_NUM; ++sk) {
+        pages[sk].assign(words, 0xFFFF);
+        bufs[sk] = pages[sk].data();
+    }
+    const uint64_t total = static_cast<uint64_t>(m_geo.pages_per_blk) * m_geo.dev_blocks;
+    for (int i = 0; i < s.BB_TableGetNumPages() && static_cast<uint64_t>(i) < total; ++i) {
+        int blk = 0, page = 0;
+        s.BB_TableQueryPage(i, blk, page);
+        if (blk < 0 || static_cast<uint32_t>(blk) >= m_geo.dev_blocks || page < 0 ||
+            static_cast<uint32_t>(page) >= m_geo.pages_per_blk)
+            m_host.ErrorRaise(ALGERR_GENERAL, 0, "scheme kit", "table page outside the device");
+        for (int sk = 0; sk < MAX_SOCKET_NUM; ++sk)
+            for (uint32_t w = 0; w < words; ++w)
+                pages[sk][w] = BusWord(sk, static_cast<uint32_t>(blk), static_cast<uint32_t>(page), w);
+        if (s.BB_TableAnalyzeResult(i, bufs) == 0) break;
+    }
+}
+
+void SchemeKit::ScanPageCheckStyle(uint8_t active) {
+    BadBlockMgr& s = *m_scheme;
+    const uint32_t words = m_geo.page_size + m_geo.spare_words;
+    std::vector<uint16_t> data(words), masks(words), results(words);
+    for (uint32_t blk = 0; blk < m_geo.dev_blocks; ++blk) {
+        for (int j = 0; static_cast<uint32_t>(j) < m_geo.pages_per_blk && j < s.BB_MarkGetNumPages(static_cast<int>(blk));
+             ++j) {
+            int page = 0;
+            std::fill(data.begin(), data.end(), 0);
+            std::fill(masks.begin(), masks.end(), 0);
+            s.BB_MarkQueryPage(j, static_cast<int>(blk), page, data.data(), masks.data());
+            if (page < 0 || static_cast<uint32_t>(page) >= m_geo.pages_per_blk) break;
+            for (uint32_t w = 0; w < words; ++w) {
+                uint16_t m = 0;
+                for (int sk = 0; sk < MAX_SOCKET_NUM; ++sk)
+                    if ((active & (1u << sk)) != 0 &&
+                        ((BusWord(sk, blk, static_cast<uint32_t>(page), w) ^ data[w]) & ~masks[w] & 0xFFFFu) != 0)
+                        m |= static_cast<uint16_t>(1u << sk);
+                results[w] = m;
+            }
+            const uint32_t r = s.BB_MarkAnalyzePageResult(j, static_cast<int>(blk), results.data());
+            if (((r >> 8) & 0xFFu) & active) return;
+        }
+    }
+}
+
+std::vector<uint8_t> SchemeKit::Scan() {
+    BadBlockMgr& s = *m_scheme;
+    std::vector<uint8_t> info(m_geo.dev_blocks, 0);
+    const uint8_t active = m_board->ActiveMask();
+    (void)s.BB_InitialHandleBBMark();
+    uint32_t detection = 0;
+    m_host.SFValueGet("bad block detection", &detection);
+    const BBMARK_STYLE_E style = detection != 0 ? s.BB_QueryStyle() : BBMARK_DEFAULT;
+    if (style != BBMARK_DEFAULT) {
+        if (style == BBMARK_TABLE)
+            ScanTableStyle();
+        else
+            ScanPageCheckStyle(active);
+        if (s.BB_GetBadBlockInfo(info.data())) {
+            for (uint8_t& b : info) b &= 0x0F;
+            return info;
+        }
+        if (detection < 2) {
+            m_host.SocketFailReport(AlgorithmTypes::DEV_OP_BADBLOCK, active, 0, 0);
+            std::fill(info.begin(), info.end(), 0);
+            return info;
+        }
+        std::fill(info.begin(), info.end(), 0);
+    }
+    for (uint32_t blk = 0; blk < m_geo.dev_blocks; ++blk)
+        for (uint32_t page = 0; page < 2 && page < m_geo.pages_per_blk; ++page) info[blk] |= MarkVerdict(blk, page, active);
+    return info;
+}
 
 PowerUpResult SchemeKit::ScanPowerUp() { return PowerUp(Scan()); }
 
-SchemeKit::Erased SchemeKit::Erase() { return Erased(); }
+SchemeKit::Erased SchemeKit::Erase() {
+    BadBlockMgr& s = *m_scheme;
+    Erased out;
+    const uint8_t active = m_board->ActiveMask();
+    const uint32_t n = s.NumBlocksProgGet();
+    if (s.NeedBBMStyleErase()) {
+        for (uint32_t l = 0; l < n; ++l) {
+            if (m_host.SectorEnableGet(SECTOR_OP_ERASE, l) == 0) continue;
+            uint32_t phys[MAX_SOCKET_NUM] = {l, l, l, l};
+            s.BlockNumTranslate(l, phys);
+            for (int sk = 0; sk < MAX_SOCKET_NUM; ++sk) {
+                if ((active & (1u << sk)) == 0 || phys[sk] >= m_geo.dev_blocks) continue;
+                m_chips.Erase(sk, phys[sk]);
+                out.blocks[sk].push_back(phys[sk]);
+            }
+        }
+        return out;
+    }
+    for (uint32_t b = 0; b < m_geo.dev_blocks; ++b) {
+        if (b < n && m_host.SectorEnableGet(SECTOR_OP_ERASE, b) == 0) continue;
+        for (int sk = 0; sk < MAX_SOCKET_NUM; ++sk) {
+            if ((active & (1u << sk)) == 0) continue;
+            if (b < m_info.size() && (m_info[b] & (1u << sk)) != 0) continue;
+            m_chips.Erase(sk, b);
+            out.blocks[sk].push_back(b);
+        }
+    }
+    return out;
+}
 
-Layout SchemeKit::ProgramChips() { return Program(); }
+std::vector<SchemeKit::PreProg> SchemeKit::PreProgBlocks() {
+    BadBlockMgr& s = *m_scheme;
+    std::vector<PreProg> out;
+    const uint32_t n = s.GetNumBlocksPreProg();
+    for (uint32_t i = 0; i < n && i < m_geo.dev_blocks; ++i) {
+        PreProg pp{};
+        for (uint32_t& p : pp.phys) p = BadBlockMgr::kNoBlock;
+        pp.logical = s.GetPreProgBlock(i, pp.phys);
+        out.push_back(pp);
+    }
+    return out;
+}
 
-std::vector<SchemeKit::PreProg> SchemeKit::PreProgBlocks() { return {}; }
+Layout SchemeKit::ProgramChips() {
+    Layout layout = Program();
+    for (const BlockPlacement& bp : layout.blocks) {
+        for (int sk = 0; sk < MAX_SOCKET_NUM; ++sk) {
+            if ((layout.liveSockets & (1u << sk)) == 0 || bp.phys[sk] >= m_geo.dev_blocks) continue;
+            for (uint32_t p = 0; p < m_geo.pages_per_blk; ++p)
+                if (!bp.pages[sk][p].empty()) m_chips.Program(sk, bp.phys[sk], p, bp.pages[sk][p]);
+        }
+    }
+    const uint32_t pageBytes = m_geo.PageBytes();
+    for (const PreProg& pp : PreProgBlocks()) {
+        for (uint32_t p = 0; p < m_geo.pages_per_blk; ++p) {
+            std::vector<uint8_t> bytes(pageBytes, 0xFF);
+            const size_t at = (static_cast<size_t>(pp.logical) * m_geo.pages_per_blk + p) * pageBytes;
+            if (pp.logical < m_geo.image_blocks && at + pageBytes <= m_host.image.size())
+                std::copy(m_host.image.begin() + at, m_host.image.begin() + at + pageBytes, bytes.begin());
+            for (int sk = 0; sk < MAX_SOCKET_NUM; ++sk)
+                if ((layout.liveSockets & (1u << sk)) != 0 && pp.phys[sk] < m_geo.dev_blocks)
+                    m_chips.Program(sk, pp.phys[sk], p, bytes);
+        }
+    }
+    return layout;
+}
 
 // ---- KitChips ----
 

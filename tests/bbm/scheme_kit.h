@@ -115,6 +115,9 @@ public:
     BadBlockMgr& Build(uint32_t id);
     // The same without setting the id parameter (tests of the selection).
     BadBlockMgr& BuildFromParams(const char* paramName = nullptr);
+    // The same steps with a scheme class built directly by its static
+    // Construct (a test's own scheme class, not registered).
+    BadBlockMgr& BuildWith(BadBlockMgr::BBSchemeCtr construct);
     BadBlockMgr* Scheme() { return m_scheme; }
     // The mark offset the scheme answered right after construction.
     uint32_t MarkOffset() const { return m_markOffset; }
@@ -145,6 +148,9 @@ public:
     // itself, as the read left it: ReadWindow().
     Layout Read();
     const std::vector<uint8_t>& ReadWindow() const { return m_readWindow; }
+    // The socket whose bytes Read() puts into the window (the engine's read
+    // socket); the window starts as 0xFF.
+    int readSocket = 0;
 
     // ---- The chips and the engine's device operations on them. ----
     KitChips& Chips() { return m_chips; }
@@ -202,6 +208,14 @@ public:
     void Destroy();
 
 private:
+    BadBlockMgr& Start();
+    // Logical block `logical` translated, its pages and modes sized.
+    BlockPlacement Placement(uint32_t logical);
+    uint16_t BusWord(int socket, uint32_t blk, uint32_t page, uint32_t w) const;
+    uint8_t MarkVerdict(uint32_t blk, uint32_t page, uint8_t active);
+    void ScanTableStyle();
+    void ScanPageCheckStyle(uint8_t active);
+
     TestHost m_host;
     Geometry m_geo;
     std::unique_ptr<BbmBoard> m_board;

@@ -425,6 +425,61 @@ TEST_P(Faults, PageCheckScanThroughTheScheme) {
     }
 }
 
+// An error the scheme raises in the middle of a scan, a blank check or a
+// pre-programmed block leaves no host buffer of that operation behind.
+TEST_P(Faults, ARaisedErrorLeavesNoHostBufferOfTheOperation) {
+    struct Case {
+        const char* what;
+        const char* raiseIn;
+        bool up;  // the raise comes during the power-up (else in the operation after it)
+        void (*setUp)(testscheme::Config&);
+        int (*run)(Rig&);
+    };
+    const Case cases[] = {
+        {"page-check scan, mark query", "markquery", true, [](testscheme::Config& c) { c.pageCheckStyle = true; },
+         nullptr},
+        {"table scan, table analysis", "tableanalyze", true, [](testscheme::Config& c) { c.tableStyle = true; },
+         nullptr},
+        {"blank check, translation", "translate", false,
+         [](testscheme::Config& c) { c.disturbBlankCheck = true; }, [](Rig& r) { return r.e->BlankCheck(); }},
+        {"blank check, page data", "pagedata", false, [](testscheme::Config& c) { c.disturbBlankCheck = true; },
+         [](Rig& r) { return r.e->BlankCheck(); }},
+        {"pre-programmed filler block, page data", "pagedata", false,
+         [](testscheme::Config& c) {
+             c.nprog = 16;
+             c.preProgCount = 1;
+             c.preProgBlock = 0xFFFF;  // beyond the image: the last block, all 0xFF
+             c.preProgPhys = {3, 3, 3, 3};
+             c.raiseBlock = 15;
+         },
+         [](Rig& r) {
+             static std::vector<uint8_t> img = MakeImage(16);
+             ImagePageInfo w = Window(img, 15, 1);
+             return r.e->Program(w);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testscheme::Reset();
+        Rig r(Opt());
+        r.host.SetParam("Bad block handling type", testscheme::kId);
+        r.host.SetParam("bad block detection", 1);
+        c.setUp(testscheme::Cfg());
+        r.Init();
+        if (!c.up) r.e->PowerUp();
+        const size_t live = r.host.Leaks().size();
+        testscheme::Cfg().raiseIn = c.raiseIn;
+        const host::ErrorRecord err = rig::Raised(r, [&] {
+            if (c.up)
+                r.e->PowerUp();
+            else
+                c.run(r);
+        });
+        EXPECT_EQ(err.text, "raised by the test scheme");
+        EXPECT_EQ(r.host.Leaks().size(), live) << r.host.LeakReport();
+    }
+}
+
 // IDCheck answers 1 for passed, 0 when a socket fails and the host stops.
 TEST_P(Faults, IdCheckAnswersOneForPassed) {
     Rig r(Opt());

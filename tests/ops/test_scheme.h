@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "bbm/BadBlockMgr.h"
@@ -37,6 +38,12 @@ struct Config {
     bool fillInfo = true;  // BB_GetBadBlockInfo answers true with the verdicts
     std::vector<uint8_t> pageCheckBad;  // per block: sockets whose mark word differed
     std::vector<uint16_t> special;      // a special mark table (empty: none)
+    // Where the scheme raises (553 "raised by the test scheme"): "translate"
+    // and "pagedata" for logical block raiseBlock, "markquery" and
+    // "tableanalyze" at once; empty: nowhere.
+    std::string raiseIn;
+    uint32_t raiseBlock = 1;
+    bool disturbBlankCheck = false;  // BBMDisturbBlankCheck
 };
 
 Config& Cfg();  // the configuration the next scheme object uses
@@ -47,7 +54,12 @@ public:
     explicit TestScheme(BB_SCHEME_CTOR_PARAMS) : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {}
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<TestScheme>(p); }
 
+    void RaiseIf(const char* where, uint32_t blk) {
+        if (Cfg().raiseIn == where && blk == Cfg().raiseBlock)
+            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1, "tests/ops/test_scheme.h", "raised by the test scheme");
+    }
     int BlockNumTranslate(uint32_t logical, uint32_t* phys) override {
+        RaiseIf("translate", logical);
         auto it = Cfg().translate.find(logical);
         for (int s = 0; s < 4; ++s) phys[s] = it == Cfg().translate.end() ? logical : it->second[s];
         return 0;
@@ -55,6 +67,7 @@ public:
     uint32_t NumBlocksProgGet() override { return Cfg().nprog; }
     uint32_t NumBlocksReadGet() override { return Cfg().nprog; }
     void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) override {
+        RaiseIf("pagedata", blk);
         BadBlockMgr::PageDataGet(blk, page, mode, data_pp, ipi);
         if (!Cfg().setMode) return;
         mode = DATA_MODE_SET;
@@ -79,11 +92,13 @@ public:
         for (int s = 0; s < 4; ++s) phys[s] = Cfg().preProgPhys[s];
         return Cfg().preProgBlock;
     }
+    int BBMDisturbBlankCheck() override { return Cfg().disturbBlankCheck ? 1 : 0; }
     BBMARK_STYLE_E BB_QueryStyle() override {
         return Cfg().tableStyle ? BBMARK_TABLE : Cfg().pageCheckStyle ? BBMARK_PAGECHECK : BBMARK_DEFAULT;
     }
     int BB_MarkGetNumPages(int) override { return Cfg().pageCheckStyle ? 1 : 0; }
     int BB_MarkQueryPage(int, int, int& page, uint16_t* data, uint16_t* mask) override {
+        RaiseIf("markquery", Cfg().raiseBlock);
         page = 0;
         for (uint32_t w = 0; w < m_page_size + m_spare_sz_words; ++w) {
             data[w] = 0xFFFF;
@@ -105,6 +120,7 @@ public:
         return 1;
     }
     int BB_TableAnalyzeResult(int, uint16_t** bufs) override {
+        RaiseIf("tableanalyze", Cfg().raiseBlock);
         for (int s = 0; s < 4; ++s) Cfg().tableRead[s].assign(bufs[s], bufs[s] + m_page_size + m_spare_sz_words);
         return 0;
     }

@@ -23,8 +23,10 @@ enum class PageKind {
     kPartial,
     kNoBlockOnSocket2,  // block 1 has no physical block on socket 2; no page of its own
     kWindowMain,        // the window's main area between a head and a tail of its own, in one buffer per socket
+    kRaiseOverPseudo,   // raises when asked again for the page over the run's pseudo window
 };
 PageKind g_kind = PageKind::kTable;
+unsigned g_asked = 0;  // PageDataGet calls for block 0, page 1
 uint8_t g_pages[4][otpzx::kPageBytes];
 
 void FillTables() {
@@ -49,6 +51,8 @@ public:
     }
     void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) override {
         using zxtest::PageKind;
+        if (blk == 0 && page == 1 && ++zxtest::g_asked == 2 && zxtest::g_kind == PageKind::kRaiseOverPseudo)
+            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1, "tests/otpzx/test_zx.cpp", "raised by the test scheme");
         BBMgr_None::PageDataGet(blk, page, mode, data_pp, ipi);
         if (blk != 0 || page != 1 || zxtest::g_kind == PageKind::kPartial ||
             zxtest::g_kind == PageKind::kNoBlockOnSocket2)
@@ -293,6 +297,23 @@ TEST(Zx, SchemePagesTheStreamCannotCarryStopTheRun) {
         EXPECT_TRUE(r.host.Leaks().size() < 8u);
     }
     zxtest::g_kind = zxtest::PageKind::kTable;
+}
+
+// A scheme that raises while the run asks for a page over its pseudo window:
+// the window and the run's buffers go back to the host.
+TEST(Zx, ASchemeErrorInsideTheRunLeavesNoBuffer) {
+    zxtest::g_kind = zxtest::PageKind::kRaiseOverPseudo;
+    Rig r(StreamOptions(kTestScheme));
+    r.SetImage(MakeImage(kBlocks, 1));
+    r.Up();
+    ImagePageInfo w = r.Window(0, 1, true);
+    const size_t live = r.host.Leaks().size();
+    zxtest::g_asked = 0;
+    const host::ErrorRecord err = Raised(r, [&] { r.e->Program(w); });
+    zxtest::g_kind = zxtest::PageKind::kTable;
+    EXPECT_EQ(err.text, "raised by the test scheme");
+    EXPECT_EQ(zxtest::g_asked, 2u);
+    EXPECT_EQ(r.host.Leaks().size(), live) << r.host.LeakReport();
 }
 
 // ---------------------------------------------------------------- gates
