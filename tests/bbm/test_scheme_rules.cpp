@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bbm/multipart/multipart_scheme_cases.h"
 #include "bbm/partition/qmp_scheme_cases.h"
 #include "bbm/scheme_kit.h"
 #include "platform/ose.h"
@@ -40,32 +41,35 @@ struct SchemeCase {
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
     {1, true, {}, {}},     // "Skip Bad Blocks"
+    {66, true, mptest::SmpRow(), {}},          // "Skip with Partition style"
     {6, true, {}, {}},     // "Qualcomm MSM6100 style"
     {26, true, qmptest::ThreePartitions(), {}},   // "Qualcomm Multiple Partition style"
-    {9, true, {{"EFS: Boot/Code Partition Size", 10}, {"EFS: Image Start block", 12}, {"EFS: Device Start block", 15}}, {}},
-    {93, true,             // "Palm MultiPartition"
-     {{"PMP: BootCode Parition MaxBB", 2}, {"PMP: Tokens Parition MaxBB", 3},
-      {"PMP: Tokens Parition Physical Block starts", 10}, {"PMP: OS Image Parition Physical Block starts", 30}}, {}},
+    {9, true, mptest::EfsRow(), {}},    // "Qualcomm MSM6100 EFS style"
+    {93, true, mptest::PalmRow(), {}},  // "Palm MultiPartition"
     {116, true, qmptest::ThreePartitions(), {}},  // "Generic Multiple Partition"
     {114, true, qmptest::ThreePartitions(), {}},  // "X-Loader Skip"
     {115, true, qmptest::ThreeOffsetPartitions(Geometry(), false, 1), {}},  // "Qualcomm Multiple Partition v2.1"
+    {120, true, mptest::SmpOmapRow(), {}},     // "Skip with Partition style" (OMAP boot)
     {105, true, qmptest::ThreePartitions(), {}},  // "Marvell File System"
     {129, true, qmptest::ThreePartitions(), {}},  // "NFC MPF"
-    {56, true, {{"EFS: Boot/Code Partition Size", 10}, {"EFS: Image Start block", 12}, {"EFS: Device Start block", 15}}, {}},
-    {43, true, {{"EFS: Boot/Code Partition Size", 10}, {"EFS: Image Start block", 12}, {"EFS: Device Start block", 15}}, {}},
+    {56, true, mptest::EfsRow(), {}},   // "Qualcomm MSM6280 EFS style"
+    {149, true, mptest::SmpNoOmapRow(), {}},   // "Skip with Partition style" (no OMAP boot)
+    {43, true, mptest::EfsRow(), {}},   // "Qualcomm MSM EFS Skip"
     {136, true, qmptest::ThreePartitions("IMP Partition %u"), {}},  // "Infinion Multiple Partitions style"
     {153, true, qmptest::ThreePartitions(), {}},  // "Multiple Parition Skip for MLC"
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
     {86, true, qmptest::ThreeViewPartitions(), qmptest::XorWindowDevice()},  // "BroadCom XOR Remapping"
     {190, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition style"
-    {213, true,            // "MTK_MTD_MP": 128-byte blocks, partitions at blocks 0 and 10
-     {{"Partition 0 Physical Start", 0}, {"Partition 0 Data Size", 256},
-      {"Partition 1 Physical Start", 1280}, {"Partition 1 Data Size", 384}}, {}},
+    {203, true, mptest::PhoenixRow(), {}},     // "Mixed style Multiple Partition"
+    {213, true, mptest::MtdRow(), {}},  // "MTK_MTD_MP"
+    {215, true, mptest::SmpV21Row(), {}},      // "Skip with Partition V21 style"
     {217, true, qmptest::ThreePartitions(), {}},  // "Qualcomm Multiple Partition style"
     {219, true, qmptest::ThreePartitions(), {}},  // "QMP with Special BB Mark"
     {182, true, qmptest::ThreeOffsetPartitions(Geometry(), true, 0), {}},  // "NComputing L300 0.4"
     {221, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition V2 style"
     {231, true, qmptest::ThreePartitions(), {}},  // "QMP with BRCM ECC"
+    {243, true, mptest::MbbsRow(), {}},        // "Multi bad block scheme multi partition style"
+    {257, true, mptest::IeccRow(), {}},        // "MPF IECC"
 };
 
 const SchemeCase* CaseFor(uint32_t id) {

@@ -36,6 +36,11 @@ struct Lands {
     uint32_t phys;
 };
 
+inline Params Plus(Params a, const Params& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 inline Geometry SmallDevice(uint32_t blocks = 64, uint32_t badMax = 8, uint32_t image = 0) {
     Geometry g;
     g.dev_blocks = blocks;
@@ -100,6 +105,7 @@ template <class F>
 
 // One power-up of a scheme: its parameters and bad blocks, where blocks
 // land afterwards, the failure reports and the line of the first failure.
+// A case with reports runs again with the host answering stop.
 struct MapCase {
     const char* what;
     uint32_t id;
@@ -113,15 +119,24 @@ struct MapCase {
 
 inline void RunMapCase(const MapCase& c) {
     SCOPED_TRACE(c.what);
-    SchemeKit kit(c.geo);
-    SetParams(kit, c.params);
-    kit.Build(c.id);
-    EXPECT_EQ(kit.PowerUp(Info(c.geo, c.bad)), bbmtest::PowerUpResult::Passed);
-    EXPECT_EQ(kit.Host().failReports, c.reports);
-    if (c.line != nullptr) {
-        EXPECT_TRUE(Logged(kit.Host(), c.line)) << c.line;
+    {
+        SchemeKit kit(c.geo);  // one kit at a time
+        SetParams(kit, c.params);
+        kit.Build(c.id);
+        EXPECT_EQ(kit.PowerUp(Info(c.geo, c.bad)), bbmtest::PowerUpResult::Passed);
+        EXPECT_EQ(kit.Host().failReports, c.reports);
+        if (c.line != nullptr) {
+            EXPECT_TRUE(Logged(kit.Host(), c.line)) << c.line;
+        }
+        ExpectLands(*kit.Scheme(), c.lands);
     }
-    ExpectLands(*kit.Scheme(), c.lands);
+    if (c.reports.empty()) return;
+    // The host answers stop: the power-up ends with 553.
+    SchemeKit stopped(c.geo);
+    SetParams(stopped, c.params);
+    stopped.Host().failAnswer = 0;
+    stopped.Build(c.id);
+    EXPECT_EQ(stopped.PowerUp(Info(c.geo, c.bad)), bbmtest::PowerUpResult::BadBlocksReadFailed) << "stop answer";
 }
 
 // The program-flag calls of a run, without the updates.

@@ -110,26 +110,11 @@ TEST(MultiPartitionMaps, PalmReserveWithoutAGoodTopBlockIsRefused) {
                            "Too many BadBlocks ERROR: Please use another chip to load!"));
 }
 
-TEST(MultiPartitionMaps, AStopAnswerEndsThePowerUp) {
-    struct StopCase {
-        uint32_t id;
-        Geometry geo;
-        Params params;
-        std::vector<Bad> bad;
-    };
-    const StopCase cases[] = {
-        {93, SmallDevice(), kPalm, {{0, 1}, {0, 4}, {0, 9}}},
-        {9, SmallDevice(40, 4), kEfs, {{0, 15}}},
-        {43, SmallDevice(40, 4), kEfs, {{0, 16}, {0, 17}}},
-    };
-    for (const StopCase& c : cases) {
-        SCOPED_TRACE(c.id);
-        SchemeKit kit(c.geo);
-        SetParams(kit, c.params);
-        kit.Host().failAnswer = 0;
-        kit.Build(c.id);
-        EXPECT_EQ(kit.PowerUp(Info(c.geo, c.bad)), bbmtest::PowerUpResult::BadBlocksReadFailed);
-    }
+// Blocks from .. to, ascending.
+std::vector<uint32_t> Blocks(uint32_t from, uint32_t to) {
+    std::vector<uint32_t> r;
+    for (uint32_t b = from; b <= to; ++b) r.push_back(b);
+    return r;
 }
 
 TEST(MultiPartitionFlags, ReservesGapsAndBlocksOutsideThePartitions) {
@@ -146,6 +131,7 @@ TEST(MultiPartitionFlags, ReservesGapsAndBlocksOutsideThePartitions) {
         {"MTD: logical blocks past the partitions' data", 213, SmallDevice(64, 8, 8), kMtd, {5, 6, 7}, 1},
         {"EFS: the gap, no update", 9, SmallDevice(40, 4), kEfs, {10, 11}, 0},
         {"EFS skip: the gap, no update", 43, SmallDevice(40, 4), kEfs, {10, 11}, 0},
+        {"EFS: without parameters the gap is 900 .. 1022", 9, Device2048(), {}, Blocks(900, 1022), 0},
     };
     for (const FlagCase& c : cases) {
         SCOPED_TRACE(c.what);
