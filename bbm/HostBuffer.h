@@ -5,10 +5,10 @@
 // them for its scan, blank-check and read buffers.
 //
 //     HostBuffer page;
-//     page.Alloc(m_flashapi_p, m_page_sz_bytes, __LINE__, kFile, "No Enough memory allocated\n",
+//     page.Alloc(m_flashapi_p, m_page_sz_bytes, __LINE__, __FILE__, "No Enough memory allocated\n",
 //                HostBuffer::Fill::FF);
 //     SocketBuffers maps;                         // one buffer per socket
-//     maps.Alloc(m_flashapi_p, 4 * m_dev_blocks, __LINE__, kFile, "Unable to allocate map memory");
+//     maps.Alloc(m_flashapi_p, 4 * m_dev_blocks, __LINE__, __FILE__, "Unable to allocate map memory");
 //     uint32_t* map0 = maps.As<uint32_t>(0);
 //
 // A buffer is owned by one object at a time: it moves, it is never copied.

@@ -19,7 +19,9 @@ public:
             return;
         }
         if (page >= m_pages_per_blk) m_flashapi_p->ErrorRaise(ALGERR_BLOCK_RANGE, __LINE__, __FILE__, nullptr);
-        mode = DATA_MODE_SET;
+        // The same page for every socket: one gang buffer, so the page
+        // engine can send it to all sockets at once.
+        mode = DATA_MODE_GANG;
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) data_pp[s] = m_workspace_p + page * m_page_sz_bytes;
     }
 

@@ -14,6 +14,7 @@
 
 #include "bbm/multipart/multipart_scheme_cases.h"
 #include "bbm/partition/qmp_scheme_cases.h"
+#include "bbm/scheme_cases.h"
 #include "bbm/scheme_kit.h"
 #include "platform/ose.h"
 
@@ -23,20 +24,7 @@ using bbmtest::Geometry;
 using bbmtest::PatternGen;
 using bbmtest::SchemeKit;
 
-struct SchemeCase {
-    uint32_t id;
-    bool avoidsBadBlocks;
-    std::vector<std::pair<std::string, uint32_t>> params;
-    Geometry geometry;
-    // Text job parameters (SFStringGet).
-    std::vector<std::pair<std::string, std::string>> texts = {};
-    // Fills the kit's image before the scheme is built, for schemes that read
-    // boot or partition tables out of the image (null: the kit's pattern).
-    void (*buildImage)(std::vector<uint8_t>& image, const Geometry& g) = nullptr;
-    // The scheme needs block 0 good on every socket (its random patterns
-    // keep block 0 good).
-    bool block0Good = false;
-};
+using bbmtest::SchemeCase;
 
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
@@ -77,6 +65,12 @@ const SchemeCase* CaseFor(uint32_t id) {
         if (c.id == id) return &c;
     return nullptr;
 }
+
+}  // namespace
+
+const SchemeCase* bbmtest::SchemeCaseFor(uint32_t id) { return CaseFor(id); }
+
+namespace {
 
 // Registered schemes that take no part in the invariant test, each with the
 // reason why. A registered scheme with neither a kSchemeCases row nor an
