@@ -190,7 +190,7 @@ public:
 protected:
     // The four maps, preset to none (kept when already held).
     void AllocMaps();
-    // The maps and bad counts as MapBlocks takes them.
+    // The four maps as MapBlocks takes them.
     void MapPointers(uint32_t* maps[MAX_SOCKET_NUM]);
     // The scheme's MapBlocks over its table; answers 1 on a stop answer.
     virtual int MapBlocks() = 0;

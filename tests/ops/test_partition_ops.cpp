@@ -145,4 +145,30 @@ TEST(PartitionOps, EachSchemeErasesProgramsVerifiesAndReadsBackOnFourSockets) {
     }
 }
 
+// A socket that overfills a partition fails at power-up: the host taking it
+// out lets the job go on with the others; a host that answers stop ends the
+// power-up with 553.
+TEST(PartitionOps, AnOverfilledPartitionFailsItsSocketOrStopsThePowerUp) {
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stop" : "go on");
+        rig::Rig r;
+        r.host.SetParam("Bad block handling type", 26);
+        SetTable(r, SchemeCase{26, SchemeCase::Qmp, false});
+        // Three bad blocks in partition 1 (blocks 0 .. 3, reserve 2) on socket index 1.
+        for (uint32_t b : {1u, 2u, 3u}) r.sim.Chip(1).MarkFactoryBad(b);
+        if (stop) r.host.SetFailAnswer([](const host::SocketFailure&) { return 0; });
+        if (stop) {
+            const host::ErrorRecord e = rig::Raised(r, [&] { r.Up(); });
+            EXPECT_EQ(e.code, ALGERR_GENERAL);
+            EXPECT_EQ(e.text, "unexpected number or position of bad blocks see eventlog");
+        } else {
+            r.Up();
+            EXPECT_EQ(r.host.ActiveMask(), 0xD);
+        }
+        ASSERT_EQ(r.host.Failures().size(), 1u);
+        EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_READ);
+        EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x2);
+    }
+}
+
 }  // namespace

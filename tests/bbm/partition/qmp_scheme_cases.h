@@ -50,7 +50,8 @@ inline Params ThreeOffsetPartitions(const bbmtest::Geometry& g, bool skipFirst, 
 
 // The XOR window maps the target's view into the device only on 128 and
 // 256 MiB devices: 1024 blocks of 128 KiB, the partitions in the first 24
-// blocks of the view (physical 992 .. 1015).
+// blocks of the view (physical 992 .. 1015), with reserves of 0, 1 and 2 so
+// that the few bad blocks landing there overfill them now and then.
 inline bbmtest::Geometry XorWindowDevice() {
     bbmtest::Geometry g;
     g.dev_blocks = 1024;
@@ -62,7 +63,7 @@ inline bbmtest::Geometry XorWindowDevice() {
     return g;
 }
 inline Params ThreeViewPartitions() {
-    return PartitionParams({{0, 7, 6}, {8, 15, 6}, {16, 23, 6}}, "QMP Partition %u", 1, 16);
+    return PartitionParams({{0, 7, 8}, {8, 15, 7}, {16, 23, 6}}, "QMP Partition %u", 1, 16);
 }
 
 }  // namespace qmptest

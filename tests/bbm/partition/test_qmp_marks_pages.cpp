@@ -106,6 +106,19 @@ TEST(QmpMarks, RefusedMarkPositions) {
     }
 }
 
+TEST(QmpMarks, AMarkerOffsetOutsideTheTableIsRefused) {
+    // 64 entries on this device: offsets 0 .. 62 fit, 63 is the end code.
+    for (uint32_t id : {26u, 190u}) {
+        SCOPED_TRACE(id);
+        SchemeKit kit(Device2048());
+        SetParts(kit.Host(), kTwoParts);
+        kit.Host().values["Special BB Mark Valid"] = 1;
+        kit.Host().values["Bad Block Marker Offset"] = 63;
+        EXPECT_EQ(Raised([&] { kit.Build(id); }).Text(), "Invalid setting for \"Bad Block Marker Offset\"");
+        EXPECT_EQ(kit.Scheme()->HasSpecialBBmark(), 0);
+    }
+}
+
 TEST(QmpMarks, ABusNeitherEightNorSixteenBitsWide) {
     for (uint32_t id : {26u, 116u, 136u, 115u}) {
         SCOPED_TRACE(id);
