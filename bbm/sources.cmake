@@ -14,6 +14,7 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/BlankPageSkip.cpp
   ${CMAKE_SOURCE_DIR}/bbm/partition/QMPPartition.cpp
   ${CMAKE_SOURCE_DIR}/bbm/partition/SMPPartition.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/mtk/MtkCommon.cpp
 )
 set(NAND_BBM_SOURCES ${NAND_BBM_SCHEME_SOURCES} ${NAND_BBM_FRAMEWORK_SOURCES})
 

@@ -16,6 +16,7 @@
 #include "bbm/partition/qmp_scheme_cases.h"
 #include "bbm/scheme_cases.h"
 #include "bbm/scheme_kit.h"
+#include "mtk_image.h"
 #include "platform/ose.h"
 
 namespace {
@@ -25,6 +26,73 @@ using bbmtest::PatternGen;
 using bbmtest::SchemeKit;
 
 using bbmtest::SchemeCase;
+
+// The MediaTek layouts need pages of at least 512 bytes and FS regions of
+// 256 blocks.
+Geometry MtkGeometry() {
+    Geometry g;
+    g.dev_blocks = 300;
+    g.image_blocks = 300;
+    g.pages_per_blk = 2;
+    g.page_size = 512;
+    g.spare_words = 16;
+    return g;
+}
+
+// FDM: partitions 1 (blocks 0..2) and 2 (3..6, with map pages), the FS
+// partition from block 20 (one region, 4 FS blocks); fdm45 adds the window
+// sizes and the settings of feature set 1 with spare layout version 2.
+std::vector<std::pair<std::string, uint32_t>> MtkFdmParams(bool fdm45) {
+    struct P {
+        uint32_t start, size, code, flag, extra;
+    };
+    const P parts[3] = {{0, 3, 1, 0, 0}, {3, 4, 1, 1, 0}, {20, 256, 0, 4, 4}};
+    std::vector<std::pair<std::string, uint32_t>> v;
+    for (uint32_t i = 0; i < 16; ++i) {
+        const P p = i < 3 ? parts[i] : P{0xFFFFFFFFu, 0, 1, 0, 0};
+        const std::string n = "MTK Partition " + std::to_string(i + 1);
+        v.emplace_back(n + " Start", p.start);
+        v.emplace_back(n + " Size", p.size);
+        v.emplace_back(n + " CodeFlag", p.code);
+        v.emplace_back(n + (fdm45 ? " MRFlag" : " MFlag"), fdm45 && i == 2 ? 0 : p.flag);
+        if (fdm45) v.emplace_back(n + " Max blocks", p.extra);
+    }
+    if (fdm45) {
+        v.emplace_back("Version", 2);
+        v.emplace_back("Feature set", 1);
+    }
+    return v;
+}
+
+// The FDM FS map (FS blocks 0..3 into the one region) in block 25.
+void BuildMtkFdmImage(std::vector<uint8_t>& image, const Geometry& g) {
+    mtkimage::PutFsMap(image, mtkimage::Geometry{g.page_size, g.spare_words, g.pages_per_blk}, 25, {0, 1, 2, 3});
+}
+
+// The WCT FMD 4 map table (4 FS blocks) at image byte 1,056.
+void BuildMtkWctImage(std::vector<uint8_t>& image, const Geometry& g) {
+    (void)g;
+    mtkimage::PutFmd4MapTable(image, 1056, {0, 1, 2, 3});
+}
+
+// WCT, feature set 3 with an FMD 4 FS area from logical block 20 (physical
+// 30, one region) after code partitions 0..2.
+std::vector<std::pair<std::string, uint32_t>> MtkWctParams() {
+    return {{"FMD Version", 0},
+            {"Feature set", 3},
+            {"Map Table Offset", 1056},
+            {"FielSystem Start Block", 20},
+            {"FielSystem Start Physical Block", 30},
+            {"FileSystem Physical number of Blocks", 256},
+            {"Max Partitions", 3},
+            {"MTK Partition 0 Start", 0},
+            {"MTK Partition 0 Size", 4},
+            {"MTK Partition 1 Start", 4},
+            {"MTK Partition 1 Size", 4},
+            {"MTK Partition 1 Attribute", 1},
+            {"MTK Partition 2 Start", 12},
+            {"MTK Partition 2 Size", 4}};
+}
 
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
@@ -39,22 +107,26 @@ const SchemeCase kSchemeCases[] = {
     {115, true, qmptest::ThreeOffsetPartitions(Geometry(), false, 1), {}},  // "Qualcomm Multiple Partition v2.1"
     {120, true, mptest::SmpOmapRow(), {}},     // "Skip with Partition style" (OMAP boot)
     {105, true, qmptest::ThreePartitions(), {}},  // "Marvell File System"
+    {99, true, MtkFdmParams(false), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK File Trans format"
     {129, true, qmptest::ThreePartitions(), {}},  // "NFC MPF"
     {56, true, mptest::EfsRow(), {}},   // "Qualcomm MSM6280 EFS style"
     {149, true, mptest::SmpNoOmapRow(), {}},   // "Skip with Partition style" (no OMAP boot)
     {43, true, mptest::EfsRow(), {}},   // "Qualcomm MSM EFS Skip"
     {136, true, qmptest::ThreePartitions("IMP Partition %u"), {}},  // "Infinion Multiple Partitions style"
     {153, true, qmptest::ThreePartitions(), {}},  // "Multiple Parition Skip for MLC"
+    {157, true, MtkFdmParams(true), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK NAND FDM 4.5"
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
     {86, true, qmptest::ThreeViewPartitions(), qmptest::XorWindowDevice()},  // "BroadCom XOR Remapping"
     {190, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition style"
     {203, true, mptest::PhoenixRow(), {}},     // "Mixed style Multiple Partition"
+    {178, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style"
     {213, true, mptest::MtdRow(), {}},  // "MTK_MTD_MP"
     {215, true, mptest::SmpV21Row(), {}},      // "Skip with Partition V21 style"
     {217, true, qmptest::ThreePartitions(), {}},  // "Qualcomm Multiple Partition style"
     {219, true, qmptest::ThreePartitions(), {}},  // "QMP with Special BB Mark"
     {182, true, qmptest::ThreeOffsetPartitions(Geometry(), true, 0), {}},  // "NComputing L300 0.4"
     {221, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition V2 style"
+    {185, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style V306"
     {231, true, qmptest::ThreePartitions(), {}},  // "QMP with BRCM ECC"
     {243, true, mptest::MbbsRow(), {}},        // "Multi bad block scheme multi partition style"
     {257, true, mptest::IeccRow(), {}},        // "MPF IECC"
