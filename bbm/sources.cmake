@@ -22,6 +22,7 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/skip/BBMgr_Skip_ExtraBlock.cpp
   ${CMAKE_SOURCE_DIR}/bbm/skip/BBMgr_Skip_Mapped.cpp
   ${CMAKE_SOURCE_DIR}/bbm/skip/BBMgr_Skip_BootArea.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/partition/SMPPartition.cpp
   ${CMAKE_SOURCE_DIR}/bbm/mtk/MtkCommon.cpp
 )
 set(NAND_BBM_SOURCES ${NAND_BBM_SCHEME_SOURCES} ${NAND_BBM_FRAMEWORK_SOURCES})

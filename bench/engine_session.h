@@ -67,28 +67,48 @@ struct JobParam {
     std::string str;
 };
 
-// "name = value" lines: decimal, 0x hex or a double-quoted text; '#' comments.
+// "name = value" lines: decimal, 0x hex or a double-quoted text; '#'
+// comments. A name may be double-quoted (for names holding '#' or '='); a
+// backslash escapes the next character inside quotes.
 inline std::vector<JobParam> ParseJob(std::istream& in) {
     std::vector<JobParam> out;
     std::string line;
+    auto trim = [](const std::string& s) {
+        const size_t a = s.find_first_not_of(" \t\r");
+        const size_t b = s.find_last_not_of(" \t\r");
+        return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+    };
+    auto unquote = [](const std::string& s) {
+        std::string r;
+        for (size_t i = 1; i + 1 < s.size(); ++i) r += (s[i] == '\\' && i + 2 < s.size()) ? s[++i] : s[i];
+        return r;
+    };
     while (std::getline(in, line)) {
-        const size_t hash = line.find('#');
-        const size_t quote = line.find('"');
-        if (hash != std::string::npos && (quote == std::string::npos || hash < quote)) line.erase(hash);
-        const size_t eq = line.find('=');
+        // The comment and the '=' outside quotes.
+        size_t eq = std::string::npos;
+        bool quoted = false;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (quoted && c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                quoted = !quoted;
+            } else if (!quoted && c == '#') {
+                line.erase(i);
+                break;
+            } else if (!quoted && c == '=' && eq == std::string::npos) {
+                eq = i;
+            }
+        }
         if (eq == std::string::npos) continue;
-        auto trim = [](std::string s) {
-            const size_t a = s.find_first_not_of(" \t\r");
-            const size_t b = s.find_last_not_of(" \t\r");
-            return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-        };
         JobParam p;
         p.name = trim(line.substr(0, eq));
+        if (p.name.size() >= 2 && p.name.front() == '"' && p.name.back() == '"') p.name = unquote(p.name);
         const std::string v = trim(line.substr(eq + 1));
         if (p.name.empty() || v.empty()) continue;
         if (v.front() == '"') {
             p.text = true;
-            p.str = v.substr(1, v.size() >= 2 ? v.size() - 2 : 0);
+            p.str = unquote(v);
         } else {
             p.value = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 0));
         }
@@ -170,6 +190,9 @@ public:
         }
         m_buf.resize(static_cast<size_t>(window_blocks) * kBlockBytes);
         FillImage(m_buf.data(), 0, m_buf.size());
+        // The host holds the image the window shows (schemes that copy image
+        // blocks at Initialize read it from the host).
+        m_host.SetImage(m_buf);
         m_link = LoadModuleStart();
         m_alg = host::ModuleLink(m_link).Connect(&m_host);
         if (!m_alg) throw std::runtime_error("the load module did not answer");

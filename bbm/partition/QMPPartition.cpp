@@ -140,7 +140,7 @@ int MapBlocks(BadBlockMgr& s, const PartitionView& v, uint32_t* const maps[MAX_S
     };
     for (int sk = 0; sk < MAX_SOCKET_NUM; ++sk) {
         uint32_t* map = maps[sk];
-        for (uint32_t l = 0; l < dev; ++l) map[l] = kUnused;
+        for (uint32_t l = 0; l < dev; ++l) map[l] = o.identityMap ? l : kUnused;
         const SocketList list{s.m_bad_blk_list[sk], o.lists != nullptr ? o.lists[sk] : nullptr,
                               s.m_bad_blk_list[sk] != nullptr || o.lists != nullptr ? s.m_bad_blk_count[sk] : 0};
 
@@ -162,7 +162,7 @@ int MapBlocks(BadBlockMgr& s, const PartitionView& v, uint32_t* const maps[MAX_S
             for (uint32_t t = 0; t < list.count; ++t)
                 if (start <= list[t] && list[t] <= end) ++count;
             badCount[sk][j] = count;
-            const uint32_t reserve = v.size[j] - v.length[j];
+            const uint32_t reserve = o.badLimit != nullptr ? o.badLimit[j] : v.size[j] - v.length[j];
             const bool shortOf = o.signedCapacity ? static_cast<int32_t>(count - reserve) > 0 : count > reserve;
             if (shortOf) {
                 const std::string text = FormatText(o.shortText, static_cast<int>(j),
@@ -176,7 +176,21 @@ int MapBlocks(BadBlockMgr& s, const PartitionView& v, uint32_t* const maps[MAX_S
             uint32_t phys = start - d;
             uint32_t t = 0;
             while (t < list.count && list[t] < start) ++t;
-            for (uint32_t l = start;; ++l) {
+            const uint32_t first = o.logicalStart != nullptr ? o.logicalStart[j] : start;
+            const bool pairs = o.pairFirst != kUnused && start <= o.pairFirst && o.pairFirst <= o.pairLast &&
+                               o.pairLast <= end;
+            for (uint32_t l = first;; ++l) {
+                if (pairs && o.pairFirst <= l && l < o.pairLast) {
+                    while (list.Contains(phys) || list.Contains(phys + 1)) {
+                        phys += 2;
+                        while (t < list.count && list[t] < phys) ++t;
+                    }
+                    map[l] = store(phys);
+                    map[l + 1] = store(phys + 1);
+                    phys += 2;
+                    if (++l == end) break;
+                    continue;
+                }
                 if (o.skipWholeList) {
                     while (list.Contains(phys)) ++phys;
                 } else {
@@ -188,6 +202,14 @@ int MapBlocks(BadBlockMgr& s, const PartitionView& v, uint32_t* const maps[MAX_S
                 map[l] = store(phys);
                 ++phys;
                 if (l == end) break;
+            }
+            // A pair passed over wastes its good block: the data may now end
+            // past the partition though the bad blocks fit its reserve.
+            const uint32_t last = start + v.length[j] - 1;
+            if (pairs && !shortOf && v.length[j] > 0 && last <= end && map[last] > end) {
+                const std::string text = FormatText(o.shortText, static_cast<int>(j),
+                                                    static_cast<int>(BadBlockMgr::SocketNumChange(sk + 1u)));
+                stop |= SocketFailPost(s.m_flashapi_p, sk, text);
             }
         }
     }

@@ -133,6 +133,21 @@ struct MapOptions {
     // A check run for each entry in use that is counted, after its capacity
     // test (socket index): answers 1 when a report it made was answered stop.
     int (*entryCheck)(BadBlockMgr& s, int socket) = nullptr;
+    // The maps start as the identity (entry b = b), not as none: a block
+    // outside every partition keeps its own number.
+    bool identityMap = false;
+    // Per entry, the first logical block of its walk (null: its start); the
+    // walk still runs to the entry's end and starts at physical block start.
+    const uint32_t* logicalStart = nullptr;
+    // Per entry, the bad blocks it may hold (null: size - length).
+    const uint32_t* badLimit = nullptr;
+    // A range of logical blocks [pairFirst, pairLast] (an even number of
+    // them) placed in pairs, inside an entry that holds the whole range: at
+    // such a block the walk passes every pair of positions with a listed bad
+    // block in it and gives the block and the next one a good pair. An entry
+    // whose data then run past its end is reported as short of blocks.
+    uint32_t pairFirst = kUnused;
+    uint32_t pairLast = kUnused;
 };
 
 // MapBlocks, for each socket s = 0 .. 3, active or not: the map filled with

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bbm/multipart/multipart_scheme_cases.h"
 #include "bbm/partition/qmp_scheme_cases.h"
 #include "bbm/scheme_cases.h"
 #include "bbm/scheme_kit.h"
@@ -144,8 +145,11 @@ const SchemeCase kSchemeCases[] = {
     // end, which raises error 40 for every socket, failed or not).
     {21, true, {}, Geometry{2048, 2048, 1, 24}},
     {54, true, {}, Geometry{2048, 2048, 1, 24}},
+    {66, true, mptest::SmpRow(), {}},          // "Skip with Partition style"
     {6, true, {}, {}},     // "Qualcomm MSM6100 style"
     {26, true, qmptest::ThreePartitions(), {}},   // "Qualcomm Multiple Partition style"
+    {9, true, mptest::EfsRow(), {}},    // "Qualcomm MSM6100 EFS style"
+    {93, true, mptest::PalmRow(), {}},  // "Palm MultiPartition"
     {116, true, qmptest::ThreePartitions(), {}},  // "Generic Multiple Partition"
     {114, true, qmptest::ThreePartitions(), {}},  // "X-Loader Skip"
     {115, true, qmptest::ThreeOffsetPartitions(Geometry(), false, 1), {}},  // "Qualcomm Multiple Partition v2.1"
@@ -172,8 +176,12 @@ const SchemeCase kSchemeCases[] = {
     // "BBM_ReadBack": listed bad blocks are neither read nor written; it fails
     // no socket, so its lists must hold every bad block.
     {140, true, {}, Geometry{64, 64, 4, 64}},
+    {120, true, mptest::SmpOmapRow(), {}},     // "Skip with Partition style" (OMAP boot)
     {105, true, qmptest::ThreePartitions(), {}},  // "Marvell File System"
     {129, true, qmptest::ThreePartitions(), {}},  // "NFC MPF"
+    {56, true, mptest::EfsRow(), {}},   // "Qualcomm MSM6280 EFS style"
+    {149, true, mptest::SmpNoOmapRow(), {}},   // "Skip with Partition style" (no OMAP boot)
+    {43, true, mptest::EfsRow(), {}},   // "Qualcomm MSM EFS Skip"
     {136, true, qmptest::ThreePartitions("IMP Partition %u"), {}},  // "Infinion Multiple Partitions style"
     {153, true, qmptest::ThreePartitions(), {}},  // "Multiple Parition Skip for MLC"
     {157, true, MtkFdmParams(true), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK NAND FDM 4.5"
@@ -210,11 +218,16 @@ const SchemeCase kSchemeCases[] = {
     {238, true, {}, K9Small(8)},  // "MTK Android Nand Writer 6516": the mark block on the last block
     {242, true, {}, {}},          // "Skip With ReedSolomonECC"
     {247, true, {}, {}},          // "Skip BBT"
+    {203, true, mptest::PhoenixRow(), {}},     // "Mixed style Multiple Partition"
+    {213, true, mptest::MtdRow(), {}},  // "MTK_MTD_MP"
+    {215, true, mptest::SmpV21Row(), {}},      // "Skip with Partition V21 style"
     {217, true, qmptest::ThreePartitions(), {}},  // "Qualcomm Multiple Partition style"
     {219, true, qmptest::ThreePartitions(), {}},  // "QMP with Special BB Mark"
     {182, true, qmptest::ThreeOffsetPartitions(Geometry(), true, 0), {}},  // "NComputing L300 0.4"
     {221, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition V2 style"
     {231, true, qmptest::ThreePartitions(), {}},  // "QMP with BRCM ECC"
+    {243, true, mptest::MbbsRow(), {}},        // "Multi bad block scheme multi partition style"
+    {257, true, mptest::IeccRow(), {}},        // "MPF IECC"
 };
 
 const SchemeCase* CaseFor(uint32_t id) {
