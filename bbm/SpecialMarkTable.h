@@ -77,6 +77,11 @@ public:
     void Adopt(FlashProgAPI* api, const uint16_t* entries, uint32_t n, int line, const char* file,
                const char* memoryText = "No enough memory for the special bad block mark table");
 
+    // The form of Adopt for a scheme that goes on without its table: a table
+    // Valid() refuses, or host memory refused, leaves none and raises
+    // nothing. Answers Has() != 0.
+    bool TryAdopt(FlashProgAPI* api, const uint16_t* entries, uint32_t n);
+
     // 1 when a checked table is held, else 0 (HasSpecialBBmark's answer).
     int Has() const { return m_buf.Empty() ? 0 : 1; }
     // The table, or nullptr (GetSpecialBBmark's answer).

@@ -50,6 +50,20 @@ std::vector<std::pair<std::string, uint32_t>> With(std::vector<std::pair<std::st
     return a;
 }
 
+// The FlashFX layouts: 128 blocks keep an RBA of 128 * 24 / 1024 = 3 blocks
+// (the Marvell-ECC one needs 40 + 6 spare bytes per 512); the TI layout
+// has two boot images of 4 blocks with 2 padding blocks each and its FS
+// region from block 12; the 3.3 layouts reserve "BB: max allowed" 4 blocks.
+const Geometry kFfx30Geo{128, 128, 2, 3, 512, 16, 8};
+const Geometry kFfxMvGeo{128, 128, 2, 3, 512, 64, 8};
+const Geometry kFfxTiGeo{32, 32, 2, 4, 64, 8, 8};
+const Geometry kFfx33Geo{64, 64, 4, 4, 64, 8, 8};
+const Geometry kFfxBcmGeo{64, 64, 2, 4, 512, 16, 8};
+const std::vector<std::pair<std::string, uint32_t>> kFfxTiParams = {
+    {"TI Parition: 1st Image Start Block", 0}, {"TI Partition: 2nd Image Start Block", 6},
+    {"TI Partition: FS Image Start Block", 12}, {"TI Partition: 1st Image Code Size (blocks)", 4},
+    {"TI Partition: 2nd Image Code Size (blocks)", 4}};
+
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
     {1, true, {}, {}},     // "Skip Bad Blocks"
@@ -61,12 +75,19 @@ const SchemeCase kSchemeCases[] = {
                                  {"Partition 1 Start", 0}, {"Partition 1 Length", 40}, {"EPIAID", 7},
                                  {"EPIASize", 9}}), kGbbm22Geo, {{"EPIAInf1", "first"}}},
     {112, true, With(kGbbmAreas, {{"NumOfPartEntry", 0}, {"EPIAID", 7}, {"EPIASize", 9}}), kGbbm22Geo},
+    {76, true, {}, kFfx30Geo},
+    {141, true, kFfxTiParams, kFfxTiGeo},
+    {142, true, {}, kFfxMvGeo},
     {77, true, With(kGbbmAreas, {{"Partition 1 ID", 1}, {"Partition 1 Attribute", 2}, {"Partition 1 Start", 0},
                                  {"Partition 1 Length", 40}, {"Partition Table Format start size", 0}}),
      kGbbm22Geo},
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
+    {206, true, {{"BB: max allowed", 4}}, kFfx33Geo},
+    {208, true, {{"BB: max allowed", 4}}, kFfxBcmGeo},
     {172, true, {{"Unlocked area: Start block", 16}, {"RBA area: Start block", 48}, {"RBA area: Number of blocks", 16},
                  {"BootCode SizeBlock", 3}, {"Partition Table Format start size", 0}}, kGbbm22Geo},
+    {210, true, {}, kFfx30Geo},
+    {212, true, {}, kFfx30Geo},
 };
 
 const SchemeCase* CaseFor(uint32_t id) {
