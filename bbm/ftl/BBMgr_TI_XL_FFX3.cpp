@@ -44,7 +44,7 @@ public:
             m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Image 1 followed by 2 then File System");
         m_img1_pad = m_img2_start - m_img1_start - m_img1_size;
         m_img2_pad = m_fs_start - m_img2_start - m_img2_size;
-        m_map.Alloc(m_flashapi_p, 4 * m_dev_blocks, __LINE__, __FILE__, "Malloc is not successful.");
+        m_map.Alloc(m_flashapi_p, 4 * m_dev_blocks, __LINE__, __FILE__, "Malloc is not successful.", HostBuffer::Fill::FF);
         for (uint32_t b = m_img1_start + m_img1_size; b < m_img2_start; ++b)
             m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, b, 0);
         for (uint32_t b = m_img2_start + m_img2_size; b < m_fs_start; ++b)
