@@ -1,6 +1,12 @@
 #include "app/ChipDir.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -14,6 +20,48 @@ std::string ChipFilePath(const std::string& dir, int socket) {
     return (fs::path(dir) / ("socket" + std::to_string(socket) + ".bin")).string();
 }
 
+ChipDirLock::~ChipDirLock() {
+    if (m_fd >= 0) ::close(m_fd);  // closing the descriptor releases the lock
+}
+
+bool ChipDirLock::Acquire(const std::string& dir, std::string* error) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot open chip directory " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd);
+        *error = e == EWOULDBLOCK ? "chip directory " + dir + " is in use by another nandprog (try again when it ends)"
+                                  : "cannot lock chip directory " + dir + ": " + std::strerror(e);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool DirWritable(const std::string& dir, std::string* error) {
+    const std::string probe = (fs::path(dir) / ".nandprog-write-test").string();
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = "chip directory " + dir + " cannot be written (" + std::strerror(errno) +
+                 "): the job's changes could not be saved";
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+void RemoveStaleTemporaries(const std::string& dir) {
+    std::error_code ec;
+    for (int s = 0; s < kSockets; ++s) {
+        const std::string tmp = ChipFilePath(dir, s) + ".tmp";
+        if (fs::is_regular_file(fs::symlink_status(tmp, ec))) fs::remove(tmp, ec);
+    }
+}
+
 bool ScanChipDir(const std::string& dir, int* sockets, std::string* error) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
@@ -24,6 +72,11 @@ bool ScanChipDir(const std::string& dir, int* sockets, std::string* error) {
     for (int s = 0; s < kSockets; ++s) {
         std::string p = ChipFilePath(dir, s);
         bool present = fs::exists(p, ec);
+        if (!present && fs::is_symlink(fs::symlink_status(p, ec))) {
+            // Not "no chip in this socket": the chip's file has gone missing.
+            *error = "chip file " + p + " is a symbolic link to a missing file";
+            return false;
+        }
         if (!present) {
             if (s == 0) {
                 *error = "missing chip file " + p + " (make chips with: nandprog chips new " + dir + ")";
@@ -112,13 +165,6 @@ bool WriteChip(const std::string& path, const std::vector<uint32_t>& bad, const 
 
 bool CreateChips(const ChipsNewOptions& o, const std::vector<std::vector<uint32_t>>& bad, std::string* error) {
     std::error_code ec;
-    for (int s = 0; s < kSockets; ++s) {
-        std::string p = ChipFilePath(o.dir, s);
-        if (fs::exists(p, ec)) {
-            *error = "chip file " + p + " exists already (remove it to make new chips)";
-            return false;
-        }
-    }
     bool made_dir = false;
     if (!fs::is_directory(o.dir, ec)) {
         if (!fs::create_directories(o.dir, ec)) {
@@ -127,8 +173,21 @@ bool CreateChips(const ChipsNewOptions& o, const std::vector<std::vector<uint32_
         }
         made_dir = true;
     }
+    // With the lock held no run can be using chips that are being replaced.
+    ChipDirLock lock;
+    bool ok = lock.Acquire(o.dir, error);
+    for (int s = 0; s < kSockets && ok; ++s) {
+        std::string p = ChipFilePath(o.dir, s);
+        if (fs::exists(fs::symlink_status(p, ec))) {
+            *error = "chip file " + p + " exists already (remove it to make new chips)";
+            ok = false;
+        }
+    }
+    if (!ok) {
+        if (made_dir) fs::remove(o.dir, ec);
+        return false;
+    }
     std::vector<std::string> tmp;
-    bool ok = true;
     for (int s = 0; s < o.sockets && ok; ++s) {
         tmp.push_back(ChipFilePath(o.dir, s) + ".tmp");
         ok = WriteChip(tmp.back(), bad[static_cast<size_t>(s)], o, error);

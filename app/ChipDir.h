@@ -11,6 +11,30 @@ namespace nandprog {
 
 std::string ChipFilePath(const std::string& dir, int socket);
 
+// An advisory lock on a chip directory, held while the object lives: one
+// nandprog at a time works on a directory's chips. Acquire fails at once,
+// with a message naming the directory, when another process holds it.
+class ChipDirLock {
+public:
+    ChipDirLock() = default;
+    ~ChipDirLock();
+    ChipDirLock(const ChipDirLock&) = delete;
+    ChipDirLock& operator=(const ChipDirLock&) = delete;
+    bool Acquire(const std::string& dir, std::string* error);
+
+private:
+    int m_fd = -1;
+};
+
+// Whether new files can be made in the directory (chip files are saved by
+// renaming a new file over them): tried by making and removing one.
+bool DirWritable(const std::string& dir, std::string* error);
+
+// Removes the temporaries a save interrupted before its rename left behind
+// (socketN.bin.tmp); the chip files themselves are whole. Call with the
+// directory's lock held.
+void RemoveStaleTemporaries(const std::string& dir);
+
 // Which sockets hold a chip: socket0.bin and the files after it without a
 // gap. Fails with a clear message when the directory or socket0.bin is
 // missing, when a file follows a missing one, or when a file is not exactly

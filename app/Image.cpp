@@ -21,6 +21,10 @@ bool Image::Load(const std::string& p, std::string* error) {
         *error = "cannot read the size of image " + p;
         return false;
     }
+    if (size == 0) {
+        *error = "image " + p + " is empty (leave --image out for a job without an image)";
+        return false;
+    }
     if (size % kPageBytes != 0) {
         *error = "image " + p + " has " + std::to_string(size) + " bytes, not a whole number of " +
                  std::to_string(kPageBytes) + "-byte pages (page plus spare)";

@@ -1,8 +1,11 @@
 #include "app/JobFile.h"
 
 #include "app/Options.h"
+#include "app/Text.h"
 
+#include <filesystem>
 #include <fstream>
+#include <unordered_map>
 #include <sstream>
 
 namespace nandprog {
@@ -51,10 +54,16 @@ bool JobFile::Parse(const std::string& content, std::string* error) {
     std::vector<JobParam> out;
     int lineno = 0;
     size_t pos = 0;
+    // The job file's own bytes in a message are shown without control bytes.
     auto fail = [&](const std::string& what) {
-        *error = "line " + std::to_string(lineno) + ": " + what;
+        *error = "line " + std::to_string(lineno) + ": " + Printable(what);
         return false;
     };
+    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        lineno = 1;
+        return fail("the file starts with a UTF-8 byte-order mark (EF BB BF): save it without one");
+    }
+    std::unordered_map<std::string, int> first_line;  // of each name given
     while (pos <= content.size()) {
         size_t nl = content.find('\n', pos);
         if (nl == std::string::npos) nl = content.size();
@@ -108,9 +117,9 @@ bool JobFile::Parse(const std::string& content, std::string* error) {
         }
         std::string tt = Trim(tail);
         if (!tt.empty() && tt[0] != '#') return fail("unexpected \"" + tt + "\" after the value of \"" + p.name + "\"");
-        for (const JobParam& q : out)
-            if (q.name == p.name)
-                return fail("\"" + p.name + "\" given twice (first on line " + std::to_string(q.line) + ")");
+        const auto seen = first_line.emplace(p.name, p.line);
+        if (!seen.second)
+            return fail("\"" + p.name + "\" given twice (first on line " + std::to_string(seen.first->second) + ")");
         out.push_back(std::move(p));
         if (nl == content.size()) break;
     }
@@ -119,6 +128,11 @@ bool JobFile::Parse(const std::string& content, std::string* error) {
 }
 
 bool JobFile::Load(const std::string& path, std::string* error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        *error = "job file " + path + " is a directory";
+        return false;
+    }
     std::ifstream f(path, std::ios::binary);
     if (!f) {
         *error = "cannot open job file " + path;

@@ -1,12 +1,16 @@
 #include "app/Json.h"
 
+#include "app/Text.h"
+
+#include <cstdint>
 #include <cstdio>
 
 namespace nandprog {
 
 std::string JsonWriter::Escape(const std::string& s) {
     std::string o = "\"";
-    for (unsigned char c : s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
         switch (c) {
         case '"': o += "\\\""; break;
         case '\\': o += "\\\\"; break;
@@ -14,9 +18,18 @@ std::string JsonWriter::Escape(const std::string& s) {
         case '\r': o += "\\r"; break;
         case '\t': o += "\\t"; break;
         default:
+            if (c >= 0x80) {
+                // Well-formed UTF-8 (file names, texts) goes out as it is;
+                // other bytes (event-log texts are bytes of unknown
+                // encoding) as the code point of the byte, so that the
+                // report stays valid JSON.
+                if (const size_t n = Utf8Length(s, i)) {
+                    o.append(s, i, n);
+                    i += n - 1;
+                    break;
+                }
+            }
             if (c < 0x20 || c >= 0x7F) {
-                // Event-log texts are byte strings of unknown encoding: keep
-                // every byte readable and the report valid JSON.
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "\\u%04X", c);
                 o += buf;

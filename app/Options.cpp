@@ -255,12 +255,21 @@ bool ParseRun(const std::vector<std::string>& a, size_t i, RunOptions* o, std::s
             have_chips = true;
         } else if (s == "--image") {
             if (!value(&o->image)) return false;
+            if (o->image.empty()) {
+                // An unset shell variable must not turn into "program a blank image".
+                *error = "--image needs a file name (leave --image out for a job without an image)";
+                return false;
+            }
         } else if (s == "--ops") {
             if (!value(&v) || !ParseOps(v, &o->ops, error)) return false;
         } else if (s == "--out") {
             if (!value(&o->out_dir)) return false;
         } else if (s == "--report") {
             if (!value(&o->report)) return false;
+            if (o->report.empty()) {
+                *error = "--report needs a file name";
+                return false;
+            }
         } else if (s == "--fpga") {
             if (!value(&v)) return false;
             if (!ParseUnsigned(v, 0xFFFFFFFFu, &n)) {

@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "app/ChipDir.h"
 #include "app/Image.h"
 #include "app/JobFile.h"
 #include "app/Json.h"
+#include "app/Text.h"
 #include "app/Nandprog.h"
+#include "bbm/BadBlockMgr.h"
 #include "core/stdnand.h"
 #include "platform/hw.h"
 #include "platform/host/Job.h"
@@ -84,6 +87,8 @@ struct SocketResult {
     bool took_part = false;  // active at the start of an operation
     std::vector<uint32_t> bad_blocks;
     bool bad_known = false;
+    bool saved = false;
+    std::string save_error;  // why the chip file was not saved
 };
 
 struct OpRecord {
@@ -103,6 +108,58 @@ std::string Seconds(uint64_t ns) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.3f s", static_cast<double>(ns) / 1e9);
     return buf;
+}
+
+// "0-4, 2008-2047": the runs of set entries.
+std::string Ranges(const std::vector<bool>& set) {
+    std::string text;
+    for (size_t b = 0; b < set.size(); ++b) {
+        if (!set[b]) continue;
+        size_t e = b;
+        while (e + 1 < set.size() && set[e + 1]) ++e;
+        text += (text.empty() ? "" : ", ") + std::to_string(b) + (e > b ? "-" + std::to_string(e) : "");
+        b = e;
+    }
+    return text.empty() ? "none" : text;
+}
+
+// A preview erases what its logical blocks need. The whole-device erase
+// selects physical blocks, so the selection becomes the physical blocks the
+// scheme puts logical blocks 0 to blocks - 1 on, on any active socket; the
+// blocks at and past the scheme's block count are erased whatever is
+// selected. A scheme-driven erase selects logical blocks: 0 to blocks - 1
+// as set up. Answers the physical blocks the erase covers.
+std::vector<bool> SelectPreviewErase(StdNand& e, host::JobHost& host, uint32_t blocks) {
+    std::vector<bool> erased(kBlocks, false);
+    BadBlockMgr& scheme = *e.m_bb_mgr_p;
+    const uint32_t n = std::min<uint32_t>(scheme.NumBlocksProgGet(), kBlocks);
+    const uint8_t active = host.ActiveMask();
+    for (uint32_t lb = 0; lb < std::min(blocks, n); ++lb) {
+        uint32_t phys[MAX_SOCKET_NUM] = {lb, lb, lb, lb};
+        scheme.BlockNumTranslate(lb, phys);
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+            if ((active & (1u << s)) && phys[s] < kBlocks) erased[phys[s]] = true;
+    }
+    if (!e.EraseThroughScheme())
+        for (uint32_t b = 0; b < n; ++b) host.SectorEnableSet(SECTOR_OP_ERASE, b, erased[b] ? 1 : 0);
+    for (uint32_t b = n; b < kBlocks; ++b) erased[b] = !e.EraseThroughScheme();
+    return erased;
+}
+
+// A system text on one line of the terminal: its line ends dropped, any
+// other control byte shown as \xNN (texts can carry job-file bytes).
+std::string OneLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return Printable(text);
+}
+
+// Whether two paths name one file: the same path once resolved, or the same
+// file through another name (a hard link, a symbolic link).
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec1, ec2;
+    if (fs::weakly_canonical(a, ec1) == fs::weakly_canonical(b, ec2) && !ec1 && !ec2) return true;
+    std::error_code ec;
+    return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
 bool WriteText(const std::string& path, const std::string& text, std::string* error) {
@@ -129,6 +186,22 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     if (!o.image.empty() && !image.Load(o.image, &error)) return fail(error);
     int sockets = 0;
     if (!ScanChipDir(o.chips_dir, &sockets, &error)) return fail(error);
+    if (!o.report.empty()) {
+        std::vector<std::pair<std::string, std::string>> inputs = {{o.job_file, "the job file"}};
+        if (!o.image.empty()) inputs.push_back({o.image, "the image"});
+        for (int s = 0; s < kSockets; ++s) inputs.push_back({ChipFilePath(o.chips_dir, s), "a chip file"});
+        for (const auto& in : inputs)
+            if (SameFile(o.report, in.first))
+                return fail("--report " + o.report + " is " + in.second + " (" + in.first + "); name another file");
+    }
+    // One run at a time on a chip directory, for the whole run.
+    ChipDirLock lock;
+    if (!lock.Acquire(o.chips_dir, &error)) return fail(error);
+    RemoveStaleTemporaries(o.chips_dir);
+    const bool writes_chips = std::any_of(o.ops.begin(), o.ops.end(), [](Op op) {
+        return op == Op::Erase || op == Op::Program;
+    });
+    if (writes_chips && !DirWritable(o.chips_dir, &error)) return fail(error);
     for (const Fault& f : o.faults)
         if (f.socket >= sockets)
             return fail("fault \"" + f.text + "\" names socket index " + std::to_string(f.socket) + ", but " +
@@ -201,6 +274,7 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     const bool tty = ::isatty(2) != 0;
     std::string read_path;
     std::FILE* read_file = nullptr;
+    bool read_complete = false;  // read_path holds this job's whole read
     host::JobSettings js;
     js.job_blocks = o.blocks;
     js.image = [&image](uint64_t off, uint8_t* dst, uint64_t n) { image.Copy(off, dst, n); };
@@ -229,9 +303,15 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     // Where the failure reports of the running operation begin and end.
     size_t op_failures_begin = 0, op_failures_end = 0;
     js.before_power_down = [&] { op_failures_end = host.Failures().size(); };
+    Op running = Op::IdCheck;
+    uint32_t scheme_blocks = UINT32_MAX;  // the scheme's block count, seen at the program's power-up
+    std::string erase_covered;  // the physical blocks a preview's erase covered
     js.after_power_up = [&](TolvAlgorithm* alg) {
         op_failures_begin = host.Failures().size();
         StdNand* e = dynamic_cast<StdNand*>(alg);
+        if (e && e->m_bb_mgr_p && running == Op::Erase && o.blocks < kBlocks)
+            erase_covered = Ranges(SelectPreviewErase(*e, host, o.blocks));
+        if (e && e->m_bb_mgr_p && running == Op::Program) scheme_blocks = e->m_bb_mgr_p->NumBlocksProgGet();
         if (!e || !e->m_PrimaryBadBlockInfo_p) return;
         // Only the sockets in this power-up were scanned.
         const uint8_t active = host.ActiveMask();
@@ -272,13 +352,17 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
                     host.SetSockets(static_cast<uint8_t>(1u << read_socket));
                     host.SetReadSocket(read_socket);
                     read_path = (fs::path(o.out_dir) / ("read-socket" + std::to_string(read_socket) + ".bin")).string();
-                    read_file = std::fopen(read_path.c_str(), "wb");
+                    // Written under a temporary name and renamed once the
+                    // whole read has arrived: a file under the final name is
+                    // always complete.
+                    read_file = std::fopen((read_path + ".part").c_str(), "wb");
                     if (!read_file) {
                         load_error = "cannot create " + read_path;
                         break;
                     }
                 }
                 last_quarter = -1;
+                running = op;
                 size_t before = host.Failures().size();
                 op_failures_begin = op_failures_end = SIZE_MAX;
                 auto t0 = std::chrono::steady_clock::now();
@@ -297,6 +381,13 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
                     if (read_file && std::fclose(read_file) != 0) load_error = "cannot write " + read_path;
                     else if (!read_file) load_error = "cannot write " + read_path;
                     read_file = nullptr;
+                    std::error_code ec;
+                    if (load_error.empty() && rec.r.ran && rec.r.result == 0 && !rec.r.error.raised) {
+                        fs::rename(read_path + ".part", read_path, ec);
+                        if (ec) load_error = "cannot write " + read_path;
+                        else read_complete = true;
+                    }
+                    fs::remove(read_path + ".part", ec);  // what a failed read had written
                     host.SetGangMode();
                 }
                 // Sockets that failed in this operation.
@@ -335,7 +426,11 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         }
         runner.Unload();
     }
-    if (read_file) std::fclose(read_file);
+    if (read_file) {
+        std::fclose(read_file);
+        std::error_code ec;
+        fs::remove(read_path + ".part", ec);
+    }
 
     // ---- The chips keep their state.
     // Saved when an operation that writes the chips ran (a power-up alone
@@ -345,10 +440,59 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     });
     std::string save_error;
     if (changes)
-        for (int s = 0; s < sockets; ++s)
-            if (!sock[static_cast<size_t>(s)].absent &&
-                !simp.Chip(s).Save(ChipFilePath(o.chips_dir, s), &error) && save_error.empty())
-                save_error = error;
+        for (int s = 0; s < sockets; ++s) {
+            SocketResult& r = sock[static_cast<size_t>(s)];
+            if (r.absent) continue;
+            if (simp.Chip(s).Save(ChipFilePath(o.chips_dir, s), &error)) {
+                r.saved = true;
+            } else {
+                r.save_error = error;
+                save_error += (save_error.empty() ? "" : "; ") + error;
+            }
+        }
+
+    // ---- What the job left out without failing.
+    // Image blocks past the scheme's block count are not programmed.
+    const uint64_t image_blocks = (image.data.size() + kBlockBytes - 1) / kBlockBytes;
+    const uint64_t wanted = std::min<uint64_t>(image_blocks, o.blocks);
+    const uint64_t not_programmed = scheme_blocks < wanted ? wanted - scheme_blocks : 0;
+    // Job-file parameters no part of the job asked for: likely a typo; only
+    // a warning, since job settings carry names meant for others too.
+    // Also a text where the job reads a number (a quoted number) and the
+    // other way round.
+    struct Unread {
+        const JobParam* p;
+        const char* why;
+    };
+    std::vector<Unread> unread;
+    if (!records.empty()) {
+        const std::set<std::string>& numbers = host.NumberNamesAsked();
+        const std::set<std::string>& texts = host.TextNamesAsked();
+        for (const JobParam& p : job.params) {
+            const bool as_number = numbers.count(p.name) != 0, as_text = texts.count(p.name) != 0;
+            if (!as_number && !as_text) unread.push_back({&p, "no part of the job read"});
+            else if (p.is_text && !as_text) unread.push_back({&p, "a number is read, but a quoted text is given, for"});
+            else if (!p.is_text && !as_number) unread.push_back({&p, "a text is read, but a number is given, for"});
+        }
+    }
+
+    // Faults of a block or page that the job never reached (outside the
+    // blocks it touched): named, since the run proved nothing about them.
+    std::vector<const Fault*> unused_faults;
+    if (!records.empty())
+        for (const Fault& f : o.faults) {
+            using Site = sim::NandChip::FaultSite;
+            const sim::NandChip& c = simp.Chip(f.socket);
+            const uint32_t row = f.block * kPagesPerBlock + static_cast<uint32_t>(f.page < 0 ? 0 : f.page);
+            uint32_t hits = 1;
+            if (f.kind == Fault::Program)
+                hits = f.page < 0 ? c.FaultHits(Site::kProgramBlock, f.block) : c.FaultHits(Site::kProgramPage, row);
+            else if (f.kind == Fault::Erase)
+                hits = c.FaultHits(Site::kErase, f.block);
+            else if (f.kind == Fault::Flip)
+                hits = c.FaultHits(Site::kFlip, row);
+            if (hits == 0) unused_faults.push_back(&f);
+        }
 
     // ---- The report.
     bool any_failed = false;
@@ -360,8 +504,14 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     if (image.path.empty()) w.Null("image");
     else w.String("image", image.path);
     w.Number("image_bytes", image.data.size());
+    w.Number("image_blocks_not_programmed", not_programmed);
+    w.BeginArray("unread_parameters");
+    for (const Unread& u : unread) w.String(nullptr, u.p->name);
+    w.EndArray();
     w.Hex("fpga", uint64_t{cfg.fpga_code}, 4).Number("fpga_revision", cfg.fpga_revision);
     w.Number("blocks", o.blocks).Bool("preview", o.blocks < kBlocks);
+    if (erase_covered.empty()) w.Null("erase_covered");
+    else w.String("erase_covered", erase_covered);
     w.Bool("streaming", streaming);
     w.BeginArray("ops");
     for (Op op : o.ops) w.String(nullptr, OpName(op));
@@ -369,12 +519,20 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     w.BeginArray("faults");
     for (const Fault& f : o.faults) w.String(nullptr, f.text);
     w.EndArray();
+    w.BeginArray("unused_faults");
+    for (const Fault* f : unused_faults) w.String(nullptr, f->text);
+    w.EndArray();
     w.BeginArray("sockets");
     for (int s = 0; s < sockets; ++s) {
         const SocketResult& r = sock[static_cast<size_t>(s)];
         w.BeginObject();
         w.Number("index", static_cast<uint64_t>(s)).Number("socket", static_cast<uint64_t>(4 - s));
         w.String("chip_file", ChipFilePath(o.chips_dir, s));
+        // "unchanged" when the job wrote nothing, else whether the new
+        // content reached the file.
+        w.String("chip_file_state", !changes || r.absent ? "unchanged" : r.saved ? "saved" : "not saved");
+        if (r.save_error.empty()) w.Null("save_error");
+        else w.String("save_error", r.save_error);
         w.Bool("absent", r.absent);
         if (r.failed) {
             w.BeginObject("result").String("op", OpName(r.fail_op)).Signed("code", r.fail_code);
@@ -434,7 +592,10 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     w.EndArray();
     if (read_socket >= 0) {
         w.BeginObject("read").Number("index", static_cast<uint64_t>(read_socket));
-        w.Number("socket", static_cast<uint64_t>(4 - read_socket)).String("file", read_path).EndObject();
+        w.Number("socket", static_cast<uint64_t>(4 - read_socket));
+        if (read_complete) w.String("file", read_path);
+        else w.Null("file");
+        w.EndObject();
     }
     if (job_error.raised) {
         w.BeginObject("error");
@@ -456,6 +617,10 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     out << "job " << o.job_file << ": " << sockets << " socket(s), FPGA " << Hex(cfg.fpga_code, 4) << ", blocks 0-"
         << o.blocks - 1 << (o.blocks < kBlocks ? " (preview: --blocks)" : "")
         << (streaming ? ", image streamed from mass storage" : "") << "\n";
+    if (!erase_covered.empty())
+        out << "  the erase covered physical blocks " << erase_covered
+            << " (where the scheme puts the preview's blocks, and the blocks past its block count, which a"
+               " whole-device erase always erases)\n";
     for (const OpRecord& rec : records) {
         char line[160];
         std::snprintf(line, sizeof line, "  %-10s answer %d, device time %s, wall %.2f s%s\n", OpName(rec.op),
@@ -495,19 +660,41 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         }
         out << "\n";
     }
-    if (read_socket >= 0) out << "  read socket index " << read_socket << " into " << read_path << "\n";
+    if (read_socket >= 0 && read_complete)
+        out << "  read socket index " << read_socket << " into " << read_path << "\n";
+    else if (read_socket >= 0)
+        out << "  read socket index " << read_socket << ": the read did not finish, nothing written to " << read_path
+            << "\n";
     out << "  chip files: " << ChipFilePath(o.chips_dir, 0);
     if (sockets > 1) out << " to " << ChipFilePath(o.chips_dir, sockets - 1);
-    out << (changes ? " (saved)" : " (unchanged)") << "\n";
+    if (!changes) out << " (unchanged)\n";
+    else if (save_error.empty()) out << " (saved)\n";
+    else {
+        out << " (NOT all saved)\n";
+        for (int s = 0; s < sockets; ++s)
+            if (!sock[static_cast<size_t>(s)].save_error.empty())
+                out << "  not saved: " << sock[static_cast<size_t>(s)].save_error << "\n";
+    }
+    if (not_programmed)
+        out << "  image blocks " << scheme_blocks << " to " << scheme_blocks + not_programmed - 1 << " ("
+            << not_programmed << " block(s)) were not programmed: the scheme places " << scheme_blocks
+            << " blocks\n";
     if (!o.report.empty()) out << "  report: " << o.report << "\n";
+    for (const Fault* f : unused_faults)
+        err << "nandprog: warning: fault \"" << f->text << "\" was never reached: the job did not "
+            << (f->kind == Fault::Erase ? "erase" : f->kind == Fault::Program ? "program" : "read") << " that "
+            << (f->kind == Fault::Erase || f->page < 0 ? "block" : "page") << " of socket index " << f->socket << "\n";
+    for (const Unread& u : unread)
+        err << "nandprog: warning: " << o.job_file << ": line " << u.p->line << ": " << u.why << " \""
+            << Printable(u.p->name) << "\"\n";
 
     // ---- Exit status with one line naming the problem.
     if (!load_error.empty()) return fail(load_error);
     if (job_error.raised)
         return fail("error " + std::to_string(job_error.code) + " in " + job_error.call + " (" + job_error.file +
                     " line " + std::to_string(job_error.line) + ")" +
-                    (job_error.text.empty() ? std::string() : ": " + job_error.text));
-    if (!save_error.empty()) return fail(save_error);
+                    (job_error.text.empty() ? std::string() : ": " + OneLine(job_error.text)));
+    if (!save_error.empty()) return fail("chip file(s) not saved: " + save_error);
     if (!report_error.empty()) return fail(report_error);
     if (any_failed) {
         std::string which;

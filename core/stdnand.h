@@ -220,6 +220,10 @@ public:
     int BlankCheck_SM();
     int EraseFullDevice();
     int EraseUsingBBM();
+    // Whether Erase walks the logical blocks through the scheme (the host's
+    // erase selection is then by logical block) or the physical blocks of
+    // the whole device (selection by physical block).
+    bool EraseThroughScheme() const;
 
     // Engine statics (shared by every engine object of the module).
     static bool bDisable_ZX;

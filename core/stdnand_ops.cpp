@@ -664,8 +664,9 @@ int StdNand::EraseUsingBBM() {
     return result;
 }
 
+bool StdNand::EraseThroughScheme() const { return (DP32(0x3C) & 0x1) || m_bb_mgr_p->NeedBBMStyleErase(); }
+
 int StdNand::Erase() {
     SwitchToDie(0, nullptr);
-    if ((DP32(0x3C) & 0x1) || m_bb_mgr_p->NeedBBMStyleErase()) return EraseUsingBBM();
-    return EraseFullDevice();
+    return EraseThroughScheme() ? EraseUsingBBM() : EraseFullDevice();
 }

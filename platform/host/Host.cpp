@@ -71,6 +71,7 @@ void Host::SetWorkspaceBytes(uint32_t bytes) {
 }
 
 void Host::SetActiveMask(uint8_t mask) {
+    m_sittingOut = 0;
     for (int i = 0; i < 4; ++i) m_socketState[i] = (mask & (1u << i)) ? SOCKET_STATE_ACTIVE : SOCKET_STATE_DISABLED;
 }
 
@@ -85,6 +86,8 @@ void Host::ClearRecords() {
     m_calls.clear();
     m_counts.clear();
     m_paramsAsked.clear();
+    m_numberNamesAsked.clear();
+    m_textNamesAsked.clear();
     m_evtlog.clear();
     m_errors.clear();
     m_failures.clear();
@@ -251,6 +254,7 @@ int Host::SFValueGet(const char* name, uint32_t* value) {
     const std::string n = name ? name : "";
     Record("SFValueGet", n);
     m_paramsAsked.push_back(n);
+    m_numberNamesAsked.insert(n);
     auto it = m_params.find(n);
     if (it == m_params.end()) return 0;
     if (value != nullptr) *value = it->second;
@@ -261,6 +265,7 @@ int Host::SFStringGet(const char* name, char** text) {
     const std::string n = name ? name : "";
     Record("SFStringGet", n);
     m_paramsAsked.push_back(n);
+    m_textNamesAsked.insert(n);
     auto it = m_strings.find(n);
     if (it == m_strings.end()) return 0;
     if (text != nullptr) *text = &it->second[0];
@@ -289,8 +294,13 @@ int Host::SocketFailReport(int dev_op, uint8_t socket_mask, uint32_t address, ui
     m_failures.push_back(f);
     if (m_failAnswer) return m_failAnswer(f);
     for (int i = 0; i < 4; ++i)
-        if (socket_mask & (1u << i)) m_socketState[i] = SOCKET_STATE_DISABLED;
-    return ActiveMask() != 0 ? 1 : 0;
+        if (socket_mask & (1u << i)) {
+            m_socketState[i] = SOCKET_STATE_DISABLED;
+            m_sittingOut = static_cast<uint8_t>(m_sittingOut & ~(1u << i));
+        }
+    // A socket the engine set aside for one block (a bad block of its own)
+    // is still in the job.
+    return (ActiveMask() | m_sittingOut) != 0 ? 1 : 0;
 }
 
 void Host::SocketStateSet(int state, int socket) {
@@ -299,6 +309,9 @@ void Host::SocketStateSet(int state, int socket) {
         Fault(Fmt("SocketStateSet: socket %d", socket));
         return;
     }
+    const uint8_t bit = static_cast<uint8_t>(1u << (4 - socket));
+    if (state == SOCKET_STATE_DISABLED && m_socketState[4 - socket] == SOCKET_STATE_ACTIVE) m_sittingOut |= bit;
+    else m_sittingOut = static_cast<uint8_t>(m_sittingOut & ~bit);
     m_socketState[4 - socket] = state;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,9 @@ public:
     const std::vector<std::string>& Calls() const { return m_calls; }
     unsigned CallCount(const std::string& op) const;
     const std::vector<std::string>& ParamsAsked() const { return m_paramsAsked; }
+    // The names asked for as numbers (SFValueGet) and as texts (SFStringGet).
+    const std::set<std::string>& NumberNamesAsked() const { return m_numberNamesAsked; }
+    const std::set<std::string>& TextNamesAsked() const { return m_textNamesAsked; }
     const std::vector<std::string>& EventLog() const { return m_evtlog; }
     const std::vector<ErrorRecord>& Errors() const { return m_errors; }
     const std::vector<SocketFailure>& Failures() const { return m_failures; }
@@ -205,6 +209,9 @@ private:
     std::map<void*, Block> m_blocks;
     std::function<int(const SocketFailure&)> m_failAnswer;
     int m_socketState[4];  // by socket index
+    // Sockets the engine disabled from active through SocketStateSet (to sit
+    // out one block) and has not set back yet: still in the job.
+    uint8_t m_sittingOut = 0;
     std::vector<uint8_t> m_sectorEnable[2];
     uint32_t m_workspaceBytes = kDefaultWorkspaceBytes;
     std::vector<uint8_t> m_workspace;
@@ -213,6 +220,7 @@ private:
     std::vector<std::string> m_calls;
     std::map<std::string, unsigned> m_counts;
     std::vector<std::string> m_paramsAsked;
+    std::set<std::string> m_numberNamesAsked, m_textNamesAsked;
     std::vector<std::string> m_evtlog;
     std::vector<ErrorRecord> m_errors;
     std::vector<SocketFailure> m_failures;

@@ -1,6 +1,11 @@
 #include "platform/sim/nand_chip.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -422,8 +427,13 @@ void NandChip::ConfirmRead() {
         m_register.fill(0xFF);
     } else {
         CopyPage(row, m_register.data());
+        bool flipped = false;
         for (const Flip& f : m_flips)
-            if (f.row == row) m_register[f.column] ^= f.mask;
+            if (f.row == row) {
+                m_register[f.column] ^= f.mask;
+                flipped = true;
+            }
+        if (flipped) ++m_fault_hits[FaultKey(FaultSite::kFlip, row)];
     }
     m_column = m_addr_column;
     StartBusy(Op::kRead);
@@ -468,10 +478,13 @@ void NandChip::ConfirmProgram() {
         Record(ProtocolError::kOutOfOrderProgram, nand_cmd::kProgramConfirm);
     if (page > m_highest_page[block]) m_highest_page[block] = static_cast<int8_t>(page);
 
-    const bool fault =
-        std::find(m_program_fault_blocks.begin(), m_program_fault_blocks.end(), block) != m_program_fault_blocks.end() ||
+    const bool block_fault =
+        std::find(m_program_fault_blocks.begin(), m_program_fault_blocks.end(), block) != m_program_fault_blocks.end();
+    const bool page_fault =
         std::find(m_program_fault_pages.begin(), m_program_fault_pages.end(), row) != m_program_fault_pages.end();
-    if (fault) {
+    if (block_fault) ++m_fault_hits[FaultKey(FaultSite::kProgramBlock, block)];
+    if (page_fault) ++m_fault_hits[FaultKey(FaultSite::kProgramPage, row)];
+    if (block_fault || page_fault) {
         ++m_stats.program_failures;
         m_fail = true;
     } else {
@@ -512,6 +525,7 @@ void NandChip::ConfirmErase() {
     }
     const uint32_t block = row / kPagesPerBlock;
     if (std::find(m_erase_fault_blocks.begin(), m_erase_fault_blocks.end(), block) != m_erase_fault_blocks.end()) {
+        ++m_fault_hits[FaultKey(FaultSite::kErase, block)];
         ++m_stats.erase_failures;
         m_fail = true;
     } else {
@@ -604,27 +618,50 @@ uint32_t NandChip::ProgrammedPages() const {
 }
 
 bool NandChip::Save(const std::string& path, std::string* error) const {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) {
-        if (error) *error = "cannot write " + path;
+    // The new content goes to a temporary file beside the chip file, is
+    // flushed to the disk and only then renamed over it: an interruption or a
+    // full disk leaves the old file whole, never a shorter or mixed one.
+    const std::string tmp = path + ".tmp";
+    auto failed = [&](const std::string& what, int fd) {
+        const int e = errno;
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        if (error) *error = what + " " + path + ": " + std::strerror(e);
         return false;
-    }
+    };
+    struct stat st;
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return failed("cannot write", -1);
     constexpr uint32_t kChunkPages = 64;
     std::vector<uint8_t> chunk(size_t{kChunkPages} * kPageBytes);
     const uint32_t pages = Pages();
     for (uint32_t row = 0; row < pages; row += kChunkPages) {
         const uint32_t n = std::min(kChunkPages, pages - row);
         for (uint32_t i = 0; i < n; ++i) CopyPage(row + i, chunk.data() + size_t{i} * kPageBytes);
-        f.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(size_t{n} * kPageBytes));
-        if (!f) {
-            if (error) *error = "write failed: " + path;
-            return false;
+        const uint8_t* p = chunk.data();
+        size_t left = size_t{n} * kPageBytes;
+        while (left > 0) {
+            const ssize_t w = ::write(fd, p, left);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                if (w == 0) errno = ENOSPC;
+                return failed("write failed:", fd);
+            }
+            p += w;
+            left -= static_cast<size_t>(w);
         }
     }
-    f.close();
-    if (!f) {
-        if (error) *error = "write failed: " + path;
-        return false;
+    if (::fsync(fd) != 0) return failed("write failed:", fd);
+    if (::close(fd) != 0) return failed("write failed:", -1);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return failed("cannot replace", -1);
+    // The rename itself reaches the disk with the directory.
+    std::string dir = path.substr(0, path.find_last_of('/') + 1);
+    if (dir.empty()) dir = ".";
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
     }
     return true;
 }
@@ -696,7 +733,13 @@ void NandChip::AddBitFlips(uint32_t row, uint32_t n) {
     for (uint32_t k = 0; k < n; ++k) AddBitFlip(row, (1 + k * 131) % kPageMainBytes, static_cast<uint8_t>(1u << (k % 8)));
 }
 
+uint32_t NandChip::FaultHits(FaultSite site, uint32_t where) const {
+    const auto it = m_fault_hits.find(FaultKey(site, where));
+    return it == m_fault_hits.end() ? 0 : it->second;
+}
+
 void NandChip::ClearFaults() {
+    m_fault_hits.clear();
     m_never_ready = false;
     m_program_fault_pages.clear();
     m_program_fault_blocks.clear();

@@ -181,7 +181,9 @@ public:
 
     // Chip files: the raw content of every page, 2,112 bytes per page in row
     // order (erased pages as 0xFF). Load refuses a file of another size and
-    // then leaves the chip unchanged. Both answer false with a message.
+    // then leaves the chip unchanged. Save writes PATH.tmp, flushes it and
+    // renames it over PATH, so that PATH always holds either its old or its
+    // new content, whole. Both answer false with a message.
     bool Load(const std::string& path, std::string* error);
     bool Save(const std::string& path, std::string* error) const;
 
@@ -197,6 +199,11 @@ public:
     void SetId(const std::array<uint8_t, 5>& id) { m_id = id; }
     void SetWrongId() { m_id = {0xEC, 0xF1, 0x80, 0x15, 0x40}; }
     void ClearFaults();
+    // How often a fault took effect: a program fault of a whole block
+    // (where = block) or of one page (where = row), an erase fault (block),
+    // bit flips on a read of a page (row). 0: the job never reached it.
+    enum class FaultSite : uint8_t { kProgramBlock, kProgramPage, kErase, kFlip };
+    uint32_t FaultHits(FaultSite site, uint32_t where) const;
 
     // Protocol errors seen so far: all are counted; the first kMaxEvents are
     // kept with their details.
@@ -315,6 +322,8 @@ private:
         uint8_t mask;
     };
     std::vector<Flip> m_flips;
+    static uint64_t FaultKey(FaultSite site, uint32_t where) { return uint64_t{static_cast<uint8_t>(site)} << 32 | where; }
+    std::map<uint64_t, uint32_t> m_fault_hits;
 
     std::vector<ProtocolEvent> m_events;
     std::array<uint64_t, static_cast<size_t>(ProtocolError::kCount)> m_error_counts{};

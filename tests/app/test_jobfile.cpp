@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "app/JobFile.h"
 
 using nandprog::JobFile;
@@ -80,6 +82,9 @@ TEST(JobFile, RejectsBadLinesWithTheirNumber) {
         {"\"\" = 1\n", "line 1: missing parameter name"},
         {"\"# n\" = -1\n", "line 1: negative value \"-1\" for \"# n\""},
         {"\"# n\" = 1\n\"# n\" = 2\n", "line 2: \"# n\" given twice"},
+        {"\xEF\xBB\xBF" "a = 1\n", "line 1: the file starts with a UTF-8 byte-order mark (EF BB BF)"},
+        // The file's bytes are echoed without their control bytes.
+        {"ok = 1\na\x1B[2J\x07\n", "line 2: expected 'name = value': no '=' in \"a\\x1B[2J\\x07\""},
     };
     for (const Case& c : cases) {
         JobFile j;
@@ -95,4 +100,20 @@ TEST(JobFile, LoadNamesTheFile) {
     std::string err;
     EXPECT_FALSE(j.Load("/nonexistent/job.txt", &err));
     EXPECT_NE(err.find("/nonexistent/job.txt"), std::string::npos);
+    EXPECT_FALSE(j.Load("/tmp", &err));
+    EXPECT_EQ(err, "job file /tmp is a directory");
+}
+
+// A long job file parses in time proportional to its length.
+TEST(JobFile, ALongFileParsesQuickly) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "Parameter " + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    JobFile j;
+    std::string err;
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(j.Parse(text, &err)) << err;
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(j.params.size(), 100000u);
+    EXPECT_EQ(j.params.back().line, 100000);
+    EXPECT_LT(s, 10.0);
 }

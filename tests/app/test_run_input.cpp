@@ -36,9 +36,13 @@ TEST(RunInput, BadInputIsRefusedAndChangesNothing) {
     WriteFile(job, "Bad block handling type = 1\n");
     WriteFile(d / "badjob.txt", "# job\nBad block handling type = 1\nVerify Level 100\n");
     WriteFile(d / "good.bin", std::string(2 * 2112, '\x5A'));
+    WriteFile(d / "zero.bin", "");
     WriteFile(d / "short.bin", std::string(2 * 2112 - 1, '\x5A'));
     fs::create_directories(d / "empty");
     fs::create_directories(d / "small");
+    fs::create_directories(d / "dangling");
+    fs::copy_file(chip, d / "dangling/socket0.bin");
+    fs::create_symlink(d / "gone.bin", d / "dangling/socket1.bin");
     WriteFile(d / "small/socket0.bin", std::string(1000, '\xFF'));
     // Larger than the device by one page (sparse: costs no disk space).
     WriteFile(d / "huge.bin", "");
@@ -54,9 +58,12 @@ TEST(RunInput, BadInputIsRefusedAndChangesNothing) {
         {{"run", job, "--chips", d / "nodir"}, "does not exist"},
         {{"run", job, "--chips", d / "empty"}, "missing chip file"},
         {{"run", job, "--chips", d / "small"}, "has 1000 bytes, not 276824064"},
+        {{"run", job, "--chips", d / "dangling"}, "socket1.bin is a symbolic link to a missing file"},
         {{"run", job, "--chips", chips, "--image", d / "short.bin"}, "not a whole number of 2112-byte pages"},
         {{"run", job, "--chips", chips, "--image", d / "huge.bin"}, "more than the device's 276824064"},
         {{"run", job, "--chips", chips, "--image", d / "none.bin"}, "does not exist"},
+        {{"run", job, "--chips", chips, "--image", ""}, "--image needs a file name"},
+        {{"run", job, "--chips", chips, "--image", d / "zero.bin"}, "zero.bin is empty"},
         {{"run", job, "--chips", chips, "--fault", "flip:0:1"}, "bad fault \"flip:0:1\""},
         {{"run", job, "--chips", chips, "--fault", "erase:4:1"}, "bad fault \"erase:4:1\""},
         {{"run", job, "--chips", chips, "--fault", "busy:1"}, "names socket index 1"},

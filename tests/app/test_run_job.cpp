@@ -263,6 +263,94 @@ TEST_F(RunJob, RaisedErrorsEndTheJob) {
     EXPECT_TRUE(fs::last_write_time(ChipFilePath(chips, 0)) == chip_time);
 }
 
+// A preview's erase covers the physical blocks its logical blocks land on:
+// socket index 0 (block 1 bad) holds logical blocks 0 to 3 in physical 0, 2,
+// 3 and 4, socket index 1 (block 2 bad) in 0, 1, 3 and 4, so physical 0 to 4
+// are erased, and 2008 to 2047 (past the scheme's 2048 - 40 blocks). A
+// second image programmed over the first then verifies, with no page
+// programmed twice.
+TEST_F(RunJob, APreviewErasesWhereItsBlocksLand) {
+    std::string out, err;
+    ASSERT_EQ(Nandprog({"run", job, "--chips", chips, "--image", image, "--blocks", "4"}, &out, &err), 0) << out << err;
+    std::vector<uint8_t> img2 = MakeImage(kImageBlocks);
+    for (uint64_t i = 0; i < img2.size(); ++i)
+        if (i % kPage < 2048) img2[i] = static_cast<uint8_t>(~img2[i]);
+    WriteFile(d / "image2.bin", std::string(img2.begin(), img2.end()));
+    const std::string report = d / "r.json";
+    int rc = Nandprog({"run", job, "--chips", chips, "--image", d / "image2.bin", "--blocks", "4", "--fpga", "0x0008",
+                       "--report", report},
+                      &out, &err);
+    EXPECT_EQ(rc, 0) << out << err;
+    EXPECT_NE(out.find("the erase covered physical blocks 0-4, 2008-2047 ("), std::string::npos) << out;
+    EXPECT_EQ(out.find("protocol error"), std::string::npos) << out;
+    EXPECT_NE(ReadAll(report).find("\"erase_covered\": \"0-4, 2008-2047\""), std::string::npos);
+    img = img2;
+    ExpectChipsHoldTheImage();
+}
+
+// A socket that sits out a block of its own in the whole-device erase is
+// still in the job when the only other socket fails there: block 5 is bad
+// on socket index 0 and its erase fails on socket index 1. Index 1 fails
+// with one report at block 5; index 0 goes on and erases blocks 6 to 16.
+TEST(RunJobErase, ASocketSittingOutABadBlockStaysInTheJob) {
+    TestDir d;
+    const std::string chips = d / "chips", job = d / "job.txt", image = d / "image.bin", report = d / "r.json";
+    std::string out, err;
+    ASSERT_EQ(Nandprog({"chips", "new", chips, "--sockets", "2", "--bad", "0:5"}, &out, &err), 0) << err;
+    WriteFile(job, "Bad block handling type = 1\n");
+    const std::vector<uint8_t> img = MakeImage(16);
+    WriteFile(image, std::string(img.begin(), img.end()));
+    ASSERT_EQ(Nandprog({"run", job, "--chips", chips, "--image", image, "--blocks", "16"}, &out, &err), 0) << err;
+    int rc = Nandprog({"run", job, "--chips", chips, "--ops", "erase", "--blocks", "16", "--fpga", "0x0008",
+                       "--fault", "erase:1:5", "--report", report},
+                      &out, &err);
+    EXPECT_EQ(rc, 1) << out << err;
+    EXPECT_NE(out.find("erase      answer 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("socket index 0 (socket 4): pass"), std::string::npos) << out;
+    EXPECT_NE(out.find("socket index 1 (socket 3): FAIL in erase, result 10, 1 failure report(s), the first: erase "
+                       "at block 5 page 0 (0x00005000)"),
+              std::string::npos)
+        << out;
+    const std::vector<uint8_t> blank(kBlock, 0xFF);
+    for (uint32_t b = 6; b <= 16; ++b)
+        EXPECT_EQ(Diff(ReadAt(ChipFilePath(chips, 0), b * kBlock, kBlock), blank), "") << "socket 0 block " << b;
+    // Index 1 stopped at block 5: its later blocks keep the image (logical
+    // block b in physical block b there).
+    for (uint32_t b = 6; b < 16; ++b)
+        EXPECT_EQ(Diff(ReadAt(ChipFilePath(chips, 1), b * kBlock, kBlock), Slice(img, b * kBlock, kBlock)), "")
+            << "socket 1 block " << b;
+}
+
+// What a job leaves out without failing is said: image blocks past the
+// scheme's block count ("Skip Bad Blocks" with "BB: max allowed" 2,045
+// places 2,048 - 2,045 = 3 of the image's 4 blocks), and job-file
+// parameters that no part of the job read.
+TEST_F(RunJob, WhatTheJobLeftOutIsSaid) {
+    const std::string report = d / "r.json", jf = d / "typo.job";
+    WriteFile(jf, "Bad block handling type = 1\nBB: max allowed = 2045\nVerify Levle = 100\nVerify Level = \"100\"\n");
+    std::string out, err;
+    int rc = Nandprog({"run", jf, "--chips", chips, "--image", image, "--ops", "erase,program", "--report", report},
+                      &out, &err);
+    EXPECT_EQ(rc, 0) << out << err;
+    EXPECT_EQ(err, "nandprog: warning: " + jf + ": line 3: no part of the job read \"Verify Levle\"\n" +
+                       "nandprog: warning: " + jf + ": line 4: a number is read, but a quoted text is given, for " +
+                       "\"Verify Level\"\n");
+    EXPECT_NE(out.find("  image blocks 3 to 3 (1 block(s)) were not programmed: the scheme places 3 blocks\n"),
+              std::string::npos)
+        << out;
+    std::string r = ReadAll(report);
+    EXPECT_NE(r.find("\"unread_parameters\": [\n    \"Verify Levle\",\n    \"Verify Level\"\n  ]"), std::string::npos)
+        << r.substr(0, 800);
+    EXPECT_NE(r.find("\"image_blocks_not_programmed\": 1"), std::string::npos);
+    // A preview within the scheme's count leaves nothing out.
+    rc = Nandprog({"run", jf, "--chips", chips, "--image", image, "--ops", "erase,program", "--blocks", "2",
+                   "--report", report},
+                  &out, &err);
+    EXPECT_EQ(rc, 0) << out << err;
+    EXPECT_EQ(out.find("were not programmed"), std::string::npos) << out;
+    EXPECT_NE(ReadAll(report).find("\"image_blocks_not_programmed\": 0"), std::string::npos);
+}
+
 // Each scheme reads factory-bad marks where its target reads them. Chips
 // marked only at spare byte 0 of page 0 (--mark byte0) keep their bad block
 // hidden from an engine told to look at spare byte 2 ("BB: mark position")
@@ -309,4 +397,28 @@ TEST(RunJobMarks, AChipIsScannedWhereTheSchemeLooks) {
             ASSERT_EQ(Diff(ReadAt(f, c.logical1 * kBlock + p * kPage, 2048), Slice(img, kBlock + p * kPage, 2048)), "")
                 << "page " << p << " of physical block " << c.logical1;
     }
+}
+
+// A fault of a block or page the job never reaches (outside the preview's
+// blocks; the power-up scan reads pages 0 and 1 of every block, so the flip
+// is on page 5) is named as unused; one that took effect is not.
+TEST_F(RunJob, FaultsTheJobNeverReachedAreNamed) {
+    const std::string report = d / "r.json";
+    std::string out, err;
+    int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--blocks", "4", "--report", report,
+                       "--fault", "erase:1:30", "--fault", "program:0:10:3", "--fault", "flip:0:20:5:2", "--fault",
+                       "program:1:3"},
+                      &out, &err);
+    EXPECT_EQ(rc, 1) << out << err;  // program:1:3 fails socket index 1
+    EXPECT_EQ(err,
+              "nandprog: warning: fault \"erase:1:30\" was never reached: the job did not erase that block of socket "
+              "index 1\n"
+              "nandprog: warning: fault \"program:0:10:3\" was never reached: the job did not program that page of "
+              "socket index 0\n"
+              "nandprog: warning: fault \"flip:0:20:5:2\" was never reached: the job did not read that page of socket "
+              "index 0\n"
+              "nandprog: socket index(es) failed: 1 (program)\n");
+    EXPECT_NE(ReadAll(report).find("\"unused_faults\": [\n    \"erase:1:30\",\n    \"program:0:10:3\",\n    "
+                                   "\"flip:0:20:5:2\"\n  ]"),
+              std::string::npos);
 }

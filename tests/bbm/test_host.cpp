@@ -63,7 +63,17 @@ void TestHost::MemFree(void* block) {
     if (m_buffers.erase(block) != 0) std::free(block);
 }
 
+namespace {
+
+void NoteAsked(std::vector<std::string>& asked, const char* name) {
+    const std::string n = name != nullptr ? name : "";
+    if (std::find(asked.begin(), asked.end(), n) == asked.end()) asked.push_back(n);
+}
+
+}  // namespace
+
 int TestHost::SFValueGet(const char* name, uint32_t* value) {
+    NoteAsked(numberNamesAsked, name);
     auto it = values.find(name != nullptr ? name : "");
     if (it == values.end()) return 0;
     *value = it->second;
@@ -71,6 +81,7 @@ int TestHost::SFValueGet(const char* name, uint32_t* value) {
 }
 
 int TestHost::SFStringGet(const char* name, char** text) {
+    NoteAsked(textNamesAsked, name);
     auto it = strings.find(name != nullptr ? name : "");
     if (it == strings.end()) return 0;
     *text = &it->second[0];

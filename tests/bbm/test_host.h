@@ -40,6 +40,9 @@ public:
     // Job parameters.
     std::map<std::string, uint32_t> values;
     std::map<std::string, std::string> strings;
+    // The names asked for with SFValueGet and SFStringGet, in the order of
+    // their first asking.
+    std::vector<std::string> numberNamesAsked, textNamesAsked;
     // Recorded output.
     std::vector<std::string> evtlog;
     std::vector<FailReport> failReports;

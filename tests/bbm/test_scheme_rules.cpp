@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bbm/scheme_cases.h"
 #include "bbm/scheme_kit.h"
 #include "platform/ose.h"
 
@@ -21,20 +22,7 @@ using bbmtest::Geometry;
 using bbmtest::PatternGen;
 using bbmtest::SchemeKit;
 
-struct SchemeCase {
-    uint32_t id;
-    bool avoidsBadBlocks;
-    std::vector<std::pair<std::string, uint32_t>> params;
-    Geometry geometry;
-    // Text job parameters (SFStringGet).
-    std::vector<std::pair<std::string, std::string>> texts = {};
-    // Fills the kit's image before the scheme is built, for schemes that read
-    // boot or partition tables out of the image (null: the kit's pattern).
-    void (*buildImage)(std::vector<uint8_t>& image, const Geometry& g) = nullptr;
-    // The scheme needs block 0 good on every socket (its random patterns
-    // keep block 0 good).
-    bool block0Good = false;
-};
+using bbmtest::SchemeCase;
 
 // The GBBM family on 64 blocks of eight 528-byte pages: the RBA is the last
 // 16 blocks, the unlocked area starts at block 16 (the locked one at U = 0,
@@ -95,6 +83,12 @@ const SchemeCase* CaseFor(uint32_t id) {
         if (c.id == id) return &c;
     return nullptr;
 }
+
+}  // namespace
+
+const SchemeCase* bbmtest::SchemeCaseFor(uint32_t id) { return CaseFor(id); }
+
+namespace {
 
 // Registered schemes that take no part in the invariant test, each with the
 // reason why. A registered scheme with neither a kSchemeCases row nor an
