@@ -141,6 +141,13 @@ void RunJob(const Case& c) {
             EXPECT_TRUE(std::equal(back.begin() + size_t{l} * kBlockBytes, back.begin() + size_t{l + 1} * kBlockBytes,
                                    img.begin() + size_t{l} * kBlockBytes))
                 << "read back logical " << l;
+        // Schemes that read their control blocks back place them after the
+        // data, as logical blocks N .. N + K - 1.
+        const uint32_t n = scheme->DataBlocks();
+        if (scheme->NumBlocksReadGet() > n) {
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(&back[size_t{n + c.upcb} * kBlockBytes]), 8), "ULOCKPCH");
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(&back[size_t{n + c.lpcb} * kBlockBytes]), 8), "LOCKPCHD");
+        }
     }
     r.e->PowerDown();
     EXPECT_TRUE(r.host.Failures().empty());

@@ -306,8 +306,10 @@ TEST(GbbmPages, XsrEmptyMapPage) {
     const std::vector<uint8_t> main = Cat(kMarker, Filled(2044, 0xFF));
     EXPECT_EQ(Bytes(empty, 2048), main);
     uint8_t e[3];
-    GetECC_XSR(main.data(), e, 1);
+    dynamic_cast<BBMgr_ADI_XSR&>(*kit.Scheme()).GetECC(main.data(), e);
     EXPECT_EQ(Bytes(empty + 2053, 1), Bytes({0xFE}));
+    EXPECT_EQ(Bytes(empty + 2056, 3), Bytes(e, 3));
+    GetECC_XSR(main.data(), e, 1);
     EXPECT_EQ(Bytes(empty + 2056, 3), Bytes(e, 3));
 }
 
