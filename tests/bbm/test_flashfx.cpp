@@ -358,6 +358,38 @@ TEST(FlashFxSpare, BmpPageZeroRows) {
     }
 }
 
+TEST(FlashFxSpare, SixteenBitBusBuffersHoldExchangedPairs) {
+    // The same page on a 16-bit device: the buffer holds each bus word's
+    // bytes exchanged, so device spare byte d sits at buffer offset d ^ 1.
+    // The ECCs are those of the device's byte sequence (as above) placed in
+    // device order; 4.1's status byte keeps its buffer offset 7.
+    Geometry g = kDev;
+    g.page_size = 1024;
+    g.spare_words = 32;
+    g.word_bits = 16;
+    const struct {
+        uint32_t id;
+        std::vector<std::pair<uint32_t, uint8_t>> buffer;  // buffer spare offset -> byte; others 0xFF
+    } rows[] = {
+        {210, {{7, 0x0F}, {9, 0xFC}, {8, 0xFF}, {11, 0xF3}, {13, 0xFC}, {12, 0xFF}, {15, 0xF3}}},
+        {212, {{2, 0x00}}},
+        {142, {{41, 0x0C}, {40, 0xDC}, {43, 0xFF}, {42, 0xFC}, {45, 0x08}, {44, 0x00}, {46, 0x00}, {47, 0x00}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "id " << r.id);
+        Device d(r.id, g);
+        ASSERT_EQ(d.PowerUp0({}), 0);
+        Bytes want(64, 0xFF);
+        for (const auto& ob : r.buffer) want[ob.first] = ob.second;
+        if (r.id == 142) std::fill(want.begin() + 46, want.end(), 0x00);
+        const Bytes page = d.Page(2000, 0, 1);
+        ASSERT_EQ(page.size(), 2112u);
+        EXPECT_EQ(Bytes(page.begin() + 2048, page.end()), want);
+        EXPECT_EQ(page[0], 0xC0);  // the signature exchanged: C0 DB 77 95
+        EXPECT_EQ(page[1], 0xDB);
+    }
+}
+
 TEST(FlashFxSpare, OmapOnChipEccAndItsWarning) {
     {
         Device d(212, kDev, {{"ECC store from", 60}});
