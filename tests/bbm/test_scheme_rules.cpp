@@ -14,6 +14,7 @@
 
 #include "bbm/scheme_cases.h"
 #include "bbm/scheme_kit.h"
+#include "mtk_image.h"
 #include "platform/ose.h"
 
 namespace {
@@ -51,6 +52,72 @@ const std::vector<std::pair<std::string, uint32_t>> kFfxTiParams = {
     {"TI Parition: 1st Image Start Block", 0}, {"TI Partition: 2nd Image Start Block", 6},
     {"TI Partition: FS Image Start Block", 12}, {"TI Partition: 1st Image Code Size (blocks)", 4},
     {"TI Partition: 2nd Image Code Size (blocks)", 4}};
+// The MediaTek layouts need pages of at least 512 bytes and FS regions of
+// 256 blocks.
+Geometry MtkGeometry() {
+    Geometry g;
+    g.dev_blocks = 300;
+    g.image_blocks = 300;
+    g.pages_per_blk = 2;
+    g.page_size = 512;
+    g.spare_words = 16;
+    return g;
+}
+
+// FDM: partitions 1 (blocks 0..2) and 2 (3..6, with map pages), the FS
+// partition from block 20 (one region, 4 FS blocks); fdm45 adds the window
+// sizes and the settings of feature set 1 with spare layout version 2.
+std::vector<std::pair<std::string, uint32_t>> MtkFdmParams(bool fdm45) {
+    struct P {
+        uint32_t start, size, code, flag, extra;
+    };
+    const P parts[3] = {{0, 3, 1, 0, 0}, {3, 4, 1, 1, 0}, {20, 256, 0, 4, 4}};
+    std::vector<std::pair<std::string, uint32_t>> v;
+    for (uint32_t i = 0; i < 16; ++i) {
+        const P p = i < 3 ? parts[i] : P{0xFFFFFFFFu, 0, 1, 0, 0};
+        const std::string n = "MTK Partition " + std::to_string(i + 1);
+        v.emplace_back(n + " Start", p.start);
+        v.emplace_back(n + " Size", p.size);
+        v.emplace_back(n + " CodeFlag", p.code);
+        v.emplace_back(n + (fdm45 ? " MRFlag" : " MFlag"), fdm45 && i == 2 ? 0 : p.flag);
+        if (fdm45) v.emplace_back(n + " Max blocks", p.extra);
+    }
+    if (fdm45) {
+        v.emplace_back("Version", 2);
+        v.emplace_back("Feature set", 1);
+    }
+    return v;
+}
+
+// The FDM FS map (FS blocks 0..3 into the one region) in block 25.
+void BuildMtkFdmImage(std::vector<uint8_t>& image, const Geometry& g) {
+    mtkimage::PutFsMap(image, mtkimage::Geometry{g.page_size, g.spare_words, g.pages_per_blk}, 25, {0, 1, 2, 3});
+}
+
+// The WCT FMD 4 map table (4 FS blocks) at image byte 1,056.
+void BuildMtkWctImage(std::vector<uint8_t>& image, const Geometry& g) {
+    (void)g;
+    mtkimage::PutFmd4MapTable(image, 1056, {0, 1, 2, 3});
+}
+
+// WCT, feature set 3 with an FMD 4 FS area from logical block 20 (physical
+// 30, one region) after code partitions 0..2.
+std::vector<std::pair<std::string, uint32_t>> MtkWctParams() {
+    return {{"FMD Version", 0},
+            {"Feature set", 3},
+            {"Map Table Offset", 1056},
+            {"FielSystem Start Block", 20},
+            {"FielSystem Start Physical Block", 30},
+            {"FileSystem Physical number of Blocks", 256},
+            {"Max Partitions", 3},
+            {"MTK Partition 0 Start", 0},
+            {"MTK Partition 0 Size", 4},
+            {"MTK Partition 1 Start", 4},
+            {"MTK Partition 1 Size", 4},
+            {"MTK Partition 1 Attribute", 1},
+            {"MTK Partition 2 Start", 12},
+            {"MTK Partition 2 Size", 4}};
+}
 
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
@@ -64,8 +131,10 @@ const SchemeCase kSchemeCases[] = {
                                  {"EPIASize", 9}}), kGbbm22Geo, {{"EPIAInf1", "first"}}},
     {112, true, With(kGbbmAreas, {{"NumOfPartEntry", 0}, {"EPIAID", 7}, {"EPIASize", 9}}), kGbbm22Geo},
     {76, true, {}, kFfx30Geo},
+    {99, true, MtkFdmParams(false), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK File Trans format"
     {141, true, kFfxTiParams, kFfxTiGeo},
     {142, true, {}, kFfxMvGeo},
+    {157, true, MtkFdmParams(true), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK NAND FDM 4.5"
     {77, true, With(kGbbmAreas, {{"Partition 1 ID", 1}, {"Partition 1 Attribute", 2}, {"Partition 1 Start", 0},
                                  {"Partition 1 Length", 40}, {"Partition Table Format start size", 0}}),
      kGbbm22Geo},
@@ -74,8 +143,10 @@ const SchemeCase kSchemeCases[] = {
     {208, true, {{"BB: max allowed", 4}}, kFfxBcmGeo},
     {172, true, {{"Unlocked area: Start block", 16}, {"RBA area: Start block", 48}, {"RBA area: Number of blocks", 16},
                  {"BootCode SizeBlock", 3}, {"Partition Table Format start size", 0}}, kGbbm22Geo},
+    {178, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style"
     {210, true, {}, kFfx30Geo},
     {212, true, {}, kFfx30Geo},
+    {185, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style V306"
 };
 
 const SchemeCase* CaseFor(uint32_t id) {

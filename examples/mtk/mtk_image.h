@@ -1,0 +1,68 @@
+// Images for the MediaTek layouts: the structures the MTK schemes read out
+// of an image, written into a byte image of raw pages (main bytes followed
+// by spare bytes, page after page), sound or deliberately malformed.
+//
+//   mtkimage::Geometry g{2048, 64, 64};
+//   std::vector<uint8_t> img(40 * g.BlockBytes(), 0xFF);
+//   mtkimage::PutFsMap(img, g, 30, {0, 0, 250});          // FDM: FS map block
+//   mtkimage::PutFmd4MapTable(img, 4096, {0, 1, 2});       // WCT FMD 4
+//   mtkimage::PutFmd5MapTable(img, g, 4096, 7, {10, 11});  // WCT FMD 5
+//   mtkimage::PutFmd5Region(img, g, 20, header, entries);
+//
+// Every multi-byte field is little-endian, written byte by byte. The image
+// grows (0xFF) when a structure lies past its end. Used by the scheme tests
+// and by nand_mtk_image, which writes the example jobs' images.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace mtkimage {
+
+struct Geometry {
+    uint32_t mainBytes = 2048;
+    uint32_t spareBytes = 64;
+    uint32_t pagesPerBlock = 64;
+    uint32_t PageBytes() const { return mainBytes + spareBytes; }
+    uint64_t BlockBytes() const { return static_cast<uint64_t>(PageBytes()) * pagesPerBlock; }
+    // The image offset of main-data position q (main bytes counted without
+    // the spare bytes between them).
+    uint64_t MainDataOffset(uint64_t q) const { return q + (q / mainBytes) * spareBytes; }
+};
+
+// A little-endian 32-bit value at a plain image offset.
+void PutLE32(std::vector<uint8_t>& img, uint64_t offset, uint32_t v);
+uint32_t GetLE32(const std::vector<uint8_t>& img, uint64_t offset);
+// The same at main-data position q (each byte at its own image offset).
+void PutMainLE32(std::vector<uint8_t>& img, const Geometry& g, uint64_t q, uint32_t v);
+
+// FDM: the FS map, one LE32 value per FS logical block from byte 0 of
+// logical block `block` (the block after the pattern blocks).
+void PutFsMap(std::vector<uint8_t>& img, const Geometry& g, uint32_t block, const std::vector<uint32_t>& values);
+
+// WCT FMD 4: the map table at plain image offset `offset`: the LE32 count
+// (values.size(), unless count overrides it) followed by the values.
+void PutFmd4MapTable(std::vector<uint8_t>& img, uint64_t offset, const std::vector<uint32_t>& values,
+                     int64_t count = -1);
+
+// WCT FMD 5: the LE32 disk length at plain image offset `offset`, then the
+// physical block numbers T(i) at main-data positions offset + 4 + 4i.
+void PutFmd5MapTable(std::vector<uint8_t>& img, const Geometry& g, uint64_t offset, uint32_t diskLength,
+                     const std::vector<uint32_t>& entries);
+
+// WCT FMD 5 region header (eight LE32 fields at byte 0 of the region's
+// first block) and its entries ((physical block << 8) | group, from byte 48).
+struct Fmd5Header {
+    uint32_t mapBlkOffset = 1;
+    uint32_t groupNum = 1;
+    uint32_t physicalBlkNum = 0;
+    uint32_t dataBlkNum = 0;
+    uint32_t field4 = 0;
+    uint32_t rvdBlkStartAddr = 0;
+    uint32_t rvdBlkStartLogAddr = 0;
+    uint32_t mappingTableSize = 0;
+};
+void PutFmd5Region(std::vector<uint8_t>& img, const Geometry& g, uint32_t block, const Fmd5Header& h,
+                   const std::vector<uint32_t>& entries);
+inline uint32_t Fmd5EntryOf(uint32_t physBlock, uint32_t group) { return physBlock << 8 | (group & 0xFFu); }
+
+}  // namespace mtkimage
