@@ -6,6 +6,7 @@
 
 #include "ecc/Monahans_BCH.h"
 #include "ecc/bch.h"
+#include "ecc/flashfx_ecc.h"
 #include "ecc/hamming.h"
 #include "ecc/reed_solomon.h"
 #include "ecc/spare_check.h"
@@ -79,6 +80,13 @@ inline const Codec* Codecs(int* count) {
          [](const unsigned char* d, unsigned char* o) { ECC_Monahans_2_3BByte(d, o); }},
         {"NAND_m_Ecc1Calculate", Family::Hamming, 2048,
          [](const unsigned char* d, unsigned char* o) { NAND_m_Ecc1Calculate(d, o, 2048); }},
+        {"DclEccGenerate", Family::Hamming, 512,
+         [](const unsigned char* d, unsigned char* o) {
+             const uint32_t v = DclEccGenerate(d, 512);
+             std::memcpy(o, &v, sizeof v);
+         }},
+        {"ECC_Monahans_6BYTE", Family::Hamming, 512,
+         [](const unsigned char* d, unsigned char* o) { ECC_Monahans_6BYTE(d, o, 1); }},
         {"calc_ecc", Family::ReedSolomon, 519,
          [](const unsigned char* d, unsigned char* o) {
              // 512 sector bytes and 7 spare bytes; the parity goes to spare[7..15].

@@ -31,8 +31,11 @@ inline uint32_t Parity64(uint64_t x)
 
 }  // namespace
 
-Parities ScanParities(const unsigned char* d, uint32_t n, uint32_t base)
+Parities ScanParities(const unsigned char* d, uint32_t n, uint32_t base, unsigned char mask)
 {
+    // The bits outside mask take no part: the parities are exclusive-ors, so
+    // masking the combined words equals masking every byte.
+    const uint64_t m64 = 0x0101010101010101ull * mask;
     uint32_t bi = 0;  // exclusive-or of the byte addresses of odd-parity bytes
     uint32_t x = 0;   // exclusive-or of all bytes
     uint32_t i = 0;
@@ -53,19 +56,20 @@ Parities ScanParities(const unsigned char* d, uint32_t n, uint32_t base)
             a1 ^= o23 ^ o67;
             a2 ^= o45 ^ o67;
             t ^= blk;
-            q ^= (base / 64 + b) & (0u - Parity64(blk));
+            q ^= (base / 64 + b) & (0u - Parity64(blk & m64));
         }
         i = blocks * 64;
         unsigned char lanes[8];
         std::memcpy(lanes, &t, sizeof lanes);
         for (uint32_t l = 0; l < 8; ++l) {
-            x ^= lanes[l];
-            bi ^= l & (0u - XORTable[lanes[l]]);
+            const unsigned v = lanes[l] & mask;
+            x ^= v;
+            bi ^= l & (0u - XORTable[v]);
         }
-        bi ^= (Parity64(a0) << 3) | (Parity64(a1) << 4) | (Parity64(a2) << 5) | (q << 6);
+        bi ^= (Parity64(a0 & m64) << 3) | (Parity64(a1 & m64) << 4) | (Parity64(a2 & m64) << 5) | (q << 6);
     }
     for (; i < n; ++i) {
-        const unsigned v = d[i];
+        const unsigned v = d[i] & mask;
         x ^= v;
         bi ^= (base + i) & (0u - XORTable[v]);
     }

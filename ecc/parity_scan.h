@@ -16,7 +16,9 @@ struct Parities {
 };
 
 // Parities of the n bytes at d, byte i having the byte address base + i.
-Parities ScanParities(const unsigned char* d, uint32_t n, uint32_t base = 0);
+// With `mask`, the parities of the bits that mask selects in every byte
+// (0xAA: the odd bit positions only).
+Parities ScanParities(const unsigned char* d, uint32_t n, uint32_t base = 0, unsigned char mask = 0xFF);
 
 }  // namespace ecc_detail
 

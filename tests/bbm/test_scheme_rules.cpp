@@ -62,6 +62,19 @@ Geometry LargeSpare() {
     return g;
 }
 
+// The FlashFX layouts: 128 blocks keep an RBA of 128 * 24 / 1024 = 3 blocks
+// (the Marvell-ECC one needs 40 + 6 spare bytes per 512); the TI layout
+// has two boot images of 4 blocks with 2 padding blocks each and its FS
+// region from block 12; the 3.3 layouts reserve "BB: max allowed" 4 blocks.
+const Geometry kFfx30Geo{128, 128, 2, 3, 512, 16, 8};
+const Geometry kFfxMvGeo{128, 128, 2, 3, 512, 64, 8};
+const Geometry kFfxTiGeo{32, 32, 2, 4, 64, 8, 8};
+const Geometry kFfx33Geo{64, 64, 4, 4, 64, 8, 8};
+const Geometry kFfxBcmGeo{64, 64, 2, 4, 512, 16, 8};
+const std::vector<std::pair<std::string, uint32_t>> kFfxTiParams = {
+    {"TI Parition: 1st Image Start Block", 0}, {"TI Partition: 2nd Image Start Block", 6},
+    {"TI Partition: FS Image Start Block", 12}, {"TI Partition: 1st Image Code Size (blocks)", 4},
+    {"TI Partition: 2nd Image Code Size (blocks)", 4}};
 // The MediaTek layouts need pages of at least 512 bytes and FS regions of
 // 256 blocks.
 Geometry MtkGeometry() {
@@ -184,6 +197,9 @@ const SchemeCase kSchemeCases[] = {
     {43, true, mptest::EfsRow(), {}},   // "Qualcomm MSM EFS Skip"
     {136, true, qmptest::ThreePartitions("IMP Partition %u"), {}},  // "Infinion Multiple Partitions style"
     {153, true, qmptest::ThreePartitions(), {}},  // "Multiple Parition Skip for MLC"
+    {76, true, {}, kFfx30Geo},
+    {141, true, kFfxTiParams, kFfxTiGeo},
+    {142, true, {}, kFfxMvGeo},
     {157, true, MtkFdmParams(true), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK NAND FDM 4.5"
     {77, true, With(kGbbmAreas, {{"Partition 1 ID", 1}, {"Partition 1 Attribute", 2}, {"Partition 1 Start", 0},
                                  {"Partition 1 Length", 40}, {"Partition Table Format start size", 0}}),
@@ -228,6 +244,11 @@ const SchemeCase kSchemeCases[] = {
     {231, true, qmptest::ThreePartitions(), {}},  // "QMP with BRCM ECC"
     {243, true, mptest::MbbsRow(), {}},        // "Multi bad block scheme multi partition style"
     {257, true, mptest::IeccRow(), {}},        // "MPF IECC"
+    {206, true, {{"BB: max allowed", 4}}, kFfx33Geo},
+    {208, true, {{"BB: max allowed", 4}}, kFfxBcmGeo},
+                 {"BootCode SizeBlock", 3}, {"Partition Table Format start size", 0}}, kGbbm22Geo},
+    {210, true, {}, kFfx30Geo},
+    {212, true, {}, kFfx30Geo},
 };
 
 const SchemeCase* CaseFor(uint32_t id) {

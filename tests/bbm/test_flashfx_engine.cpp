@@ -1,0 +1,169 @@
+// The FlashFX schemes end to end on the simulated programmer: chosen by id,
+// power-up with different factory-bad blocks on the four sockets, erase,
+// program, verify, read back and power-down; the image lands on each
+// socket's own blocks and the block-map or header pages on its own blocks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bbm/BadBlockMgr.h"
+#include "raised.h"
+#include "tests/engine/stdnand_rig.h"
+
+namespace {
+
+constexpr uint32_t kPage = 2112;
+constexpr uint32_t kBlockBytes = 64 * kPage;
+
+std::vector<uint8_t> MakeImage(uint32_t blocks) {
+    std::vector<uint8_t> img(size_t{blocks} * kBlockBytes, 0xFF);
+    uint32_t x = 2024u;
+    for (size_t i = 0; i < img.size(); ++i) {
+        if (i % kPage >= 2048) continue;  // spare areas erased: no page carries a mark
+        x = x * 1103515245u + 12345u;
+        img[i] = static_cast<uint8_t>(x >> 16);
+    }
+    return img;
+}
+
+
+std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
+    std::vector<uint32_t> v;
+    for (uint32_t b = from; b < to; ++b) v.push_back(b);
+    return v;
+}
+std::vector<uint32_t> Join(std::vector<uint32_t> a, const std::vector<uint32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct Case {
+    const char* name;
+    uint32_t id;
+    uint32_t blocks;
+    uint32_t maxBad;
+    std::vector<std::pair<std::string, uint32_t>> params;
+    std::vector<uint32_t> bad[4];
+    std::vector<std::pair<uint32_t, uint32_t>> windows;  // (first logical block, blocks) programmed and read
+    std::vector<uint32_t> dataBlocks;  // logical blocks carrying the image
+    std::vector<uint32_t> unread;      // logical blocks a read leaves untouched
+    uint32_t tableBlock;               // logical block whose page 0 is generated
+    std::string signature;             // its first bytes
+};
+
+const std::string kBmp = "\xDB\xC0\x95\x77\x7A\x5C\xF7\x2C";
+const std::vector<std::pair<std::string, uint32_t>> kTi = {
+    {"TI Parition: 1st Image Start Block", 0}, {"TI Partition: 2nd Image Start Block", 3},
+    {"TI Partition: FS Image Start Block", 6}, {"TI Partition: 1st Image Code Size (blocks)", 2},
+    {"TI Partition: 2nd Image Code Size (blocks)", 2}};
+
+// 256 blocks keep a reserved area of 6 blocks (R - 2 = 4 bad blocks per
+// socket); the first 8 user blocks, the last two and the two block-map
+// blocks (logical 250, 251) are programmed. The TI and 3.3 layouts run on
+// 16 blocks, the whole device.
+const std::vector<std::pair<uint32_t, uint32_t>> kFfx30Windows = {{0, 8}, {248, 4}};
+const std::vector<uint32_t> kFfx30Data = Join(Range(0, 8), {248, 249});
+const Case kCases[] = {
+    {"Datalight FlashFX Pro 3.0", 76, 256, 4, {}, {{5}, {255}, {3, 254}, {3, 6}}, kFfx30Windows, kFfx30Data, {}, 250,
+     kBmp},
+    {"Datalight FlashFX Pro 4.1", 210, 256, 4, {}, {{5}, {255}, {3, 254}, {3, 6}}, kFfx30Windows, kFfx30Data, {}, 250,
+     kBmp},
+    {"FlashFX Pro 4.1 with OMAP", 212, 256, 4, {}, {{5}, {255}, {3, 254}, {3, 6}}, kFfx30Windows, kFfx30Data, {}, 250,
+     kBmp},
+    {"FlashFX Pro 3.0 with MarvelECC", 142, 256, 4, {}, {{5}, {255}, {3, 254}, {3, 6}}, kFfx30Windows, kFfx30Data, {},
+     250, kBmp},
+    {"TI X-Loader and FFX3.0", 141, 16, 4, kTi, {{1}, {3}, {}, {8}}, {{0, 14}}, Join(Join(Range(0, 2), Range(3, 5)),
+     Range(6, 12)), {2, 5}, 12, kBmp},
+    {"Datalight FlashFX Pro 3.3", 206, 16, 4, {{"BB: max allowed", 3}}, {{5}, {15}, {}, {13}}, {{0, 16}},
+     Range(0, 13), {}, 14, "dBBM5.00"},
+    {"FlashFX Pro 3.3 with BCM5892", 208, 16, 4, {{"BB: max allowed", 3}}, {{5}, {15}, {}, {13}}, {{0, 16}},
+     Range(0, 13), {}, 14, "dBBM5.00"},
+};
+
+ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first, uint32_t blocks) {
+    ImagePageInfo w{};
+    w.beg_data_p = img.data() + size_t{first} * kBlockBytes;
+    w.end_data_p = w.beg_data_p + size_t{blocks} * kBlockBytes - 1;
+    w.data_offset = first * kBlockBytes;
+    w.first_blk = first;
+    w.num_blks = blocks;
+    w.stream_pos = ~0ull;
+    return w;
+}
+
+void RunJob(const Case& c) {
+    SCOPED_TRACE(c.name);
+    rig::Options o;
+    o.fpga = rig::kAcceleratedFpga;
+    o.revision = 6;
+    o.blocks = c.blocks;
+    o.maxBad = c.maxBad;
+    rig::Rig r(o);
+    r.host.SetParam("Bad block handling type", c.id);
+    for (const auto& p : c.params) r.host.SetParam(p.first, p.second);
+    for (int s = 0; s < 4; ++s)
+        for (uint32_t b : c.bad[s]) r.sim.Chip(s).MarkFactoryBad(b);
+    std::vector<uint8_t> img = MakeImage(c.blocks);
+    r.Up();
+    ASSERT_TRUE(r.host.Errors().empty()) << r.host.Errors().front().text;
+    ASSERT_TRUE(r.host.Failures().empty());
+    BadBlockMgr* scheme = r.e->m_bb_mgr_p;
+    ASSERT_NE(scheme, nullptr);
+    EXPECT_EQ(r.e->Erase(), 0);
+    for (const auto& win : c.windows) {
+        ImagePageInfo w = Window(img, win.first, win.second);
+        EXPECT_EQ(r.e->Program(w), 0);
+        EXPECT_EQ(r.e->Verify(w), 0);
+    }
+
+    uint8_t page[kPage];
+    uint32_t tablePhys[4] = {0, 0, 0, 0};
+    scheme->BlockNumTranslate(c.tableBlock, tablePhys);
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(testing::Message() << "socket " << s);
+        for (uint32_t l : c.dataBlocks) {
+            uint32_t phys[4];
+            scheme->BlockNumTranslate(l, phys);
+            EXPECT_EQ(std::count(c.bad[s].begin(), c.bad[s].end(), phys[s]), 0) << "logical " << l;
+            for (uint32_t p = 0; p < 64; p += 21) {
+                r.sim.Chip(s).CopyPage(phys[s] * 64 + p, page);
+                ASSERT_EQ(std::memcmp(page, img.data() + size_t{l} * kBlockBytes + size_t{p} * kPage, kPage), 0)
+                    << "logical " << l << " page " << p << " on block " << phys[s];
+            }
+        }
+        // The generated page on the socket's own block, never a bad one.
+        EXPECT_EQ(std::count(c.bad[s].begin(), c.bad[s].end(), tablePhys[s]), 0);
+        r.sim.Chip(s).CopyPage(tablePhys[s] * 64, page);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(page), c.signature.size()), c.signature);
+        // Read back: the image's blocks where they were; blocks without a
+        // physical block are left as the window was.
+        std::vector<uint8_t> back(img.size(), 0x5A);
+        r.SetReadSocket(s);
+        for (const auto& win : c.windows) {
+            ImagePageInfo rw = Window(back, win.first, std::min(win.second, scheme->NumBlocksReadGet() - win.first));
+            ASSERT_EQ(r.e->Read(rw), 0);
+        }
+        for (uint32_t l : c.dataBlocks)
+            EXPECT_TRUE(std::equal(back.begin() + size_t{l} * kBlockBytes, back.begin() + size_t{l + 1} * kBlockBytes,
+                                   img.begin() + size_t{l} * kBlockBytes))
+                << "read back logical " << l;
+        for (uint32_t l : c.unread)
+            EXPECT_TRUE(std::all_of(back.begin() + size_t{l} * kBlockBytes, back.begin() + size_t{l + 1} * kBlockBytes,
+                                    [](uint8_t b) { return b == 0x5A; }))
+                << "logical " << l << " was read";
+    }
+    r.e->PowerDown();
+    EXPECT_TRUE(r.host.Failures().empty());
+    EXPECT_TRUE(r.host.Errors().empty());
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(r.sim.Chip(s).ErrorCount(), 0u) << "protocol errors on socket " << s;
+}
+
+TEST(FlashFxEngine, EraseProgramVerifyReadOnFourSockets) {
+    for (const Case& c : kCases) RunJob(c);
+}
+
+}  // namespace
