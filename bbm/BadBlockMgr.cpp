@@ -345,7 +345,9 @@ void BadBlockMgr::NewDevicesNotify() {
     }
 }
 
-int BadBlockMgr::BadBlocksReadNotify() {
+int BadBlockMgr::BadBlocksReadNotify() { return BadBlocksLimitAndAreaCheck(true); }
+
+int BadBlockMgr::BadBlocksLimitAndAreaCheck(bool block0Rule) {
     int result = 0;
     const uint64_t areaStart = m_needed_good_blk_start;
     const uint64_t areaEnd = areaStart + m_needed_good_blk_size;
@@ -359,6 +361,7 @@ int BadBlockMgr::BadBlocksReadNotify() {
         } else {
             for (uint32_t i = 0; i < m_bad_blk_count[s]; ++i) {
                 const uint32_t b = m_bad_blk_list[s][i].bad_blk_num;
+                if (b == 0 && !block0Rule) continue;
                 if (b == 0) {
                     text = FormatText("Block 0 is bad on Skt%u", shown);
                     break;

@@ -395,6 +395,14 @@ protected:
     void SkipWalkAllSockets(uint32_t logical, uint32_t* phys, uint32_t lowest, int line, const char* file) const;
     // Entries allocated per list (m_blk_bad_max + 1, bounded by the device).
     uint32_t ListEntries() const { return m_list_entries; }
+    // The power-up checks of the base BadBlocksReadNotify, for each socket:
+    // more than m_blk_bad_max bad blocks ("To many bad blocks on Skt%d,
+    // need:%d blocks", the list cut back to m_blk_bad_max), else the first
+    // listed block that is block 0 ("Block 0 is bad on Skt%d"; with
+    // `block0Rule` false block 0 passes) or lies in the required-good area
+    // ("Bad block in Required good block area on Skt%d") fails the socket
+    // with the usual report. Answers 1 when the host declined to go on.
+    int BadBlocksLimitAndAreaCheck(bool block0Rule);
     // The skip family's block count: min(m_image_blocks, m_dev_blocks -
     // m_blk_bad_max), compared unsigned.
     uint32_t SkipBlockCount() const {

@@ -95,3 +95,14 @@ void SpecialMarkTable::Adopt(FlashProgAPI* api, const uint16_t* entries, uint32_
     m_buf = std::move(buf);
     m_length = n;
 }
+
+bool SpecialMarkTable::TryAdopt(FlashProgAPI* api, const uint16_t* entries, uint32_t n) {
+    if (Has()) return true;
+    if (!Valid(entries, n)) return false;
+    HostBuffer buf;
+    if (buf.TryAlloc(api, 2 * n) == nullptr) return false;
+    std::memcpy(buf.Data(), entries, 2 * static_cast<size_t>(n));
+    m_buf = std::move(buf);
+    m_length = n;
+    return true;
+}

@@ -77,6 +77,11 @@ public:
     void Adopt(FlashProgAPI* api, const uint16_t* entries, uint32_t n, int line, const char* file,
                const char* memoryText = "No enough memory for the special bad block mark table");
 
+    // The form for a scheme that goes on without its table: as Adopt, but a
+    // refused memory request or a table Valid() refuses leaves nothing held
+    // and raises nothing. Answers true when a table is held afterwards.
+    bool TryAdopt(FlashProgAPI* api, const uint16_t* entries, uint32_t n);
+
     // 1 when a checked table is held, else 0 (HasSpecialBBmark's answer).
     int Has() const { return m_buf.Empty() ? 0 : 1; }
     // The table, or nullptr (GetSpecialBBmark's answer).

@@ -23,6 +23,10 @@ struct SchemeCase {
     // The scheme needs block 0 good on every socket (its random patterns
     // keep block 0 good).
     bool block0Good = false;
+    // A bad block among the first goodFirstBlocks blocks fails its socket
+    // (the target's boot or control blocks): runs in which every socket
+    // must pass keep those blocks good.
+    uint32_t goodFirstBlocks = 0;
 };
 
 // The row of a scheme id, or null.

@@ -83,13 +83,15 @@ Life Draw(bbmtest::PatternGen& gen, const std::vector<const bbmtest::SchemeCase*
     l.sockets = 1 + static_cast<int>(gen.Below(4));
     l.imageBlocks = 1 + gen.Below(4);
     // A few factory-bad blocks among the first ones (never block 0, which
-    // the device guarantees good): within every scheme's allowance. None for
-    // a scheme that writes through bad blocks: its erase wipes their marks,
-    // and the power-down scan fails the socket for that.
+    // the device guarantees good, nor a block the scheme requires good):
+    // within every scheme's allowance. None for a scheme that writes through
+    // bad blocks: its erase wipes their marks, and the power-down scan fails
+    // the socket for that.
+    const uint32_t first = std::max<uint32_t>(1, l.scheme->goodFirstBlocks);
     for (int s = 0; s < l.sockets; ++s) {
         const uint32_t n = l.scheme->avoidsBadBlocks ? gen.Below(3) : 0;
         for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t b = 1 + gen.Below(8);
+            const uint32_t b = first + gen.Below(8);
             if (std::find(l.bad[s].begin(), l.bad[s].end(), b) == l.bad[s].end()) l.bad[s].push_back(b);
         }
     }

@@ -39,6 +39,13 @@ std::vector<std::pair<std::string, uint32_t>> With(std::vector<std::pair<std::st
     return a;
 }
 
+// A large-page spare area (64 bus words), which some schemes require.
+Geometry LargeSpare() {
+    Geometry g;
+    g.spare_words = 64;
+    return g;
+}
+
 // The MediaTek layouts need pages of at least 512 bytes and FS regions of
 // 256 blocks.
 Geometry MtkGeometry() {
@@ -117,7 +124,21 @@ const SchemeCase kSchemeCases[] = {
                                  {"Partition 1 Start", 0}, {"Partition 1 Length", 40}, {"EPIAID", 7},
                                  {"EPIASize", 9}}), kGbbm22Geo, {{"EPIAInf1", "first"}}},
     {112, true, With(kGbbmAreas, {{"NumOfPartEntry", 0}, {"EPIAID", 7}, {"EPIASize", 9}}), kGbbm22Geo},
+    {60, true, {{"Bad Block Marker Offset", 3}}, {}},  // "Skip with Specail Bad Block Mark"
+    {88, true, {}, LargeSpare(), {}, nullptr, false, 10},  // "Skip_Inventec": blocks 0 to 9 protected
+    {94, true, {{"Required good block area: Start block", 10}, {"Required good block area: Number of blocks", 3}},
+     LargeSpare()},  // "Skip with Required Good Blocks"
+    // The MLC schemes leave pages unprogrammed, which the streaming run
+    // cannot: their jobs disable it.
+    {98, true, {{"Disable Zorbex", 1}}, {}},   // "Skip Bad Blocks for MLC"
+    {107, true, {{"Blocks of Private Area", 40}}, LargeSpare()},  // "Skip Bad Blocks within PrivateArea"
     {99, true, MtkFdmParams(false), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK File Trans format"
+    {23, true, {}, {}},    // "Thales Navigation Skip"
+    {138, true, {{"Disable Zorbex", 1}}, {}},  // "Skip bad blocks MLC2"
+    {176, true, {{"Disable Zorbex", 1}}, {}},  // "Skip bad blocks MLC4"
+    {186, true, {{"Disable Zorbex", 1}}, {}},  // "Skip bad blocks MLC5"
+    {150, true, {}, {}},   // "Magellan Navigation large blocks"
+    {139, true, {{"Disable Zorbex", 1}}, {}},  // "Skip bad blocks MLC3"
     {157, true, MtkFdmParams(true), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK NAND FDM 4.5"
     {77, true, With(kGbbmAreas, {{"Partition 1 ID", 1}, {"Partition 1 Attribute", 2}, {"Partition 1 Start", 0},
                                  {"Partition 1 Length", 40}, {"Partition Table Format start size", 0}}),
@@ -125,11 +146,17 @@ const SchemeCase kSchemeCases[] = {
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
     {172, true, {{"Unlocked area: Start block", 16}, {"RBA area: Start block", 48}, {"RBA area: Number of blocks", 16},
                  {"BootCode SizeBlock", 3}, {"Partition Table Format start size", 0}}, kGbbm22Geo},
+    {146, true, {}, {}, {}, nullptr, false, 2},  // "EMP File System for SDKR2A": control blocks 0 and 1
+    {209, true, {}, {}},   // "Block 0 Only"
     {178, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style"
     {185, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style V306"
     {118, true, {{"Pantech_Skip: Boot and DMSS Size (in blocks)", 10}, {"Pantech_Skip: Data 1 Size (in blocks)", 100},
                  {"Pantech_Skip: Data 2 Size (in blocks)", 500}},
      Geometry{2048, 2048, 8, 40, 32, 4, 8}, {}, nullptr, true},   // "Pantech Bad Block Management"
+    {251, true, {}, {}},   // "Skip BCH24-EC"
+    // "Skip with Check image ECC" puts logical block 0 on block 0 even when
+    // it is bad: its patterns keep block 0 good.
+    {254, true, {}, {}, {}, nullptr, true},
 };
 
 const SchemeCase* CaseFor(uint32_t id) {

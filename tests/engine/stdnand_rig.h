@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -184,6 +185,19 @@ public:
     Tables tables;
     StdNand* e = nullptr;
 };
+
+// The host's socket-failure reports, one "{op .. mask .. addr .. exp ..}"
+// each: the message of a failed expectation.
+inline std::string FailureList(const host::Host& h) {
+    std::string out;
+    char buf[96];
+    for (const host::SocketFailure& f : h.Failures()) {
+        snprintf(buf, sizeof buf, "{op %d mask 0x%X addr 0x%X exp 0x%X} ", f.dev_op, f.socket_mask, f.address,
+                 f.expected);
+        out += buf;
+    }
+    return out;
+}
 
 // Raised(r, fn): fn must raise; answers the host's error record.
 using testsupport::Raised;

@@ -11,6 +11,7 @@
 #include "tests/engine/stdnand_rig.h"
 #include "tests/ops/test_scheme.h"
 
+using rig::FailureList;
 using rig::Rig;
 
 namespace {
@@ -23,17 +24,6 @@ std::string ChipEvents(sim::NandChip& c) {
         if (++n > 6) break;
         snprintf(buf, sizeof buf, "{%s v 0x%X row %u col %u} ", sim::ProtocolErrorName(e.kind), e.value, e.row,
                  e.column);
-        out += buf;
-    }
-    return out;
-}
-
-std::string FailureList(const host::Host& h) {
-    std::string out;
-    char buf[96];
-    for (const host::SocketFailure& f : h.Failures()) {
-        snprintf(buf, sizeof buf, "{op %d mask 0x%X addr 0x%X exp 0x%X} ", f.dev_op, f.socket_mask, f.address,
-                 f.expected);
         out += buf;
     }
     return out;
