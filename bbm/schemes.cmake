@@ -112,7 +112,7 @@ nand_scheme( 99 238 "MTK Android Nand Writer 6516"                 BBMgr_MTK6516
 nand_scheme(100 240 "BBM ICERA 4bit ECC"                           BBMgr_ICERA_4bitECC)
 nand_scheme(101 242 "Skip With ReedSolomonECC"                     BBMgr_Skip_With_ReedSolomonECC  bbm/skip/BBMgr_Skip_With_ReedSolomonECC.cpp)
 nand_scheme(102 243 "Multi bad block scheme multi partition style" BBMgr_MBBS_MPF                  bbm/partition/BBMgr_MBBS_MPF.cpp)
-nand_scheme(103 118 "Pantech Bad Block Management"                 BBMgr_PantechH9_Skip)
+nand_scheme(103 118 "Pantech Bad Block Management"                 BBMgr_PantechH9_Skip            bbm/ftl/BBMgr_PantechH9_Skip.cpp)
 nand_scheme(104 244 "Skip_SG_BBT_MPF"                              BBMgr_SG_BBT_MPF)
 nand_scheme(105 218 "HYUNDAI"                                      BBMgrHYUNDAI)
 nand_scheme(106 247 "Skip BBT"                                     BBMgr_Skip_BBT                  bbm/skip/BBMgr_Skip_BBT.cpp)

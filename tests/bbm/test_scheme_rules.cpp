@@ -227,6 +227,9 @@ const SchemeCase kSchemeCases[] = {
     {227, true, {}, K9Small(2), {}, skiptest::SgImage},
     {169, true, {}, Geometry{2048, 16, 64, 40, 2048, 64}},  // "PAN No Map Config style"
     {185, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style V306"
+    {118, true, {{"Pantech_Skip: Boot and DMSS Size (in blocks)", 10}, {"Pantech_Skip: Data 1 Size (in blocks)", 100},
+                 {"Pantech_Skip: Data 2 Size (in blocks)", 500}},
+     Geometry{2048, 2048, 8, 40, 32, 4, 8}, {}, nullptr, true},   // "Pantech Bad Block Management"
     {251, true, {}, {}},   // "Skip BCH24-EC"
     // "Skip with Check image ECC" puts logical block 0 on block 0 even when
     // it is bad: its patterns keep block 0 good.
@@ -246,7 +249,6 @@ const SchemeCase kSchemeCases[] = {
     {257, true, mptest::IeccRow(), {}},        // "MPF IECC"
     {206, true, {{"BB: max allowed", 4}}, kFfx33Geo},
     {208, true, {{"BB: max allowed", 4}}, kFfxBcmGeo},
-                 {"BootCode SizeBlock", 3}, {"Partition Table Format start size", 0}}, kGbbm22Geo},
     {210, true, {}, kFfx30Geo},
     {212, true, {}, kFfx30Geo},
 };
