@@ -11,6 +11,9 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/HostBuffer.cpp
   ${CMAKE_SOURCE_DIR}/bbm/SchemeHelpers.cpp
   ${CMAKE_SOURCE_DIR}/bbm/SpecialMarkTable.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/UBARBAAreaCheck.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmCore.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmPages.cpp
   ${CMAKE_SOURCE_DIR}/bbm/mtk/MtkCommon.cpp
   ${CMAKE_SOURCE_DIR}/bbm/mtk/BBMgr_MTK_WCT_V310.cpp
 )

@@ -154,6 +154,20 @@ void GetECC(const unsigned char* data, unsigned char* ecc)
     ecc[3] = h.all ? 0xA0 : 0xF0;
 }
 
+void GetECC_XSR(const unsigned char* data, unsigned char* ecc, unsigned wordBytes)
+{
+    const PN h = Compute(data, 512, 12);
+    if (wordBytes == 2) {
+        ecc[0] = static_cast<unsigned char>(~Pairs4(h, 9, 8, 7, 6));
+        ecc[1] = static_cast<unsigned char>(~Pairs4(h, 1, 0, 11, 10));
+        ecc[2] = static_cast<unsigned char>(~Pairs4(h, 5, 4, 3, 2));
+    } else {
+        ecc[0] = static_cast<unsigned char>(~Pairs4(h, 8, 7, 6, 5));
+        ecc[1] = static_cast<unsigned char>(~Pairs4(h, 0, 11, 10, 9));
+        ecc[2] = static_cast<unsigned char>(~Pairs4(h, 4, 3, 2, 1));
+    }
+}
+
 void make_ecc_512(const unsigned char* data, unsigned char* out)
 {
     PN h = Compute(data, 512, 12);

@@ -54,6 +54,13 @@ void EccGen3(const unsigned char* data, bool invert);  // into ecc_gen
 // 0xA0 when ALL is 1.
 void GetECC(const unsigned char* data, unsigned char* ecc);
 
+// The 3-byte code of the XSR boot-loader layout over 512 bytes, byte order,
+// complemented. Every output byte holds four pairs ~P_k ~N_k, pair q at bits
+// 2q + 1 and 2q. wordBytes is the device word size: 1 (8-bit bus) gives
+// pairs k = 5..8 | 9, 10, 11, 0 | 1..4 in bytes 0 | 1 | 2, 2 (16-bit bus)
+// k = 6..9 | 10, 11, 0, 1 | 2..5.
+void GetECC_XSR(const unsigned char* data, unsigned char* ecc, unsigned wordBytes);
+
 // 512 bytes: EccGen3's layout, not complemented, in the 32-bit address order.
 void make_ecc_512(const unsigned char* data, unsigned char* out);
 void make_ecc_512(const unsigned char* data);  // into ecc_gen

@@ -25,6 +25,20 @@ using bbmtest::SchemeKit;
 
 using bbmtest::SchemeCase;
 
+// The GBBM family on 64 blocks of eight 528-byte pages: the RBA is the last
+// 16 blocks, the unlocked area starts at block 16 (the locked one at U = 0,
+// or at 8 above the XSR boot area); the limit is S - K bad blocks.
+const Geometry kGbbm20Geo{64, 64, 8, 13, 512, 16, 8};
+const Geometry kGbbm22Geo{64, 64, 8, 10, 512, 16, 8};
+const std::vector<std::pair<std::string, uint32_t>> kGbbmAreas = {
+    {"Unlocked area: Start block", 16}, {"RBA area: Start block", 48}, {"RBA area: Number of blocks", 16},
+    {"UBA area: Start block", 0}};
+std::vector<std::pair<std::string, uint32_t>> With(std::vector<std::pair<std::string, uint32_t>> a,
+                                                   const std::vector<std::pair<std::string, uint32_t>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // The MediaTek layouts need pages of at least 512 bytes and FS regions of
 // 256 blocks.
 Geometry MtkGeometry() {
@@ -95,10 +109,22 @@ std::vector<std::pair<std::string, uint32_t>> MtkWctParams() {
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
     {1, true, {}, {}},     // "Skip Bad Blocks"
+    {33, true, With(kGbbmAreas, {{"OS: Start block", 0}, {"OS: Number of blocks", 0}}), kGbbm20Geo},
+    {28, true, With(kGbbmAreas, {{"OS: Start block", 0}, {"OS: Number of blocks", 0},
+                                 {"LPCB location in image file", 1}}), kGbbm20Geo},
     {6, true, {}, {}},     // "Qualcomm MSM6100 style"
+    {95, true, With(kGbbmAreas, {{"NumOfPartEntry", 1}, {"Partition 1 ID", 1}, {"Partition 1 Attribute", 2},
+                                 {"Partition 1 Start", 0}, {"Partition 1 Length", 40}, {"EPIAID", 7},
+                                 {"EPIASize", 9}}), kGbbm22Geo, {{"EPIAInf1", "first"}}},
+    {112, true, With(kGbbmAreas, {{"NumOfPartEntry", 0}, {"EPIAID", 7}, {"EPIASize", 9}}), kGbbm22Geo},
     {99, true, MtkFdmParams(false), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK File Trans format"
     {157, true, MtkFdmParams(true), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK NAND FDM 4.5"
+    {77, true, With(kGbbmAreas, {{"Partition 1 ID", 1}, {"Partition 1 Attribute", 2}, {"Partition 1 Start", 0},
+                                 {"Partition 1 Length", 40}, {"Partition Table Format start size", 0}}),
+     kGbbm22Geo},
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
+    {172, true, {{"Unlocked area: Start block", 16}, {"RBA area: Start block", 48}, {"RBA area: Number of blocks", 16},
+                 {"BootCode SizeBlock", 3}, {"Partition Table Format start size", 0}}, kGbbm22Geo},
     {178, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style"
     {185, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style V306"
 };

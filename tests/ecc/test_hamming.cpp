@@ -204,6 +204,22 @@ std::vector<Codec> Codecs()
                      make_ecc_8_ECC2(o.data(), d.data());
                      return o;
                  }});
+    c.push_back({"GetECC_XSR 8-bit", 512, Order::Byte,
+                 {"~P8 ~N8 ~P7 ~N7 ~P6 ~N6 ~P5 ~N5", "~P0 ~N0 ~P11 ~N11 ~P10 ~N10 ~P9 ~N9",
+                  "~P4 ~N4 ~P3 ~N3 ~P2 ~N2 ~P1 ~N1"},
+                 [](const Bytes& d) {
+                     Bytes o(3);
+                     GetECC_XSR(d.data(), o.data(), 1);
+                     return o;
+                 }});
+    c.push_back({"GetECC_XSR 16-bit", 512, Order::Byte,
+                 {"~P9 ~N9 ~P8 ~N8 ~P7 ~N7 ~P6 ~N6", "~P1 ~N1 ~P0 ~N0 ~P11 ~N11 ~P10 ~N10",
+                  "~P5 ~N5 ~P4 ~N4 ~P3 ~N3 ~P2 ~N2"},
+                 [](const Bytes& d) {
+                     Bytes o(3);
+                     GetECC_XSR(d.data(), o.data(), 2);
+                     return o;
+                 }});
     c.push_back({"Compute256", 256, Order::Byte, kCompute256, [](const Bytes& d) {
                      Bytes o(3);
                      Compute256(d.data(), o.data());
@@ -348,6 +364,14 @@ TEST(Hamming, KnownAnswers)
         {"make_ecc_8_ECC2", b0_8, "00 7F"},
         {"make_ecc_8_ECC2", b7_8, "3F 40"},
         {"make_ecc_8_ECC2", abc8, "74 74"},
+        {"GetECC_XSR 8-bit", z512, "FF FF FF"},
+        {"GetECC_XSR 8-bit", f512, "FF FF FF"},
+        {"GetECC_XSR 8-bit", b0, "AA AA AA"},
+        {"GetECC_XSR 8-bit", OneBit(512, 1, 0), "AA AA 9A"},
+        {"GetECC_XSR 16-bit", z512, "FF FF FF"},
+        {"GetECC_XSR 16-bit", f512, "FF FF FF"},
+        {"GetECC_XSR 16-bit", b0, "AA AA AA"},
+        {"GetECC_XSR 16-bit", OneBit(512, 1, 0), "AA AA A6"},
         {"Compute256", z256, "FF FF FF"},
         {"Compute256", f256, "FF FF FF"},
         {"Compute256", b0_256, "AA AA AB"},

@@ -3,6 +3,7 @@
 #include "platform/sim/nand_chip.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -303,8 +304,14 @@ TEST_F(ChipFixture, BulkDataMatchesSingleCycles) {
     EXPECT_EQ(chip.ErrorCount(), 0u);
 }
 
+// A file of this process's own: test runs of other builds share the
+// temporary directory.
+std::string ScratchPath(const std::string& name) {
+    return ::testing::TempDir() + std::to_string(static_cast<long>(::getpid())) + "-" + name;
+}
+
 TEST(ChipFile, SaveLoadRoundTripAndSizeCheck) {
-    const std::string path = ::testing::TempDir() + "sim_chip_file_test.bin";
+    const std::string path = ScratchPath("sim_chip_file_test.bin");
     NandChip a(nullptr, kBlocks);
     std::vector<uint8_t> page(kPageBytes);
     for (uint32_t i = 0; i < kPageBytes; ++i) page[i] = static_cast<uint8_t>(i);
@@ -348,7 +355,7 @@ TEST(ChipFile, SaveLoadRoundTripAndSizeCheck) {
 TEST(ChipFile, LoadedPagesCountAsProgrammed) {
     // A page that holds data in the file counts as programmed once: a page
     // below it in its block is out of order.
-    const std::string path = ::testing::TempDir() + "sim_chip_file_order.bin";
+    const std::string path = ScratchPath("sim_chip_file_order.bin");
     NandChip a(nullptr, kBlocks);
     std::vector<uint8_t> page(kPageBytes, 0x00);
     a.SetPage(10, page.data());
