@@ -120,6 +120,16 @@ void BM_BCH_4bits_m13(benchmark::State& s)
 {
     Run(s, 512, [](const unsigned char* d, unsigned char* o) { BCH_4bits_m13(d, o, 512, 8); });
 }
+void BM_make_ecc_512_4bit_v31(benchmark::State& s)
+{
+    std::vector<unsigned char> d = Block(528);
+    for (auto _ : s) {
+        benchmark::DoNotOptimize(d.data());
+        make_ecc_512_4bit_v31(d.data());
+        benchmark::ClobberMemory();
+    }
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations()) * 520);
+}
 void BM_CalBootRomEcc(benchmark::State& s)
 {
     Run(s, 2080, [](const unsigned char* d, unsigned char* o) { CalBootRomEcc(d, o); });
@@ -145,4 +155,5 @@ BENCHMARK(BM_Ecc_13B_BCH);
 BENCHMARK(BM_ECC_Skip_MX51_14BYTE);
 BENCHMARK(BM_ECC_Skip_iMX51_8BYTE);
 BENCHMARK(BM_BCH_4bits_m13);
+BENCHMARK(BM_make_ecc_512_4bit_v31);
 BENCHMARK(BM_CalBootRomEcc);

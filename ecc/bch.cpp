@@ -296,3 +296,22 @@ void BCH_4bits_m13(const unsigned char* data, unsigned char* ecc, int len, int e
         ecc[k] = k < 8 ? static_cast<unsigned char>(v >> (56 - 8 * k)) : 0;
     }
 }
+
+void make_ecc_512_4bit_v31(unsigned char* sector)
+{
+    // Each byte enters least significant bit first: fed MSB first through
+    // the bit-reversal table.
+    uint64_t r = 0;
+    for (int i = 0; i < 520; i += 4) {
+        r = Feed52x4(kBchG4, r, kReverse[sector[i]], kReverse[sector[i + 1]], kReverse[sector[i + 2]],
+                     kReverse[sector[i + 3]]);
+    }
+    // r holds c51..c0 in bits 63..12; the parity continues the bit stream,
+    // so each remainder byte goes out reversed. Byte 526 takes c3..c0 in its
+    // low nibble and keeps its high nibble; byte 527 is left alone.
+    for (int k = 0; k < 6; ++k) {
+        sector[520 + k] = kReverse[static_cast<unsigned char>(r >> (56 - 8 * k))];
+    }
+    const unsigned char last = kReverse[static_cast<unsigned char>(r >> 8)];
+    sector[526] = static_cast<unsigned char>((sector[526] & 0xF0) | (last & 0x0F));
+}

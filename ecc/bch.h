@@ -82,4 +82,10 @@ void ECC_Skip_iMX51_8BYTE(const unsigned char* data, unsigned char* ecc);
 // significant byte first into its first (at most 8) bytes.
 void BCH_4bits_m13(const unsigned char* data, unsigned char* ecc, int len, int eccBytes);
 
+// MediaTek 528-byte sector, t = 4, g4, not complemented, in place: bytes
+// 0..519 fed least significant bit first; the 52 remainder bits continue the
+// stream, c51 in bit 0 of byte 520 down to c0 in bit 3 of byte 526. The high
+// nibble of byte 526 and byte 527 are not changed; no memory is taken.
+void make_ecc_512_4bit_v31(unsigned char* sector);
+
 #endif  // NAND_ECC_BCH_H

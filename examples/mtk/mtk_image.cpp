@@ -55,4 +55,24 @@ void PutFmd5Region(std::vector<uint8_t>& img, const Geometry& g, uint32_t block,
     for (size_t x = 0; x < entries.size(); ++x) PutLE32(img, at + 48 + 4 * x, entries[x]);
 }
 
+void PutImHeader(std::vector<uint8_t>& img, const ImHeader& h) {
+    if (img.size() < 48) img.resize(48, 0xFF);
+    const auto put = [&img](uint64_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) img[at + static_cast<uint64_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(0, h.pageSize, 2);
+    put(2, h.blockSize, 2);
+    put(4, 0, 4);
+    put(8, h.ioWidth, 1);
+    put(9, h.featureSet, 3);
+    put(12, h.fdmVer, 2);
+    put(14, h.eccVer, 2);
+    put(16, h.imexVer, 4);
+    put(32, h.bootOffset, 4);
+    put(36, h.imageOffset, 4);
+    put(40, h.ctrlOffset, 4);
+    put(44, h.bootCount, 2);
+    put(46, h.imageCount, 2);
+}
+
 }  // namespace mtkimage

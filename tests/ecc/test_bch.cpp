@@ -178,6 +178,28 @@ Bytes Run4bits(const Bytes& d)
     return e;
 }
 
+// MediaTek sector: the 520 protected bytes, then 8 bytes that the encoder
+// only writes parity into; the 52 parity bits as the encoder leaves them.
+Bytes RunV31(const Bytes& d)
+{
+    Bytes sector = d;
+    sector.resize(528, 0);
+    make_ecc_512_4bit_v31(sector.data());
+    Bytes e(sector.begin() + 520, sector.begin() + 527);
+    e[6] &= 0x0F;
+    return e;
+}
+
+// The parity continues the stream: bit q of bytes 520.. holds c(51 - q).
+Bytes PostV31(const Poly& r)
+{
+    Bytes out(7, 0);
+    for (int q = 0; q < 52; ++q) {
+        out[static_cast<size_t>(q / 8)] |= static_cast<unsigned char>(r[static_cast<size_t>(51 - q)] << (q % 8));
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST(Bch, GeneratorsFromTheFields)
@@ -293,6 +315,7 @@ TEST(Bch, EveryCodecMatchesTheDivisionOnEverySingleBit)
         {"ECC_Skip_MX51_14BYTE", 524, RunMx51, BitsMx51, &G8(), PostMx51},
         {"ECC_Skip_iMX51_8BYTE", 520, RunImx51, BitsMx51, &G4(), PostImx51},
         {"BCH_4bits_m13", 512, Run4bits, Bits13, &G4m13(), Post4bits},
+        {"make_ecc_512_4bit_v31", 520, RunV31, BitsLsbFirst, &G4(), PostV31},
     };
     for (const Encoder& e : encoders) {
         SCOPED_TRACE(e.name);
@@ -387,4 +410,44 @@ TEST(Bch, FourBitCodeClearsAndBoundsItsOutput)
     Bytes s(6, 0xEE);
     BCH_4bits_m13(d.data(), s.data(), 512, 4);
     EXPECT_EQ(ToHex(s), "E6 AB A8 AE EE EE");
+}
+
+// Whole 528-byte sectors in place: known answers, the bytes outside the
+// parity left as they were, and the single message bit that pins the bit
+// order (x^52 mod g = 45 23 04 3A B8 6A B0 as R * 2^12, each byte reversed).
+TEST(Bch, MediaTekSectorInPlace)
+{
+    struct Case {
+        const char* what;
+        Bytes sector;
+        std::string want;  // bytes 520..527
+    };
+    Bytes zeroFF = Filled(528, 0);
+    std::fill(zeroFF.begin() + 512, zeroFF.end(), 0xFF);
+    Bytes marked = Filled(528, 0);
+    marked[526] = 0xA5;
+    marked[527] = 0x5A;
+    Bytes lastBit = Filled(528, 0);
+    lastBit[519] = 0x80;
+    const std::vector<Case> table = {
+        {"all 0xFF", Filled(528, 0xFF), "26 20 98 1B 87 6E FC FF"},
+        {"all zero", Filled(528, 0), "00 00 00 00 00 00 00 00"},
+        {"zero data, 0xFF spare", zeroFF, "95 EF 01 AA F6 D3 F8 FF"},
+        {"zero with 526 = A5, 527 = 5A", marked, "00 00 00 00 00 00 A0 5A"},
+        {"byte 519 = 0x80", lastBit, "A2 C4 20 5C 1D 56 0D 00"},
+    };
+    for (const Case& c : table) {
+        Bytes s = c.sector;
+        make_ecc_512_4bit_v31(s.data());
+        EXPECT_EQ(ToHex(s.data() + 520, 8), c.want) << c.what;
+        EXPECT_EQ(ToHex(s.data(), 520), ToHex(c.sector.data(), 520)) << c.what;
+    }
+    // The untouched nibble and byte whatever the data.
+    for (uint32_t seed : {3u, 4u, 5u}) {
+        Bytes s = Random(528, seed);
+        const unsigned char hi = s[526] & 0xF0, last = s[527];
+        make_ecc_512_4bit_v31(s.data());
+        EXPECT_EQ(s[526] & 0xF0, hi);
+        EXPECT_EQ(s[527], last);
+    }
 }
