@@ -8,19 +8,12 @@
 #include "app/ChipDir.h"
 #include "app/Nandprog.h"
 #include "bbm/BadBlockMgr.h"
+#include "tests/app/RunNandprog.h"
 #include "tests/app/TestDir.h"
 
 using namespace nandprog;
 
 namespace {
-
-int Nandprog(std::vector<std::string> args, std::string* out, std::string* err) {
-    std::ostringstream o, e;
-    int rc = Main(args, o, e);
-    *out = o.str();
-    *err = e.str();
-    return rc;
-}
 
 constexpr uint64_t kPage = 2112, kBlock = 64 * kPage;
 

@@ -7,20 +7,13 @@
 
 #include "app/ChipDir.h"
 #include "app/Nandprog.h"
+#include "tests/app/RunNandprog.h"
 #include "tests/app/TestDir.h"
 
 using namespace nandprog;
 namespace fs = std::filesystem;
 
 namespace {
-
-int Nandprog(std::vector<std::string> args, std::string* out, std::string* err) {
-    std::ostringstream o, e;
-    int rc = Main(args, o, e);
-    *out = o.str();
-    *err = e.str();
-    return rc;
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "app/ChipDir.h"
 #include "app/Nandprog.h"
+#include "tests/app/RunNandprog.h"
 #include "tests/app/TestDir.h"
 
 using namespace nandprog;
@@ -18,21 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t kPage = 2112, kBlock = 64 * kPage;
-
-int Nandprog(std::vector<std::string> args, std::string* out, std::string* err) {
-    std::ostringstream o, e;
-    int rc = Main(args, o, e);
-    *out = o.str();
-    *err = e.str();
-    return rc;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 // The image: 4 blocks, each page's main area a pattern of its page number,
 // the spare area blank.

@@ -16,6 +16,7 @@
 
 #include "app/ChipDir.h"
 #include "app/Nandprog.h"
+#include "tests/app/RunNandprog.h"
 #include "tests/app/TestDir.h"
 
 using namespace nandprog;
@@ -24,21 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t kPage = 2112, kBlock = 64 * kPage, kChipBytes = 2048 * kBlock;
-
-int Nandprog(std::vector<std::string> args, std::string* out, std::string* err) {
-    std::ostringstream o, e;
-    int rc = Main(args, o, e);
-    *out = o.str();
-    *err = e.str();
-    return rc;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 // One block of the image: main areas of 0x5A bytes, blank spare areas (a
 // spare byte 0 other than 0xFF would be a bad-block mark).

@@ -13,18 +13,12 @@
 
 #include "app/ChipDir.h"
 #include "app/Nandprog.h"
+#include "tests/app/RunNandprog.h"
 #include "tests/app/TestDir.h"
 
 namespace {
 
 constexpr uint64_t kPage = 2112, kBlock = 64 * kPage;
-
-int Nandprog(std::vector<std::string> args, std::string* out) {
-    std::ostringstream o, e;
-    const int rc = nandprog::Main(args, o, e);
-    *out = o.str() + e.str();
-    return rc;
-}
 
 struct JobCase {
     uint32_t id;

@@ -10,19 +10,13 @@
 #include "app/ChipDir.h"
 #include "app/Nandprog.h"
 #include "mtk_image.h"
+#include "tests/app/RunNandprog.h"
 #include "tests/app/TestDir.h"
 
 namespace {
 
 constexpr uint64_t kPage = 2112, kBlock = 64 * kPage;
 const mtkimage::Geometry kGeo{2048, 64, 64};
-
-int Nandprog(std::vector<std::string> args, std::string* out) {
-    std::ostringstream o, e;
-    const int rc = nandprog::Main(args, o, e);
-    *out = o.str() + e.str();
-    return rc;
-}
 
 // Main areas that differ page by page, erased spare areas.
 std::vector<uint8_t> Image(uint32_t blocks) {
