@@ -26,12 +26,18 @@ void RunEngine(benchmark::State& state, uint32_t scheme, bool page_engine, bool 
         }
         return;
     }
-    // The first program after power-up does its first-run work.
-    s->Program(0, 1);
-    const auto before = s->Board().Stats();
     int result = 0;
-    for (auto _ : state) {
-        result |= program ? s->Program(0, kWindowBlocks) : s->Verify(0, kWindowBlocks);
+    auto before = s->Board().Stats();
+    try {
+        // The first program after power-up does its first-run work.
+        s->Program(0, 1);
+        before = s->Board().Stats();
+        for (auto _ : state) {
+            result |= program ? s->Program(0, kWindowBlocks) : s->Verify(0, kWindowBlocks);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
     }
     const auto& after = s->Board().Stats();
     const double pages = static_cast<double>(

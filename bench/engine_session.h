@@ -241,7 +241,15 @@ private:
             ipi.num_blks = n;
             ipi.data_source = 0;
             ipi.stream_pos = ~uint64_t{0};
-            const int r = program ? m_paging->Program(ipi) : m_paging->Verify(ipi);
+            int r = 0;
+            try {
+                r = program ? m_paging->Program(ipi) : m_paging->Verify(ipi);
+            } catch (const FlashProgError& e) {
+                // The host reports a raised error and ends the job; here the
+                // benchmark reports it.
+                throw std::runtime_error(std::string(program ? "program" : "verify") + " raised " +
+                                         std::to_string(e.Code()) + ": " + e.Text());
+            }
             if (r != 0) return r;
         }
         return 0;
