@@ -195,6 +195,7 @@ const SchemeCase kSchemeCases[] = {
     {56, true, mptest::EfsRow(), {}},   // "Qualcomm MSM6280 EFS style"
     {149, true, mptest::SmpNoOmapRow(), {}},   // "Skip with Partition style" (no OMAP boot)
     {43, true, mptest::EfsRow(), {}},   // "Qualcomm MSM EFS Skip"
+    {152, true, {}, K9Small(2)},  // "BBM ICERA": header copies 0..3, boot 4..15, file system from 16
     {136, true, qmptest::ThreePartitions("IMP Partition %u"), {}},  // "Infinion Multiple Partitions style"
     {153, true, qmptest::ThreePartitions(), {}},  // "Multiple Parition Skip for MLC"
     {76, true, {}, kFfx30Geo},
@@ -235,6 +236,7 @@ const SchemeCase kSchemeCases[] = {
     // it is bad: its patterns keep block 0 good.
     {254, true, {}, {}, {}, nullptr, true},
     {238, true, {}, K9Small(8)},  // "MTK Android Nand Writer 6516": the mark block on the last block
+    {240, true, {}, K9Small(2)},  // "BBM ICERA 4bit ECC"
     {242, true, {}, {}},          // "Skip With ReedSolomonECC"
     {247, true, {}, {}},          // "Skip BBT"
     {203, true, mptest::PhoenixRow(), {}},     // "Mixed style Multiple Partition"
