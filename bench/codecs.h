@@ -8,6 +8,7 @@
 #include "ecc/bch.h"
 #include "ecc/flashfx_ecc.h"
 #include "ecc/hamming.h"
+#include "ecc/icera_ecc.h"
 #include "ecc/reed_solomon.h"
 #include "ecc/spare_check.h"
 
@@ -106,6 +107,16 @@ inline const Codec* Codecs(int* count) {
         {"CalBootRomEcc", Family::Bch, 2080, [](const unsigned char* d, unsigned char* o) { CalBootRomEcc(d, o); }},
         {"CalculateECC_SpareArea", Family::Check, 2048,
          [](const unsigned char* d, unsigned char* o) { CalculateECC_SpareArea(o, d, 2048); }},
+        {"mphalnand_ECCCalculate", Family::Check, 528,
+         [](const unsigned char* d, unsigned char* o) {
+             const uint16_t v = mphalnand_ECCCalculate(d, 528);
+             std::memcpy(o, &v, sizeof v);
+         }},
+        {"CalculateParity", Family::Bch, 528,
+         [](const unsigned char* d, unsigned char* o) {
+             const uint64_t v = CalculateParity(d, 528);
+             std::memcpy(o, &v, sizeof v);
+         }},
     };
     *count = static_cast<int>(sizeof kCodecs / sizeof kCodecs[0]);
     return kCodecs;
