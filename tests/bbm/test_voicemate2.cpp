@@ -324,6 +324,28 @@ TEST(Voicemate2, LanguageLayoutMovesBlocks80And84) {
     EXPECT_EQ(Served(m, 0, 80, 8), 0xFFFFFFFFu);
 }
 
+// An image that ends inside the patched blocks: what it does not deliver
+// reads as erased (the image has 530 blocks: region 0's blocks 592 and 593
+// lie past its end, 524 inside).
+TEST(Voicemate2, ShortImageReadsErased) {
+    SchemeKit kit(kGeo);
+    Prepare(kit, 51);
+    kit.Image().resize(size_t{530} * kBB);
+    BadBlockMgr& m = kit.Build(51);
+    ASSERT_EQ(kit.PowerUp(Info(kGeo, {})), PowerUpResult::Passed);
+    for (uint32_t blk : {524u, 592u, 593u}) {
+        for (uint32_t page = 0; page < 2; ++page) {
+            BadBlockMgr::DATA_MODE_E mode;
+            uint8_t* data[4] = {};
+            ImagePageInfo ipi{};
+            m.PageDataGet(blk, page, mode, data, ipi);
+            uint32_t erased = 0;
+            for (uint32_t i = 0; i < 528; ++i) erased += data[3][i] == 0xFF;
+            EXPECT_EQ(erased == 528, blk != 524) << "block " << blk << " page " << page;
+        }
+    }
+}
+
 // ---- Blocks without a physical block. ----
 
 TEST(Voicemate2, FoldedBlocksBlankOrWithData) {
@@ -345,6 +367,30 @@ TEST(Voicemate2, FoldedBlocksBlankOrWithData) {
     uint32_t phys[4];
     m.BlockNumTranslate(100, phys);
     EXPECT_EQ(phys[0], kNo);
+}
+
+// Programmed into the chips and read back on a socket whose groups moved:
+// the image's blocks come back at their logical places, the folded blocks
+// (blank, so never programmed) read as erased. (Socket 0 has bad 3: its
+// logical 64 has no block.)
+TEST(Voicemate2, ReadBackOverTheLayout) {
+    SchemeKit kit(kGeo);
+    Prepare(kit, 51);
+    std::vector<uint8_t>& image = kit.Image();
+    std::memset(image.data() + size_t{82} * kBB, 0xFF, size_t{111} * kBB);  // 82 .. 192
+    kit.Build(51);
+    ASSERT_EQ(kit.PowerUp(Info(kGeo, {{66, 0x2}, {3, 0x1}})), PowerUpResult::Passed);
+    kit.ProgramChips();
+    for (int s : {0, 1}) {
+        SCOPED_TRACE(s);
+        kit.readSocket = s;
+        kit.Read();
+        const std::vector<uint8_t>& w = kit.ReadWindow();
+        for (const auto& range : {std::pair<uint32_t, uint32_t>{1, 63}, {66, 78}, {81, 81}, {82, 192}, {193, 523}})
+            for (uint32_t b = range.first; b <= range.second; ++b)
+                ASSERT_EQ(0, std::memcmp(w.data() + size_t{b} * kBB, image.data() + size_t{b} * kBB, kBB))
+                    << "logical " << b;
+    }
 }
 
 // ---- Refusals. ----
