@@ -261,7 +261,7 @@ struct RewriteCase {
 
 // Region 0 of id 51 (base 524): tables 524, 525, 592 with ECC blocks 526,
 // 527, 593; block 79 with ECC block 80. Socket 0 has bad 5, socket 1 bad 66,
-// socket 2 bad 592; socket 3 none.
+// socket 2 bad 592, socket 3 bad 2000.
 TEST(Voicemate2, TableRewritePerSocket) {
     const uint32_t fill = 0xA5A5A5A5u;  // the image's ECC words
     const RewriteCase cases[] = {
@@ -275,6 +275,10 @@ TEST(Voicemate2, TableRewritePerSocket) {
         {"past the device keeps its value", {524, 12, 2048 * kBM + 1}, 526,
          {2048 * kBM + 1, 2048 * kBM + 1, 2048 * kBM + 1, 2048 * kBM + 1}},
         {"empty word", {524, 16, 0xFFFFFFFFu}, 526, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}},
+        // Socket 3's tail walk passes the device for block 2047: its word stays.
+        {"tail block without a block", {524, 28, 2047 * kBM + 8}, 526,
+         {2047 * kBM + 8, 2047 * kBM + 8, 2047 * kBM + 8, 2047 * kBM + 8}},
+        {"tail block moves on socket 3", {524, 32, 2046 * kBM}, 526, {2046 * kBM, 2046 * kBM, 2046 * kBM, 2047 * kBM}},
         // Block 79: every word into T + 2 (81; 83 on socket 1).
         {"block 79 into T + 2", {79, 20, 5 * kBM + 0x10}, 80,
          {81 * kBM + 0x10, 83 * kBM + 0x10, 81 * kBM + 0x10, 81 * kBM + 0x10}},
@@ -289,7 +293,7 @@ TEST(Voicemate2, TableRewritePerSocket) {
         for (uint32_t o = 0; o < kBB; o += 4) PutBE32(image.data(), size_t{b} * kBB + o, fill);
     for (const RewriteCase& c : cases) PutWords(image, {c.word});
     BadBlockMgr& m = kit.Build(51);
-    ASSERT_EQ(kit.PowerUp(Info(kGeo, {{5, 0x1}, {66, 0x2}, {592, 0x4}})), PowerUpResult::Passed);
+    ASSERT_EQ(kit.PowerUp(Info(kGeo, {{5, 0x1}, {66, 0x2}, {592, 0x4}, {2000, 0x8}})), PowerUpResult::Passed);
     for (const RewriteCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (int s = 0; s < 4; ++s) {
