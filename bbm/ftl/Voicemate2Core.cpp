@@ -54,8 +54,8 @@ void Voicemate2Core::AllocatePages() {
     // The layout is set up anew by the scheme's Initialize.
     m_nregions = m_groups = m_nentries = m_nmoved = m_npatched = 0;
     m_data_base = m_data_count = 0;
-    // The page's fixed part must fit one page.
-    if (m_mgmt_page_bytes < kFixedBytes)
+    // The page's fixed part must fit the main area of one page.
+    if (m_mgmt_main_bytes < kFixedBytes || m_pages_per_blk == 0)
         m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, m_src,
                                  "Voicemate2 management page needs pages of at least 256 bytes");
     if (!m_mgmt_page_p.Held())
@@ -65,7 +65,10 @@ void Voicemate2Core::AllocatePages() {
 int Voicemate2Core::LoadAndInitialize() {
     void* ws = nullptr;
     const uint64_t size = m_flashapi_p->WorkspaceGet(&ws);
-    if (ws == nullptr || size < static_cast<uint64_t>(m_cells) * BlockBytes())
+    // In 64 bits: the cells must fit the work space, which also keeps a block
+    // (BlockBytes) inside 32 bits.
+    const uint64_t block = static_cast<uint64_t>(m_mgmt_page_bytes) * m_pages_per_blk;
+    if (ws == nullptr || block > size || size / block < m_cells)
         m_flashapi_p->ErrorRaise(ALGERR_WORKSPACE, __LINE__, m_src, kWorkspaceText);
     m_workspace_p = static_cast<uint8_t*>(ws);
     // Bytes the image does not deliver read as erased.
