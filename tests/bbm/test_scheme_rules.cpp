@@ -8,6 +8,7 @@
 // small device does not suit it, its geometry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +143,49 @@ std::vector<std::pair<std::string, uint32_t>> MtkWctParams() {
             {"MTK Partition 2 Size", 4}};
 }
 
+// The Voicemate2 layouts on this device's 2,048 blocks (pages of 512 + 16
+// bytes, two a block): the image leaves blank what its layout can leave
+// without a block, the folded blocks and the last blocks of every skip
+// region and data-region part (as many as a socket may have bad blocks), so
+// that no data need a block the layout cannot give.
+const Geometry kVoicemate2Geo{2048, 2048, 2, 40, 512, 16, 8};
+constexpr uint32_t kVm2Reserve = 42;
+void BlankBlocks(std::vector<uint8_t>& image, const Geometry& g, uint32_t first, uint32_t last) {
+    const size_t bb = size_t{g.PageBytes()} * g.pages_per_blk;
+    for (uint32_t b = first; b <= last; ++b) std::fill_n(image.begin() + bb * b, bb, 0xFF);
+}
+// A skip region first .. last keeps data in its first blocks only.
+void BlankReserve(std::vector<uint8_t>& image, const Geometry& g, uint32_t first, uint32_t last) {
+    const uint32_t size = last - first + 1;
+    BlankBlocks(image, g, size > kVm2Reserve ? last + 1 - kVm2Reserve : first, last);
+}
+void BlankDataRegions(std::vector<uint8_t>& image, const Geometry& g, uint32_t base, uint32_t count) {
+    for (uint32_t r = 0; r < count; ++r, base += 398) {
+        BlankReserve(image, g, base + 4, base + 67);
+        BlankReserve(image, g, base + 68, base + 397);
+    }
+}
+void Voicemate2Image(std::vector<uint8_t>& image, const Geometry& g) {
+    const uint32_t n = g.dev_blocks;
+    BlankReserve(image, g, 1, 64);
+    BlankBlocks(image, g, 82, 192);
+    BlankReserve(image, g, 193, 448);
+    BlankReserve(image, g, 449, 512);
+    BlankReserve(image, g, 513, n - 1525);
+    BlankDataRegions(image, g, n - 1524, 3);
+    BlankReserve(image, g, n - 330, n - 1);
+}
+// Four languages.
+void Voicemate2LanguageImage(std::vector<uint8_t>& image, const Geometry& g) {
+    const uint32_t r = g.dev_blocks - 4 * 398;
+    BlankReserve(image, g, 1, 64);
+    BlankBlocks(image, g, 88, 128);
+    BlankReserve(image, g, 129, 384);
+    BlankReserve(image, g, 385, 448);
+    BlankReserve(image, g, 449, r - 1);
+    BlankDataRegions(image, g, r, 4);
+}
+
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
     {1, true, {}, {}},     // "Skip Bad Blocks"
@@ -153,11 +197,14 @@ const SchemeCase kSchemeCases[] = {
     {28, true, With(kGbbmAreas, {{"OS: Start block", 0}, {"OS: Number of blocks", 0},
                                  {"LPCB location in image file", 1}}), kGbbm20Geo},
     {39, true, {}, {}},    // "Skip PalmOne"
+    {51, true, {}, kVoicemate2Geo, {}, Voicemate2Image, false, 0, 100 * 1056},  // "Voicemate2" (three regions)
     // "1000 Logical Block Skip" / "2.0": at most 24 listed bad blocks, the
     // spare blocks of a zone (more in the last zone walk past the device
     // end, which raises error 40 for every socket, failed or not).
     {21, true, {}, Geometry{2048, 2048, 1, 24}},
     {54, true, {}, Geometry{2048, 2048, 1, 24}},
+    {65, true, {{"Voicemate2 - language cnt", 4}}, kVoicemate2Geo, {}, Voicemate2LanguageImage, false, 0,
+     140 * 1056},  // "Voicemate2" (four languages)
     {66, true, mptest::SmpRow(), {}},          // "Skip with Partition style"
     {6, true, {}, {}},     // "Qualcomm MSM6100 style"
     {26, true, qmptest::ThreePartitions(), {}},   // "Qualcomm Multiple Partition style"
