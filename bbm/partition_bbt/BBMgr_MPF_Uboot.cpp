@@ -66,12 +66,14 @@ BBMgr_MPF_Uboot::BBMgr_MPF_Uboot(BB_SCHEME_CTOR_PARAMS)
       m_mark_info(m_dev_blocks, 0) {
     for (auto& p : m_table_page) p.assign(m_page_total, 0xFF);
     // One entry per bus word the engine compares: the expected value 0x00FF,
-    // the low byte masked except at the three mark bytes.
+    // the low byte masked except at the three mark bytes. There an 8-bit bus
+    // compares only its own eight bits: bits 8-15, which it does not carry,
+    // read high and would make every block bad.
     const uint32_t words = m_page_size + m_spare_sz_words;
     m_mark_data.assign(words, 0x00FF);
     m_mark_mask.assign(words, 0x00FF);
     for (uint32_t at : kMarkAt)
-        if (at < words) m_mark_mask[at] = 0;
+        if (at < words) m_mark_mask[at] = m_dev_word_bits == 8 ? 0xFF00 : 0x0000;
 }
 
 int BBMgr_MPF_Uboot::Initialize() {

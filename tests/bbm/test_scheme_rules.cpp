@@ -255,8 +255,8 @@ const SchemeCase kSchemeCases[] = {
     // The i.MX table schemes on 32 blocks of 2,048 + 64 bytes: two data
     // partitions with reserves of 3 and a last one for the tables.
     {160, true, bbttest::Partitions({{0, 11, 8}, {12, 23, 8}, {24, 31, 4}}), K9Small(2)},  // table pages from 24 on
-    {173, true, bbttest::Partitions({{0, 11, 9}, {12, 23, 9}, {24, 31, 2}}), K9Small(2), {},
-     bbttest::PlaceholderImage},
+    {173, true, bbttest::Partitions({{0, 11, 9}, {12, 27, 9}, {28, 31, 4}}), K9Small(2), {},
+     bbttest::PlaceholderImage},  // the table with the last partition's data
     {184, true, bbttest::Partitions({{0, 11, 9}, {12, 23, 9}, {24, 29, 4}}), K9Small(2)},  // tables in 30 and 31
     {220, true, bbttest::Partitions({{0, 11, 9}, {12, 23, 9}, {24, 31, 2}}), K9Small(2)},
     {234, true, bbttest::With({{"BBT Enabled", 1}}, bbttest::Partitions({{0, 11, 9}, {12, 23, 9}, {24, 31, 2}})),
