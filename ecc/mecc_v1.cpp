@@ -1,36 +1,19 @@
 #include "ecc/mecc_v1.h"
 
-namespace {
-
-uint32_t Parity8(uint32_t v) {
-    v &= 0xFFu;
-    v ^= v >> 4;
-    v ^= v >> 2;
-    v ^= v >> 1;
-    return v & 1u;
-}
-
-}  // namespace
+#include "ecc/hamming.h"
 
 void ComputeECC_V1(const unsigned char* page, unsigned char* parity, uint32_t offset) {
     (void)offset;
-    // X: the bytes XORed together gives the column parities (address bits
-    // 0..2); the byte parities, split by each bit of the byte index, give
-    // the row parities (address bits 3..11).
-    uint32_t x = 0;
-    uint32_t rowP = 0, rowN = 0;  // bit k: parity of the bytes whose index has bit k set / clear
-    for (uint32_t i = 0; i < 512; ++i) {
-        const uint32_t b = page[i];
-        x ^= b;
-        if (Parity8(b) != 0) {
-            rowP ^= i;              // bits set in the index
-            rowN ^= ~i & 0x1FFu;    // bits clear in the index
-        }
+    // make_ecc_512byte holds the same twelve P_k / N_k pairs of bytes
+    // 0..511, complemented: bits 23..16 = P3 N3 .. P0 N0, bits 7..0 = P7 N7 ..
+    // P4 N4, bits 15..8 = P11 N11 .. P8 N8.
+    const uint32_t v = ~make_ecc_512byte(page);
+    uint32_t p = 0, n = 0;
+    for (uint32_t k = 0; k < 12; ++k) {
+        const uint32_t at = k < 4 ? 16 + 2 * k : k < 8 ? 2 * (k - 4) : 8 + 2 * (k - 8);
+        p |= ((v >> (at + 1)) & 1u) << k;
+        n |= ((v >> at) & 1u) << k;
     }
-    uint32_t p = Parity8(x & 0xAA) | (Parity8(x & 0xCC) << 1) | (Parity8(x & 0xF0) << 2);
-    uint32_t n = Parity8(x & 0x55) | (Parity8(x & 0x33) << 1) | (Parity8(x & 0x0F) << 2);
-    p |= (rowP & 0x1FFu) << 3;
-    n |= (rowN & 0x1FFu) << 3;
     parity[0] = static_cast<unsigned char>(~(p >> 8));
     parity[1] = static_cast<unsigned char>(~p);
     parity[2] = static_cast<unsigned char>(~(n >> 8));

@@ -91,13 +91,20 @@ uint32_t Phys(SchemeKit& kit, uint32_t logical, int s) {
 
 TEST(PartitionBbtCodes, MeccCodeOverTheFirst512Bytes) {
     struct Case {
-        uint8_t byte0;
+        uint8_t fill;
+        uint32_t at;
+        uint8_t value;
         Bytes want;
     };
-    const Case cases[] = {{0xFF, {0xFF, 0xFF, 0xFF, 0xFF}}, {0xFC, {0xFF, 0xFE, 0xFF, 0xFE}}};
+    const Case cases[] = {
+        {0xFF, 0, 0xFF, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {0xFF, 0, 0xFC, {0xFF, 0xFE, 0xFF, 0xFE}},
+        // One set bit at address 40 (byte 5, bit 0): P = 0x028, N = 0xFD7.
+        {0x00, 5, 0x01, {0xFF, 0xD7, 0xF0, 0x28}},
+    };
     for (const Case& c : cases) {
-        Bytes page(1056, 0xFF);
-        page[0] = c.byte0;
+        Bytes page(1056, c.fill);
+        page[c.at] = c.value;
         page[600] = 0x00;  // sector 1 differs: the offset is not used
         for (uint32_t offset : {0u, 528u}) {
             Bytes parity(9, 0x5A);

@@ -261,3 +261,35 @@ TEST(UbootBbt, PartitionsStayBelowTheTableBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A partition overfilled on one socket: that socket fails with the usual
+// line and report, the others pass (every scheme of the family).
+TEST(PartitionBbt, ShortageLineAndReportPerScheme) {
+    struct Case {
+        uint32_t id;
+        std::vector<qmptest::RowPart> parts;
+        Params more;
+    };
+    const Case cases[] = {
+        {220, {{0, 11, 9}, {12, 23, 9}, {24, 31, 2}}, {}},
+        {234, {{0, 11, 9}, {12, 23, 9}, {24, 31, 2}}, {{"BBT Enabled", 1}}},
+        {173, {{0, 11, 9}, {12, 27, 13}, {28, 31, 4}}, {}},
+        {160, {{0, 11, 8}, {12, 23, 9}, {24, 31, 4}}, {}},
+        {184, {{0, 11, 9}, {12, 23, 9}, {24, 29, 4}}, {}},
+    };  // partition 2 keeps a reserve of 3
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        SchemeKit kit(Dev());
+        Configure(kit, c.parts, c.more);
+        kit.Build(c.id);
+        // Socket index 2: blocks 13 .. 16 bad, more than partition 2's reserve.
+        ASSERT_EQ(kit.PowerUp(Info(32, {{13, 0x4}, {14, 0x4}, {15, 0x4}, {16, 0x4}})), bbmtest::PowerUpResult::Passed);
+        EXPECT_TRUE(Logged(kit, "Not enough blocks in partition 1 on DUT2 \n"));
+        EXPECT_EQ(kit.Host().failReports,
+                  (std::vector<bbmtest::TestHost::FailReport>{{AlgorithmTypes::DEV_OP_READ, 0x4, 0, 1}}));
+    }
+}
+
+}  // namespace
