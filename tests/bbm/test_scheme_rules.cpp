@@ -149,6 +149,8 @@ const SchemeCase kSchemeCases[] = {
     // for the table block on a socket with all its allowed bad blocks.
     {53, true, {}, Geometry{64, 40}},
     {72, true, {}, Geometry{64, 40}},
+    // "File System style": the map page holds the reserve's 8 entries.
+    {11, true, {}, Geometry{64, 56, 4, 8, 32, 16}},
     {33, true, With(kGbbmAreas, {{"OS: Start block", 0}, {"OS: Number of blocks", 0}}), kGbbm20Geo},
     {28, true, With(kGbbmAreas, {{"OS: Start block", 0}, {"OS: Number of blocks", 0},
                                  {"LPCB location in image file", 1}}), kGbbm20Geo},
@@ -156,6 +158,9 @@ const SchemeCase kSchemeCases[] = {
     // "1000 Logical Block Skip" / "2.0": at most 24 listed bad blocks, the
     // spare blocks of a zone (more in the last zone walk past the device
     // end, which raises error 40 for every socket, failed or not).
+    // "Samsung Windows CE style": the table of 33 entries in one 512-byte page;
+    // an image that ends one page into the table block.
+    {16, true, {}, Geometry{32, 27, 2, 4, 512, 16}},
     {21, true, {}, Geometry{2048, 2048, 1, 24}},
     {54, true, {}, Geometry{2048, 2048, 1, 24}},
     {66, true, mptest::SmpRow(), {}},          // "Skip with Partition style"
@@ -215,6 +220,8 @@ const SchemeCase kSchemeCases[] = {
     // "Skip_MX31": the boot table in the image; the area and four copies in the work space.
     {134, true, {}, K9Small(8), {}, skiptest::Mx31Image, false, 0, 5 * 0x4200},
     {166, true, {}, K9Small(2)},  // "Skip HCC EFFS"
+    // "Motorola NAND": one BBM and one BBT page with codes over 512 bytes.
+    {174, true, {}, Geometry{256, 256, 2, 4, 512, 64}},
     // "Skip_MX51": its own page size, the boot structure in the image.
     {177, true, {}, K9Small(4, 4096, 224), {}, skiptest::Mx51Image, false, 0, 5 * 17280},
     // "Skip_iMX51_2Kpage": one partition over the skip area; the tables at the device end.
