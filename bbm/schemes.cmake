@@ -41,7 +41,7 @@ nand_scheme( 28 107 "Skip Bad Blocks within PrivateArea"           BBMgr_Skip_PR
 nand_scheme( 29 108 "Monahans BBM"                                 BBMgr_Monahans)
 nand_scheme( 30 112 "AMAX GBBM v2.2"                               BBMgr_GBBM22_AMAX               bbm/gbbm/BBMgr_GBBM22_AMAX.cpp)
 nand_scheme( 31 120 "Skip with Partition style"                    BBMgr_SkipMPF_OMAP              bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp)
-nand_scheme( 32 111 "Samsung PocketMory Filesystem"                BBMgr_SAMSUNG_Pocketmory)
+nand_scheme( 32 111 "Samsung PocketMory Filesystem"                BBMgr_SAMSUNG_Pocketmory        bbm/replacement/BBMgr_SAM_PocketMory.cpp)
 nand_scheme( 33  76 "Datalight FlashFX Pro 3.0"                    BBMgrDatalight_v3               bbm/ftl/BBMgr_Datalight_v3.cpp)
 nand_scheme( 34 105 "Marvell File System"                          BBMgr_Marvell                   bbm/partition/BBMgr_Marvell.cpp)
 nand_scheme( 35  99 "MTK File Trans format"                        BBMgr_MTK                       bbm/mtk/BBMgr_MTK.cpp)

@@ -14,6 +14,7 @@
 
 #include "bbm/multipart/multipart_scheme_cases.h"
 #include "bbm/partition/qmp_scheme_cases.h"
+#include "bbm/pocketmory_params.h"
 #include "bbm/scheme_cases.h"
 #include "bbm/scheme_kit.h"
 #include "bbm/skip_test_util.h"
@@ -142,6 +143,21 @@ std::vector<std::pair<std::string, uint32_t>> MtkWctParams() {
             {"MTK Partition 2 Size", 4}};
 }
 
+// "Samsung PocketMory Filesystem" on 64 blocks of two 2,112-byte pages:
+// partitions 1..7 from blocks 1, 4, 6, 10, 20, 24 and 30; the TOC takes one
+// block of two, the context block is alone in partition 5. A logical block
+// left on a bad block has no physical block.
+std::vector<std::pair<std::string, uint32_t>> PocketMoryParams() {
+    return bbmtest::PocketMoryParams(
+        {{1, 4, 6, 10, 20, 24, 30}, {3, 5, 9, 19, 23, 29, 63}, {2, 1, 2, 6, 0, 0, 20}, 0});
+}
+// The reserved partition (blocks 24..29) holds no image data: its pages are
+// all 0xFF and not programmed, so replacements do not collide with them.
+void PocketMoryImage(std::vector<uint8_t>& image, const Geometry& g) {
+    const size_t block = size_t{g.pages_per_blk} * g.PageBytes();
+    std::fill(image.begin() + 24 * block, image.begin() + 30 * block, 0xFF);
+}
+
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
     {1, true, {}, {}},     // "Skip Bad Blocks"
@@ -195,6 +211,7 @@ const SchemeCase kSchemeCases[] = {
     // no socket, so its lists must hold every bad block.
     {140, true, {}, Geometry{64, 64, 4, 64}},
     {120, true, mptest::SmpOmapRow(), {}},     // "Skip with Partition style" (OMAP boot)
+    {111, true, PocketMoryParams(), Geometry{64, 64, 2, 4, 2048, 64}, {}, PocketMoryImage},
     {105, true, qmptest::ThreePartitions(), {}},  // "Marvell File System"
     {129, true, qmptest::ThreePartitions(), {}},  // "NFC MPF"
     {56, true, mptest::EfsRow(), {}},   // "Qualcomm MSM6280 EFS style"
@@ -392,6 +409,9 @@ TEST(SchemeRules, TheCheckFindsEachViolation) {
     layout.blocks[0].phys[0] = 8;
     EXPECT_EQ(bbmtest::CheckLayout(layout, info, 8, false),
               "socket 0, logical 0 -> physical 8: at or beyond the device end");
+    layout.blocks[0].phys[0] = BadBlockMgr::kNoBlock;  // no physical block: programmed nowhere
+    EXPECT_EQ(bbmtest::CheckLayout(layout, info, 8, false), "");
+    layout.blocks[0].phys[0] = 8;
     layout.liveSockets = 0x2;  // a dead socket is not checked
     EXPECT_EQ(bbmtest::CheckLayout(layout, info, 8, false), "");
 }
