@@ -319,6 +319,8 @@ int BBMgr_SAMSUNG_Pocketmory::MapSocket(int s) {
             map[l + 1] = m + 1;
             l += 2;
         }
+    // Blocks the pairs ran out for: their own blocks are bad or serve a pair.
+    for (; l < S(3) + L(3); ++l) map[l] = kNoBlock;
     for (uint32_t b = 0; b < m_dwTotBankNum; ++b) MapReplaced(s, b, 4);
     for (uint32_t b = 0; b < m_dwTotBankNum; ++b) {
         uint8_t* c = Context(s, b);

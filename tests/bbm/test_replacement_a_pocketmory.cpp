@@ -116,6 +116,10 @@ TEST(PocketMory, MapsAndContexts) {
         // 1000 bad, 1001 good share status byte 0: the context stays on 1000,
         // which has no physical block then.
         {"context block bad", {1000}, {{1000, kNo}}, 1, {0}, {0, 0, 0, 0}, 3},
+        // Two pairs of partition 3 skipped: the last two of its 10 blocks
+        // are left without a pair and have no block.
+        {"pairs run out", {12, 16}, {{12, 14}, {14, 18}, {17, 21}, {18, kNo}, {19, kNo}}, 0, {0}, {0, 0, 0, 0}, 3},
+        {"no good pair", {10, 12, 14, 16, 18, 20}, {{10, kNo}, {11, kNo}, {19, kNo}, {21, 21}}, 0, {0}, {0, 0, 0, 0}, 3},
         // The TOC's first good block; a bad partition-1 block has no block.
         {"TOC and partition 1", {2, 4, 5}, {{4, 6}, {2, kNo}, {1, 1}}, 0, {0}, {0, 0, 0, 0}, 3},
     };
@@ -232,6 +236,24 @@ TEST(PocketMory, TwoBanks) {
     // Bank 1's context names bank 1.
     EXPECT_EQ(GetLE32(Page(kit, 1024 + 500, 0, 0).data(), 0), 1u);
     EXPECT_EQ(GetLE16(Page(kit, 1024 + 500, 0, 0).data(), 152), 40u);
+}
+
+TEST(PocketMory, PairLoopsStayInsideTheirPartition) {
+    // Partition 7 to the device end, all 947 blocks data: its last pair
+    // (2047, 2048) stops at 2047, whose replacement is the first reserved
+    // block; partition 3 full, its last pair ending at 29.
+    Layout l = kExample;
+    l.length[6] = 947;
+    l.length[2] = 20;
+    SchemeKit kit(kExampleGeo);
+    SetLayout(kit, l);
+    BadBlockMgr& m = kit.Build(kId);
+    ASSERT_EQ(kit.PowerUp(Info(2048, 0x1, {2047, 12})), bbmtest::PowerUpResult::Passed);
+    EXPECT_EQ(Map(m, 2047, 0), 1008u);
+    EXPECT_EQ(Map(m, 26, 0), 28u);
+    EXPECT_EQ(Map(m, 27, 0), 29u);
+    EXPECT_EQ(Map(m, 28, 0), kNo);
+    EXPECT_EQ(Map(m, 30, 0), 30u);
 }
 
 TEST(PocketMory, ReserveOverflowFailsTheSocket) {
