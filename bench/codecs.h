@@ -107,6 +107,7 @@ inline const Codec* Codecs(int* count) {
          [](const unsigned char* d, unsigned char* o) { ECC_Skip_iMX51_8BYTE(d, o); }},
         {"BCH_4bits_m13", Family::Bch, 512,
          [](const unsigned char* d, unsigned char* o) { BCH_4bits_m13(d, o, 512, 8); }},
+        {"enc_reg", Family::Bch, 512, [](const unsigned char* d, unsigned char* o) { enc_reg(512, d, o); }},
         {"CalBootRomEcc", Family::Bch, 2080, [](const unsigned char* d, unsigned char* o) { CalBootRomEcc(d, o); }},
         {"CalculateECC_SpareArea", Family::Check, 2048,
          [](const unsigned char* d, unsigned char* o) { CalculateECC_SpareArea(o, d, 2048); }},

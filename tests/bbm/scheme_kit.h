@@ -239,7 +239,10 @@ inline std::vector<uint8_t> BadInfo(const Geometry& g, const std::vector<std::pa
 // The rules every scheme keeps, checked on a layout: on each live socket, no
 // two data-carrying logical blocks share a physical block, none lies at or
 // beyond the device end and, when `avoidsBadBlocks`, none lies on a block
-// that is bad on that socket. Answers the first violation, or "" when none.
+// that is bad on that socket. A logical block the scheme answers with no
+// physical block there (BadBlockMgr::kNoBlock) takes no part: the engine
+// programs it nowhere and, when it carries data, fails that socket ("its
+// data cannot be programmed"). Answers the first violation, or "" when none.
 std::string CheckLayout(const Layout& layout, const std::vector<uint8_t>& info, uint32_t devBlocks,
                         bool avoidsBadBlocks);
 

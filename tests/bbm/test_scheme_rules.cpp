@@ -16,6 +16,7 @@
 #include "bbm/multipart/multipart_scheme_cases.h"
 #include "bbm/partition/qmp_scheme_cases.h"
 #include "bbm/partition_bbt/partition_bbt_cases.h"
+#include "bbm/pocketmory_params.h"
 #include "bbm/scheme_cases.h"
 #include "bbm/scheme_kit.h"
 #include "bbm/skip_test_util.h"
@@ -187,6 +188,21 @@ void Voicemate2LanguageImage(std::vector<uint8_t>& image, const Geometry& g) {
     BlankDataRegions(image, g, r, 4);
 }
 
+// "Samsung PocketMory Filesystem" on 64 blocks of two 2,112-byte pages:
+// partitions 1..7 from blocks 1, 4, 6, 10, 20, 24 and 30; the TOC takes one
+// block of two, the context block is alone in partition 5. A logical block
+// left on a bad block has no physical block.
+std::vector<std::pair<std::string, uint32_t>> PocketMoryParams() {
+    return bbmtest::PocketMoryParams(
+        {{1, 4, 6, 10, 20, 24, 30}, {3, 5, 9, 19, 23, 29, 63}, {2, 1, 2, 6, 0, 0, 20}, 0});
+}
+// The reserved partition (blocks 24..29) holds no image data: its pages are
+// all 0xFF and not programmed, so replacements do not collide with them.
+void PocketMoryImage(std::vector<uint8_t>& image, const Geometry& g) {
+    const size_t block = size_t{g.pages_per_blk} * g.PageBytes();
+    std::fill(image.begin() + 24 * block, image.begin() + 30 * block, 0xFF);
+}
+
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
     {1, true, {}, {}},     // "Skip Bad Blocks"
@@ -194,6 +210,8 @@ const SchemeCase kSchemeCases[] = {
     // for the table block on a socket with all its allowed bad blocks.
     {53, true, {}, Geometry{64, 40}},
     {72, true, {}, Geometry{64, 40}},
+    // "File System style": the map page holds the reserve's 8 entries.
+    {11, true, {}, Geometry{64, 56, 4, 8, 32, 16}},
     {33, true, With(kGbbmAreas, {{"OS: Start block", 0}, {"OS: Number of blocks", 0}}), kGbbm20Geo},
     {28, true, With(kGbbmAreas, {{"OS: Start block", 0}, {"OS: Number of blocks", 0},
                                  {"LPCB location in image file", 1}}), kGbbm20Geo},
@@ -202,6 +220,9 @@ const SchemeCase kSchemeCases[] = {
     // "1000 Logical Block Skip" / "2.0": at most 24 listed bad blocks, the
     // spare blocks of a zone (more in the last zone walk past the device
     // end, which raises error 40 for every socket, failed or not).
+    // "Samsung Windows CE style": the table of 33 entries in one 512-byte page;
+    // an image that ends one page into the table block.
+    {16, true, {}, Geometry{32, 27, 2, 4, 512, 16}},
     {21, true, {}, Geometry{2048, 2048, 1, 24}},
     {54, true, {}, Geometry{2048, 2048, 1, 24}},
     {65, true, {{"Voicemate2 - language cnt", 4}}, kVoicemate2Geo, {}, Voicemate2LanguageImage, false, 0,
@@ -238,6 +259,7 @@ const SchemeCase kSchemeCases[] = {
     // no socket, so its lists must hold every bad block.
     {140, true, {}, Geometry{64, 64, 4, 64}},
     {120, true, mptest::SmpOmapRow(), {}},     // "Skip with Partition style" (OMAP boot)
+    {111, true, PocketMoryParams(), Geometry{64, 64, 2, 4, 2048, 64}, {}, PocketMoryImage},
     {105, true, qmptest::ThreePartitions(), {}},  // "Marvell File System"
     {129, true, qmptest::ThreePartitions(), {}},  // "NFC MPF"
     {56, true, mptest::EfsRow(), {}},   // "Qualcomm MSM6280 EFS style"
@@ -264,6 +286,8 @@ const SchemeCase kSchemeCases[] = {
     // "Skip_MX31": the boot table in the image; the area and four copies in the work space.
     {134, true, {}, K9Small(8), {}, skiptest::Mx31Image, false, 0, 5 * 0x4200},
     {166, true, {}, K9Small(2)},  // "Skip HCC EFFS"
+    // "Motorola NAND": one BBM and one BBT page with codes over 512 bytes.
+    {174, true, {}, Geometry{256, 256, 2, 4, 512, 64}},
     // "Skip_MX51": its own page size, the boot structure in the image.
     {177, true, {}, K9Small(4, 4096, 224), {}, skiptest::Mx51Image, false, 0, 5 * 17280},
     // "Skip_iMX51_2Kpage": one partition over the skip area; the tables at the device end.
@@ -444,6 +468,9 @@ TEST(SchemeRules, TheCheckFindsEachViolation) {
     layout.blocks[0].phys[0] = 8;
     EXPECT_EQ(bbmtest::CheckLayout(layout, info, 8, false),
               "socket 0, logical 0 -> physical 8: at or beyond the device end");
+    layout.blocks[0].phys[0] = BadBlockMgr::kNoBlock;  // no physical block: programmed nowhere
+    EXPECT_EQ(bbmtest::CheckLayout(layout, info, 8, false), "");
+    layout.blocks[0].phys[0] = 8;
     layout.liveSockets = 0x2;  // a dead socket is not checked
     EXPECT_EQ(bbmtest::CheckLayout(layout, info, 8, false), "");
 }
