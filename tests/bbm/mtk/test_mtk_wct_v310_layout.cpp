@@ -373,3 +373,196 @@ TEST(MtkWctV310Im, FsReserveExhaustedFailsTheSocket) {
     EXPECT_EQ(kit.Host().failReports[0], (bbmtest::TestHost::FailReport{6, 8, 0, 1}));
     EXPECT_TRUE(mtktest::Logged(kit, "Not enough blocks on SKT 1 \n"));
 }
+
+namespace {
+
+// Three boot images (image blocks 1, 2, 3; the third with an area of 2
+// blocks) and five code images (blocks 4..8; image 2 the U-Image, image 4
+// the B-Image) on 16 blocks of 64 pages, every block's pages patterned.
+struct PagesSetup {
+    Geometry g = Geo(16, 64);
+    std::vector<uint8_t> img;
+    SchemeKit kit{g};
+    PagesSetup() {
+        mtkimage::ImFile f = File(g, {{1, 1, 0, 0}, {2, 1, 0, 0}, {3, 1, 0, 2}},
+                                  {{4, 1, 0, 0}, {5, 1, 0, 0}, {6, 1, 0x10, 0}, {7, 1, 0, 0}, {8, 1, 0x80, 0}});
+        img.assign(static_cast<size_t>(16 * BlockBytes(g)), 0xFF);
+        mtkimage::FillPattern(img, Mg(g));
+        std::fill(img.begin(), img.begin() + static_cast<std::ptrdiff_t>(BlockBytes(g)), 0xFF);
+        mtkimage::PutImFile(img, Mg(g), f);
+        Build(kit, img);
+        kit.PowerUp(mtktest::Info(16, {{}}));
+    }
+};
+
+}  // namespace
+
+TEST(MtkWctV310Pages, WhichPagesAreGenerated) {
+    PagesSetup t;
+    struct Row {
+        uint32_t blk, page;
+        bool generated;
+    };
+    const Row rows[] = {
+        {1, 1, true},   // boot layout page
+        {1, 0, false},  {1, 2, false},
+        {4, 0, true},   // code boot record
+        {4, 1, false},
+        {4, 2, true},   // list page
+        {4, 3, true},   // space page
+        {4, 4, false},  {4, 63, false},
+        {5, 0, false},  // a code image without mapping-table pages
+        {8, 0, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "block " << r.blk << " page " << r.page);
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+            const std::vector<uint8_t> p = mtktest::PageOf(t.kit, r.blk, r.page, s, &mode);
+            EXPECT_EQ(mode, r.generated ? BadBlockMgr::DATA_MODE_SET : BadBlockMgr::DATA_MODE_GANG);
+            const std::vector<uint8_t> image = mtktest::ImagePage(t.kit, r.blk, r.page);
+            if (r.generated) {
+                EXPECT_TRUE(ParityHolds(p));
+            } else {
+                // Converted only: image main byte 512 at delivered byte 528,
+                // image spare byte 0 at delivered byte 512, no parity.
+                EXPECT_EQ(p, Sectors(image));
+                EXPECT_EQ(p[528], image[512]);
+                EXPECT_EQ(p[512], image[2048]);
+            }
+        }
+    }
+}
+
+TEST(MtkWctV310Pages, BootAndCodePageFields) {
+    PagesSetup t;
+    // Boot records: 0 {64, 64, 63}, 1 {64, 128, 127}, 2 {128, 256, 191};
+    // code records 0..4 on positions 4..8: {256, 319}, {320, 383},
+    // {384, 447}, {448, 511}, {512, 575} (start, area = last).
+    const std::vector<uint8_t> brlyt = mtktest::PageOf(t.kit, 1, 1, 0);
+    const std::vector<std::pair<size_t, uint32_t>> brlytFields = {{12, 64}, {16, 256}, {28, 64}, {32, 128}, {48, 128}, {52, 256}};
+    for (const auto& f : brlytFields) EXPECT_EQ(At32(brlyt, f.first), f.second) << "boot layout byte " << f.first;
+    EXPECT_EQ(At32(mtktest::PageOf(t.kit, 4, 0, 0), 64), 4u);
+    const std::vector<uint8_t> image2 = mtktest::ImagePage(t.kit, 4, 2);
+    const std::vector<uint8_t> list = mtktest::PageOf(t.kit, 4, 2, 0);
+    const std::vector<std::pair<size_t, uint32_t>> listFields = {{20, 3}, {24, 4}, {28, 4}, {52, 320}, {56, 383}, {84, 448}, {88, 511}};
+    for (const auto& f : listFields) EXPECT_EQ(At32(list, f.first), f.second) << "list byte " << f.first;
+    // The U-Image's values and the B-Image's record keep the image's bytes.
+    for (size_t at : {68u, 72u, 100u, 104u}) EXPECT_EQ(At32(list, at), mtktest::LE32(image2, at)) << "list byte " << at;
+    const std::vector<uint8_t> image3 = mtktest::ImagePage(t.kit, 4, 3);
+    const std::vector<uint8_t> space = mtktest::PageOf(t.kit, 4, 3, 0);
+    const std::vector<std::pair<size_t, uint32_t>> spaceFields = {{128, 6}, {132, 6}, {136, 8}, {140, 8}, {8, 5}, {12, 5},
+                                                                  {16, 5}, {32, 7},  {36, 7},  {40, 7}};
+    for (const auto& f : spaceFields) EXPECT_EQ(At32(space, f.first), f.second) << "space byte " << f.first;
+    // Slots 1 (the U-Image) and 3 (the B-Image) and the slots of images
+    // that do not exist keep the image's bytes.
+    for (size_t at : {20u, 24u, 28u, 44u, 48u, 52u, 56u, 124u, 144u, 260u, 0u, 4u, 264u})
+        EXPECT_EQ(At32(space, at), mtktest::LE32(image3, at)) << "space byte " << at;
+    uint32_t sum = 0;
+    for (size_t w = 0; w < 67; ++w) sum += At32(space, 4 * w);
+    EXPECT_EQ(At32(space, 268), sum);
+}
+
+TEST(MtkWctV310Pages, SpacePageSum) {
+    // Two code images, no U-Image, no B-Image; code image 1 on positions
+    // 10..12, its space page (block 3, page 3) an image page of zeros: slot
+    // 0 = {10, 12, 12}, bytes 128..143 0xFF: 34 + 4 x 0xFFFFFFFF = 30.
+    const Geometry g = Geo(16, 64);
+    std::vector<uint8_t> img = Image(g, File(g, {{1, 2, 0, 0}}, {{3, 8, 0, 0}, {11, 3, 0, 0}}));
+    std::fill(img.begin() + static_cast<std::ptrdiff_t>(3 * BlockBytes(g) + 3 * 2112),
+              img.begin() + static_cast<std::ptrdiff_t>(3 * BlockBytes(g) + 3 * 2112 + 2048), 0);
+    SchemeKit kit(g);
+    Build(kit, img);
+    kit.PowerUp(mtktest::Info(16, {{}}));
+    const std::vector<uint8_t> space = mtktest::PageOf(kit, 3, 3, 0);
+    EXPECT_EQ(At32(space, 8), 10u);
+    EXPECT_EQ(At32(space, 12), 12u);
+    EXPECT_EQ(At32(space, 16), 12u);
+    EXPECT_EQ(mtktest::Hex(space, 268, 4), "1E 00 00 00");
+}
+
+TEST(MtkWctV310Pages, MappingTablePages) {
+    // Code image 1 of 300 blocks (image blocks 3..302) on list positions
+    // 2..301, 2,048 main bytes: 512 entries a page.
+    Geometry g = Geo(320, 64);
+    g.image_blocks = 8;
+    for (uint32_t attr : {0x01u, 0x21u}) {
+        SCOPED_TRACE(testing::Message() << "attr 0x" << std::hex << attr);
+        mtkimage::ImFile f = File(g, {{1, 1, 0, 0}}, {{2, 1, 0, 0}, {3, 300, attr, 0}});
+        std::vector<uint8_t> img(static_cast<size_t>(8 * BlockBytes(g)), 0xFF);
+        mtkimage::PutImFile(img, Mg(g), f);
+        SchemeKit kit(g);
+        Build(kit, img);
+        kit.PowerUp(mtktest::Info(320, {{}}));
+        const uint32_t entries = attr == 0x21 ? 1 : 0, plain = attr == 0x21 ? 0 : 1;
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+        const std::vector<uint8_t> p = mtktest::PageOf(kit, 3, entries, 0, &mode);
+        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SET);
+        // Entry j names image block 4 + j (position 3 + j); the last one
+        // the block after the image, which has no position.
+        EXPECT_EQ(At32(p, 0), 3u);
+        EXPECT_EQ(At32(p, 4 * 298), 301u);
+        EXPECT_EQ(At32(p, 4 * 299), 0xFFFFFFFFu);
+        EXPECT_EQ(At32(p, 4 * 300), 0xFFFFFFFFu);  // the image's (erased) bytes
+        EXPECT_TRUE(ParityHolds(p));
+        mtktest::PageOf(kit, 3, plain, 0, &mode);
+        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_GANG);
+        mtktest::PageOf(kit, 3, 2, 0, &mode);
+        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_GANG);
+    }
+}
+
+TEST(MtkWctV310Pages, RemarkBlock) {
+    PagesSetup t;
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SET;
+    const std::vector<uint8_t> p0 = mtktest::PageOf(t.kit, 0, 0, 0, &mode);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_GANG);
+    std::vector<uint8_t> want(2112, 0xFF);
+    const char text[] = "REMARKED BLOCK";
+    std::copy(text, text + 14, want.begin());
+    want[512] = 0x34;
+    want[513] = 0x12;
+    EXPECT_EQ(p0, want);
+    for (uint32_t page : {1u, 63u}) EXPECT_EQ(mtktest::PageOf(t.kit, 0, page, 2), std::vector<uint8_t>(2112, 0xFF));
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) EXPECT_EQ(mtktest::Phys(t.kit, 0, s), 15u);
+}
+
+TEST(MtkWctV310Pages, FsTablePagesOfTwoTableBlocks) {
+    // 8 KiB blocks: a table of 8,256 bytes spans table blocks 9 and 10; data
+    // block 11 on entry 0 (block 20), reserve entry 1 (21); the table blocks
+    // on entries 3 (23) and 2 (22).
+    const Geometry g = Geo(32, 4);
+    std::vector<uint8_t> img = Image(g, File(g, {{1, 1, 0, 0}}, {{2, 1, 0, 0}, {8, 4, 0x04, 0}}));
+    Region(img, g, 8, Header(4, 1, 1, 8256), {20u << 8, 21u << 8, 22u << 8, 23u << 8});
+    {
+        SchemeKit kit(g);
+        V310& v = Build(kit, img);
+        kit.PowerUp(mtktest::Info(32, {{20}}));
+        EXPECT_EQ(mtktest::Phys(kit, 11, 0), 21u);
+        EXPECT_EQ(mtktest::Phys(kit, 9, 0), 23u);
+        EXPECT_EQ(mtktest::Phys(kit, 10, 0), 22u);
+        EXPECT_EQ(v.FsTableSize(0, 9), 8192u);
+        EXPECT_EQ(v.FsTableSize(0, 10), 64u);
+        // Page 1 of the first table block holds no patched value: four
+        // erased sectors, each with the parity of an all-0xFF sector.
+        const std::vector<uint8_t> p = mtktest::PageOf(kit, 9, 1, 0);
+        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(mtktest::Hex(p, 528 * k + 520, 8), "26 20 98 1B 87 6E FC FF");
+        // The second table block: one page (64 bytes), the group value 2 at
+        // its byte 48; its page 1 is the image's.
+        EXPECT_EQ(mtktest::Hex(mtktest::PageOf(kit, 10, 0, 0), 48, 2), "02 00");
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SET;
+        mtktest::PageOf(kit, 10, 1, 0, &mode);
+        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_GANG);
+    }
+    {
+        // No replacement on this device: the table blocks' pages are the
+        // converted image pages.
+        SchemeKit kit(g);
+        Build(kit, img);
+        kit.PowerUp(mtktest::Info(32, {{}}));
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SET;
+        const std::vector<uint8_t> p = mtktest::PageOf(kit, 9, 0, 0, &mode);
+        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_GANG);
+        EXPECT_EQ(p, Sectors(mtktest::ImagePage(kit, 9, 0)));
+    }
+}
