@@ -103,6 +103,15 @@ inline const Codec* Codecs(int* count) {
          [](const unsigned char* d, unsigned char* o) { ECC_Skip_iMX51_8BYTE(d, o); }},
         {"BCH_4bits_m13", Family::Bch, 512,
          [](const unsigned char* d, unsigned char* o) { BCH_4bits_m13(d, o, 512, 8); }},
+        {"make_ecc_512_4bit_v31", Family::Bch, 520,
+         [](const unsigned char* d, unsigned char* o) {
+             // In place on a 528-byte sector: the 520 protected bytes, then
+             // the parity.
+             unsigned char sector[528];
+             std::memcpy(sector, d, 528);
+             make_ecc_512_4bit_v31(sector);
+             std::memcpy(o, sector + 520, 8);
+         }},
         {"CalBootRomEcc", Family::Bch, 2080, [](const unsigned char* d, unsigned char* o) { CalBootRomEcc(d, o); }},
         {"CalculateECC_SpareArea", Family::Check, 2048,
          [](const unsigned char* d, unsigned char* o) { CalculateECC_SpareArea(o, d, 2048); }},
