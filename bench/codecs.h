@@ -108,6 +108,15 @@ inline const Codec* Codecs(int* count) {
         {"BCH_4bits_m13", Family::Bch, 512,
          [](const unsigned char* d, unsigned char* o) { BCH_4bits_m13(d, o, 512, 8); }},
         {"enc_reg", Family::Bch, 512, [](const unsigned char* d, unsigned char* o) { enc_reg(512, d, o); }},
+        {"make_ecc_512_4bit_v31", Family::Bch, 520,
+         [](const unsigned char* d, unsigned char* o) {
+             // In place on a 528-byte sector: the 520 protected bytes, then
+             // the parity.
+             unsigned char sector[528];
+             std::memcpy(sector, d, 528);
+             make_ecc_512_4bit_v31(sector);
+             std::memcpy(o, sector + 520, 8);
+         }},
         {"CalBootRomEcc", Family::Bch, 2080, [](const unsigned char* d, unsigned char* o) { CalBootRomEcc(d, o); }},
         {"CalculateECC_SpareArea", Family::Check, 2048,
          [](const unsigned char* d, unsigned char* o) { CalculateECC_SpareArea(o, d, 2048); }},

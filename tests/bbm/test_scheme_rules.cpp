@@ -126,6 +126,26 @@ void BuildMtkWctImage(std::vector<uint8_t>& image, const Geometry& g) {
     mtkimage::PutFmd4MapTable(image, 1056, {0, 1, 2, 3});
 }
 
+// "MTK WCT/SE2/CS5 Style V310": 64 blocks of four pages of 2,048 + 64
+// bytes; the example IM file (two boot images, three code images over a
+// control list of blocks 0..39, one FS region with data entries 44..47 and
+// reserve entries 48..55).
+Geometry MtkV310Geometry() {
+    Geometry g;
+    g.dev_blocks = 64;
+    g.image_blocks = 64;
+    g.pages_per_blk = 4;
+    g.blk_bad_max = 8;
+    g.page_size = 2048;
+    g.spare_words = 64;
+    return g;
+}
+
+void BuildMtkV310Image(std::vector<uint8_t>& image, const Geometry& g) {
+    const mtkimage::Geometry mg{g.page_size, g.spare_words, g.pages_per_blk};
+    image = mtkimage::V310Image(mg, g.image_blocks);
+}
+
 // WCT, feature set 3 with an FMD 4 FS area from logical block 20 (physical
 // 30, one region) after code partitions 0..2.
 std::vector<std::pair<std::string, uint32_t>> MtkWctParams() {
@@ -300,6 +320,7 @@ const SchemeCase kSchemeCases[] = {
     {227, true, {}, K9Small(2), {}, skiptest::SgImage},
     {169, true, {}, Geometry{2048, 16, 64, 40, 2048, 64}},  // "PAN No Map Config style"
     {185, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style V306"
+    {232, true, {}, MtkV310Geometry(), {}, BuildMtkV310Image},              // "MTK WCT/SE2/CS5 Style V310"
     {118, true, {{"Pantech_Skip: Boot and DMSS Size (in blocks)", 10}, {"Pantech_Skip: Data 1 Size (in blocks)", 100},
                  {"Pantech_Skip: Data 2 Size (in blocks)", 500}},
      Geometry{2048, 2048, 8, 40, 32, 4, 8}, {}, nullptr, true},   // "Pantech Bad Block Management"
