@@ -231,18 +231,8 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     }
     for (int s = sockets; s < kSockets; ++s) simp.SetPresent(s, false);
     for (const Fault& f : o.faults) {
-        sim::NandChip& c = simp.Chip(f.socket);
-        switch (f.kind) {
-        case Fault::Program: c.SetProgramFault(f.block, f.page); break;
-        case Fault::Erase: c.SetEraseFault(f.block); break;
-        case Fault::Busy: c.SetNeverReady(true); break;
-        case Fault::Absent:
-            simp.SetPresent(f.socket, false);
-            sock[static_cast<size_t>(f.socket)].absent = true;
-            break;
-        case Fault::Flip: c.AddBitFlips(f.block * kPagesPerBlock + static_cast<uint32_t>(f.page), f.bits); break;
-        case Fault::Id: c.SetWrongId(); break;
-        }
+        f.Apply(simp);
+        if (f.kind == Fault::Kind::kAbsent) sock[static_cast<size_t>(f.socket)].absent = true;
     }
     // Every input is good: from here on the job may change things.
     if (reads) {
@@ -477,22 +467,12 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
     }
 
     // Faults of a block or page that the job never reached (outside the
-    // blocks it touched): named, since the run proved nothing about them.
+    // blocks it touched), or reached fewer times than their @N: named, since
+    // the run proved nothing about them.
     std::vector<const Fault*> unused_faults;
     if (!records.empty())
-        for (const Fault& f : o.faults) {
-            using Site = sim::NandChip::FaultSite;
-            const sim::NandChip& c = simp.Chip(f.socket);
-            const uint32_t row = f.block * kPagesPerBlock + static_cast<uint32_t>(f.page < 0 ? 0 : f.page);
-            uint32_t hits = 1;
-            if (f.kind == Fault::Program)
-                hits = f.page < 0 ? c.FaultHits(Site::kProgramBlock, f.block) : c.FaultHits(Site::kProgramPage, row);
-            else if (f.kind == Fault::Erase)
-                hits = c.FaultHits(Site::kErase, f.block);
-            else if (f.kind == Fault::Flip)
-                hits = c.FaultHits(Site::kFlip, row);
-            if (hits == 0) unused_faults.push_back(&f);
-        }
+        for (const Fault& f : o.faults)
+            if (f.Hits(simp) == 0) unused_faults.push_back(&f);
 
     // ---- The report.
     bool any_failed = false;
@@ -680,10 +660,15 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
             << not_programmed << " block(s)) were not programmed: the scheme places " << scheme_blocks
             << " blocks\n";
     if (!o.report.empty()) out << "  report: " << o.report << "\n";
-    for (const Fault* f : unused_faults)
-        err << "nandprog: warning: fault \"" << f->text << "\" was never reached: the job did not "
-            << (f->kind == Fault::Erase ? "erase" : f->kind == Fault::Program ? "program" : "read") << " that "
-            << (f->kind == Fault::Erase || f->page < 0 ? "block" : "page") << " of socket index " << f->socket << "\n";
+    for (const Fault* f : unused_faults) {
+        const uint32_t attempts = f->Attempts(simp);
+        if (attempts == 0)
+            err << "nandprog: warning: fault \"" << f->text << "\" was never reached: the job did not "
+                << f->Action() << " of socket index " << f->socket << "\n";
+        else
+            err << "nandprog: warning: fault \"" << f->text << "\" never took effect: the job did "
+                << f->Action() << " of socket index " << f->socket << " " << attempts << " time(s)\n";
+    }
     for (const Unread& u : unread)
         err << "nandprog: warning: " << o.job_file << ": line " << u.p->line << ": " << u.why << " \""
             << Printable(u.p->name) << "\"\n";
