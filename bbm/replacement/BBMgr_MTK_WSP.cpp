@@ -72,8 +72,9 @@ private:
 };
 
 int BBMgr_MTK_WSP::Initialize() {
-    SFValueGetPrivate("Bad Block Table Size", &m_usBBTSize, __LINE__, kFile);
-    SFValueGetPrivate("Bit Mask Table Size", &m_usBitMaskSize, __LINE__, kFile);
+    // Both sizes are the target's 16-bit fields.
+    m_usBBTSize = SFValueGetRequired("Bad Block Table Size", 0, 0xFFFF, __LINE__, kFile);
+    m_usBitMaskSize = SFValueGetRequired("Bit Mask Table Size", 0, 0xFFFF, __LINE__, kFile);
     dbgprintf("m_usBBTSize = %d\n", static_cast<int>(m_usBBTSize));
     dbgprintf("m_usBitMaskSize = %d\n", static_cast<int>(m_usBitMaskSize));
     m_usUBAStartNo = 0;

@@ -569,6 +569,8 @@ TEST(MtkWsp, Refusals) {
         {"reserve past the device", {{"Bad Block Table Size", 63}}, nullptr, "RBA area exceeds device size."},
         {"reserve over the whole device", {{"Bad Block Table Size", 62}}, nullptr, "UBA start block is in RBA area."},
         {"mask past page 3", {{"Bit Mask Table Size", 2049}}, nullptr, "Bit Mask Table Size exceeds the page size"},
+        {"list size past 16 bits", {{"Bad Block Table Size", 0xFFFFFFFFu}}, nullptr,
+         "Invalid setting for \"Bad Block Table Size\""},
     });
     // Eight pages hold list pages 4 .. 7: 4 x 1,024 bytes, no more.
     for (uint32_t list : {4096u, 4097u}) {
