@@ -27,6 +27,7 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmPages.cpp
   ${CMAKE_SOURCE_DIR}/bbm/ftl/FlashFxCore.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/replacement/MonahansCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/mtk/MtkCommon.cpp
   ${CMAKE_SOURCE_DIR}/bbm/mtk/BBMgr_MTK_WCT_V310.cpp
 )

@@ -84,16 +84,7 @@ const Case kCases[] = {
      Range(0, 13), {}, 14, "dBBM5.00"},
 };
 
-ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first, uint32_t blocks) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data() + size_t{first} * kBlockBytes;
-    w.end_data_p = w.beg_data_p + size_t{blocks} * kBlockBytes - 1;
-    w.data_offset = first * kBlockBytes;
-    w.first_blk = first;
-    w.num_blks = blocks;
-    w.stream_pos = ~0ull;
-    return w;
-}
+using rig::ImageWindow;
 
 void RunJob(const Case& c) {
     SCOPED_TRACE(c.name);
@@ -115,7 +106,7 @@ void RunJob(const Case& c) {
     ASSERT_NE(scheme, nullptr);
     EXPECT_EQ(r.e->Erase(), 0);
     for (const auto& win : c.windows) {
-        ImagePageInfo w = Window(img, win.first, win.second);
+        ImagePageInfo w = ImageWindow(img, win.first, win.second);
         EXPECT_EQ(r.e->Program(w), 0);
         EXPECT_EQ(r.e->Verify(w), 0);
     }
@@ -144,7 +135,7 @@ void RunJob(const Case& c) {
         std::vector<uint8_t> back(img.size(), 0x5A);
         r.SetReadSocket(s);
         for (const auto& win : c.windows) {
-            ImagePageInfo rw = Window(back, win.first, std::min(win.second, scheme->NumBlocksReadGet() - win.first));
+            ImagePageInfo rw = ImageWindow(back, win.first, std::min(win.second, scheme->NumBlocksReadGet() - win.first));
             ASSERT_EQ(r.e->Read(rw), 0);
         }
         for (uint32_t l : c.dataBlocks)

@@ -142,6 +142,11 @@ std::vector<std::pair<std::string, uint32_t>> MtkWctParams() {
             {"MTK Partition 2 Size", 4}};
 }
 
+// The Monahans tables: a reserve of 6 blocks at the top of 32, the table page
+// with its spare code.
+const std::vector<std::pair<std::string, uint32_t>> kMonahans = {{"MON: Number of Reserved blocks", 6},
+                                                                {"Spare area", 1}};
+
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
     {1, true, {}, {}},     // "Skip Bad Blocks"
@@ -178,6 +183,7 @@ const SchemeCase kSchemeCases[] = {
     // cannot: their jobs disable it.
     {98, true, {{"Disable Zorbex", 1}}, {}},   // "Skip Bad Blocks for MLC"
     {107, true, {{"Blocks of Private Area", 40}}, LargeSpare()},  // "Skip Bad Blocks within PrivateArea"
+    {108, true, kMonahans, K9Small(2)},    // "Monahans BBM"
     {99, true, MtkFdmParams(false), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK File Trans format"
     {23, true, {}, {}},    // "Thales Navigation Skip"
     {138, true, {{"Disable Zorbex", 1}}, {}},  // "Skip bad blocks MLC2"
@@ -222,10 +228,16 @@ const SchemeCase kSchemeCases[] = {
      {{"SMP Partition Number", 1}, {"SMP Partition 1 Start", 0}, {"SMP Partition 1 End", 0xFFFFFFFFu},
       {"SMP Partition 1 Length", 28 * 2 * 2048}},
      K9Small(2)},
+    {192, true, {}, {}},   // "Skip With Monahans ECC"
+    {201, true, kMonahans, K9Small(2)},    // "Monahans with AtmelECC"
     {178, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style"
+    {225, true, {{"RBA area: Number of blocks", 6}}, K9Small(2)},  // "Boot Rom"
     // "Skip_SG_BBT": the image erased where the layout has no place.
     {227, true, {}, K9Small(2), {}, skiptest::SgImage},
     {169, true, {}, Geometry{2048, 16, 64, 40, 2048, 64}},  // "PAN No Map Config style"
+    {230, true, kMonahans, K9Small(2)},    // "Monahans with InternalECC"
+    {233, true, kMonahans, K9Small(2)},    // "Monahans with InternalECC V2"
+    {248, true, kMonahans, K9Small(2)},    // "Monahans with BCH ECC"
     {185, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style V306"
     {118, true, {{"Pantech_Skip: Boot and DMSS Size (in blocks)", 10}, {"Pantech_Skip: Data 1 Size (in blocks)", 100},
                  {"Pantech_Skip: Data 2 Size (in blocks)", 500}},

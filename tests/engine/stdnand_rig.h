@@ -199,6 +199,21 @@ inline std::string FailureList(const host::Host& h) {
     return out;
 }
 
+// A window of `blocks` image blocks from logical block `first` over `img`,
+// which holds the image from its logical block 0 (blocks of 64 pages of
+// 2,112 bytes unless `blockBytes` says otherwise).
+inline ImagePageInfo ImageWindow(std::vector<uint8_t>& img, uint32_t first, uint32_t blocks,
+                                 uint32_t blockBytes = 64u * 2112u) {
+    ImagePageInfo w{};
+    w.beg_data_p = img.data() + size_t{first} * blockBytes;
+    w.end_data_p = w.beg_data_p + size_t{blocks} * blockBytes - 1;
+    w.data_offset = first * blockBytes;
+    w.first_blk = first;
+    w.num_blks = blocks;
+    w.stream_pos = ~0ull;
+    return w;
+}
+
 // Raised(r, fn): fn must raise; answers the host's error record.
 using testsupport::Raised;
 
