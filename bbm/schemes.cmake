@@ -105,7 +105,7 @@ nand_scheme( 92 230 "Monahans with InternalECC"                    BBMgr_Monahan
 nand_scheme( 93 233 "Monahans with InternalECC V2"                 BBMgr_Monahans_InternalECC_V2   bbm/replacement/BBMgr_Monahans_InternalECC_V2.cpp)
 nand_scheme( 94 185 "MTK WCT/SE2/CS5 Style V306"                   BBMgr_MTK_WCT_V306              bbm/mtk/BBMgr_MTK_WCT_V306.cpp)
 nand_scheme( 95 232 "MTK WCT/SE2/CS5 Style V310"                   BBMgr_MTK_WCT_V310)
-nand_scheme( 96 236 "Monahans_FX41_MIX"                            BBMgr_Monahans_FX41_MIX)
+nand_scheme( 96 236 "Monahans_FX41_MIX"                            BBMgr_Monahans_FX41_MIX         bbm/replacement/BBMgr_Monahans_FX41_MIX.cpp)
 nand_scheme( 97 237 "Skip MPF BTSS"                                BBMgr_MPF_BTTS)
 nand_scheme( 98 231 "QMP with BRCM ECC"                            BBMgr_QMP_BRCM_ECC              bbm/partition/BBMgr_QMPBRCMECC.cpp)
 nand_scheme( 99 238 "MTK Android Nand Writer 6516"                 BBMgr_MTK6516                   bbm/skip/BBMgr_MTK_Android_NAND_6516.cpp)

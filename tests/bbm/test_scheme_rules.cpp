@@ -237,6 +237,9 @@ const SchemeCase kSchemeCases[] = {
     {169, true, {}, Geometry{2048, 16, 64, 40, 2048, 64}},  // "PAN No Map Config style"
     {230, true, kMonahans, K9Small(2)},    // "Monahans with InternalECC"
     {233, true, kMonahans, K9Small(2)},    // "Monahans with InternalECC V2"
+    // "Monahans_FX41_MIX": blocks 0..5 Monahans, the last 5 its reserve, a
+    // FlashFX area of 256 blocks with a reserve of 6 between them.
+    {236, true, {{"MON: Number of Reserved blocks", 5}}, Geometry{267, 267, 2, 4, 2048, 64, 8}},
     {248, true, kMonahans, K9Small(2)},    // "Monahans with BCH ECC"
     {185, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style V306"
     {118, true, {{"Pantech_Skip: Boot and DMSS Size (in blocks)", 10}, {"Pantech_Skip: Data 1 Size (in blocks)", 100},
