@@ -98,6 +98,7 @@ public:
     }
     BadBlockMgr& Scheme() { return *m_scheme; }
     bbmtest::TestHost& Host() { return m_host; }
+    bbmtest::BbmBoard& Board() { return m_board; }
     bool Logged(const std::string& text) const {
         // A line longer than the host's 85 characters is kept whole aside.
         for (const auto* log : {&m_host.evtlog, &m_host.evtlogOverlong})

@@ -399,10 +399,13 @@ TEST(MonahansSockets, BootRomReserveAtThousandDeselectsTheDeviceEnd) {
     EXPECT_EQ(*off.rbegin(), 2047u);
 }
 
-TEST(MonahansSockets, TranslationPastTheDeviceIsRefused) {
+TEST(MonahansSockets, TranslationPastTheDeviceIsRefusedOnlyForActiveSockets) {
     Device d(kMonahans, kDev, kR16);
     ASSERT_EQ(d.PowerUp0({}), 0);
     EXPECT_EQ(testsupport::Raised([&] { d.Phys(2048, 0); }).Code(), ALGERR_BLOCK_RANGE);
+    // Sockets the host dropped keep their answer silently.
+    d.Board().SetActiveMask(0);
+    EXPECT_EQ(testsupport::Raised([&] { EXPECT_EQ(d.Phys(2048, 0), 2048u); }).Code(), 0);
 }
 
 TEST(MonahansSkip, SkipsUnderItsOwnName) {
