@@ -17,6 +17,7 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmPages.cpp
   ${CMAKE_SOURCE_DIR}/bbm/FlashBBT.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/partition_bbt/ImxBbtScheme.cpp
   ${CMAKE_SOURCE_DIR}/bbm/SG_BBTPages.cpp
   ${CMAKE_SOURCE_DIR}/bbm/SocketBlockMap.cpp
   ${CMAKE_SOURCE_DIR}/bbm/skip/BBMgr_Skip_ExtraBlock.cpp
@@ -28,8 +29,9 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmPages.cpp
   ${CMAKE_SOURCE_DIR}/bbm/ftl/FlashFxCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/replacement/MonahansCore.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/ftl/IceraCore.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/ftl/Voicemate2Core.cpp
   ${CMAKE_SOURCE_DIR}/bbm/mtk/MtkCommon.cpp
-  ${CMAKE_SOURCE_DIR}/bbm/mtk/BBMgr_MTK_WCT_V310.cpp
 )
 set(NAND_BBM_SOURCES ${NAND_BBM_SCHEME_SOURCES} ${NAND_BBM_FRAMEWORK_SOURCES})
 

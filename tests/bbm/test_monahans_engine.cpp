@@ -22,17 +22,6 @@ constexpr uint32_t kMain = 2048;
 constexpr uint32_t kBlockBytes = 64 * kPage;
 constexpr uint32_t kBlocks = 32;  // the Monahans chips
 
-std::vector<uint8_t> MakeImage(uint32_t blocks) {
-    std::vector<uint8_t> img(size_t{blocks} * kBlockBytes, 0xFF);
-    uint32_t x = 108u;
-    for (size_t i = 0; i < img.size(); ++i) {
-        if (i % kPage >= kMain) continue;  // spare areas erased: no page carries a mark
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
-    return img;
-}
-
 using rig::ImageWindow;
 
 struct Case {
@@ -100,7 +89,7 @@ void RunJob(const Case& c) {
     }
     uint32_t imageBlocks = 0;
     for (const auto& w : c.windows) imageBlocks = std::max(imageBlocks, w.first + w.second);
-    std::vector<uint8_t> img = MakeImage(imageBlocks);
+    std::vector<uint8_t> img = rig::PatternImage(imageBlocks, 108u);
     r.Up();
     ASSERT_TRUE(r.host.Errors().empty()) << r.host.Errors().front().text;
     ASSERT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
