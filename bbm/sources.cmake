@@ -28,6 +28,7 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmPages.cpp
   ${CMAKE_SOURCE_DIR}/bbm/ftl/FlashFxCore.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/replacement/MonahansCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/ftl/IceraCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/ftl/Voicemate2Core.cpp
   ${CMAKE_SOURCE_DIR}/bbm/mtk/MtkCommon.cpp

@@ -165,6 +165,10 @@ std::vector<std::pair<std::string, uint32_t>> MtkWctParams() {
             {"MTK Partition 2 Size", 4}};
 }
 
+// The Monahans tables: a reserve of 6 blocks at the top of 32, the table page
+// with its spare code.
+const std::vector<std::pair<std::string, uint32_t>> kMonahans = {{"MON: Number of Reserved blocks", 6},
+                                                                {"Spare area", 1}};
 // The Voicemate2 layouts on this device's 2,048 blocks (pages of 512 + 16
 // bytes, two a block): the image leaves blank what its layout can leave
 // without a block, the folded blocks and the last blocks of every skip
@@ -267,6 +271,7 @@ const SchemeCase kSchemeCases[] = {
     // cannot: their jobs disable it.
     {98, true, {{"Disable Zorbex", 1}}, {}},   // "Skip Bad Blocks for MLC"
     {107, true, {{"Blocks of Private Area", 40}}, LargeSpare()},  // "Skip Bad Blocks within PrivateArea"
+    {108, true, kMonahans, K9Small(2)},    // "Monahans BBM"
     {99, true, MtkFdmParams(false), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK File Trans format"
     {23, true, {}, {}},    // "Thales Navigation Skip"
     {138, true, {{"Disable Zorbex", 1}}, {}},  // "Skip bad blocks MLC2"
@@ -315,13 +320,22 @@ const SchemeCase kSchemeCases[] = {
      {{"SMP Partition Number", 1}, {"SMP Partition 1 Start", 0}, {"SMP Partition 1 End", 0xFFFFFFFFu},
       {"SMP Partition 1 Length", 28 * 2 * 2048}},
      K9Small(2)},
+    {192, true, {}, {}},   // "Skip With Monahans ECC"
+    {201, true, kMonahans, K9Small(2)},    // "Monahans with AtmelECC"
     {178, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style"
     // "WSP NAND Training": a list of 4 entries and a mask of 32 blocks; the
     // list pages from page 4 of the two control blocks.
     {148, true, {{"Bad Block Table Size", 8}, {"Bit Mask Table Size", 4}}, K9Small(8)},
+    {225, true, {{"RBA area: Number of blocks", 6}}, K9Small(2)},  // "Boot Rom"
     // "Skip_SG_BBT": the image erased where the layout has no place.
     {227, true, {}, K9Small(2), {}, skiptest::SgImage},
     {169, true, {}, Geometry{2048, 16, 64, 40, 2048, 64}},  // "PAN No Map Config style"
+    {230, true, kMonahans, K9Small(2)},    // "Monahans with InternalECC"
+    {233, true, kMonahans, K9Small(2)},    // "Monahans with InternalECC V2"
+    // "Monahans_FX41_MIX": blocks 0..5 Monahans, the last 5 its reserve, a
+    // FlashFX area of 256 blocks with a reserve of 6 between them.
+    {236, true, {{"MON: Number of Reserved blocks", 5}}, Geometry{267, 267, 2, 4, 2048, 64, 8}},
+    {248, true, kMonahans, K9Small(2)},    // "Monahans with BCH ECC"
     {185, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style V306"
     {232, true, {}, MtkV310Geometry(), {}, BuildMtkV310Image},              // "MTK WCT/SE2/CS5 Style V310"
     {118, true, {{"Pantech_Skip: Boot and DMSS Size (in blocks)", 10}, {"Pantech_Skip: Data 1 Size (in blocks)", 100},
