@@ -19,6 +19,7 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/FlashBBT.cpp
   ${CMAKE_SOURCE_DIR}/bbm/SG_BBTPages.cpp
   ${CMAKE_SOURCE_DIR}/bbm/SocketBlockMap.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/partition_bbt/QmpAttributeTable.cpp
   ${CMAKE_SOURCE_DIR}/bbm/skip/BBMgr_Skip_ExtraBlock.cpp
   ${CMAKE_SOURCE_DIR}/bbm/skip/BBMgr_Skip_Mapped.cpp
   ${CMAKE_SOURCE_DIR}/bbm/skip/BBMgr_Skip_BootArea.cpp

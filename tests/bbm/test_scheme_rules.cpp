@@ -14,6 +14,7 @@
 
 #include "bbm/multipart/multipart_scheme_cases.h"
 #include "bbm/partition/qmp_scheme_cases.h"
+#include "bbm/partition_bbt/partition_bbt2_support.h"
 #include "bbm/scheme_cases.h"
 #include "bbm/scheme_kit.h"
 #include "bbm/skip_test_util.h"
@@ -234,6 +235,7 @@ const SchemeCase kSchemeCases[] = {
     // "Skip with Check image ECC" puts logical block 0 on block 0 even when
     // it is bad: its patterns keep block 0 good.
     {254, true, {}, {}, {}, nullptr, true},
+    {237, true, bbt2test::BtssRow(), bbt2test::Small2112()},  // "Skip MPF BTSS"
     {238, true, {}, K9Small(8)},  // "MTK Android Nand Writer 6516": the mark block on the last block
     {242, true, {}, {}},          // "Skip With ReedSolomonECC"
     {247, true, {}, {}},          // "Skip BBT"
@@ -246,6 +248,7 @@ const SchemeCase kSchemeCases[] = {
     {221, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition V2 style"
     {231, true, qmptest::ThreePartitions(), {}},  // "QMP with BRCM ECC"
     {243, true, mptest::MbbsRow(), {}},        // "Multi bad block scheme multi partition style"
+    {244, true, bbt2test::SgBbtMpfRow(), bbt2test::Small2112()},  // "Skip_SG_BBT_MPF"
     {257, true, mptest::IeccRow(), {}},        // "MPF IECC"
     {206, true, {{"BB: max allowed", 4}}, kFfx33Geo},
     {208, true, {{"BB: max allowed", 4}}, kFfxBcmGeo},

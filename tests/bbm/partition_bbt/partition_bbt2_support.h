@@ -1,0 +1,43 @@
+// What the tests of the partition schemes with block-0 lists, BBT0/BBT1
+// tables, Reed-Solomon maps, BCH-4 tables and patched table pages share:
+// their job parameters and the rows they join the invariant test with.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bbm/partition/qmp_scheme_cases.h"
+#include "bbm/scheme_kit.h"
+
+namespace bbt2test {
+
+using Params = std::vector<std::pair<std::string, uint32_t>>;
+using qmptest::RowPart;
+
+// The QMP table of "QMP Partition 1 .. 16" with an Attribute of 0 for each
+// entry (entries past `parts` unused: all three values 0xFFFFFFFF).
+inline Params QmpWithAttributes(const std::vector<RowPart>& parts) {
+    Params p = qmptest::PartitionParams(parts, "QMP Partition %u", 1, 16);
+    for (unsigned n = 1; n <= 16; ++n) p.emplace_back("QMP Partition " + std::to_string(n) + " Attribute", 0);
+    return p;
+}
+
+// 32 blocks of two pages of 2,048 + 64 bytes, 4 bad blocks allowed.
+inline bbmtest::Geometry Small2112(uint32_t pages = 2) {
+    bbmtest::Geometry g;
+    g.dev_blocks = 32;
+    g.image_blocks = 32;
+    g.pages_per_blk = pages;
+    g.blk_bad_max = 4;
+    g.page_size = 2048;
+    g.spare_words = 64;
+    return g;
+}
+
+// The rows of the invariant test: the list scheme with two partitions from
+// block 0; the BBT0/BBT1 scheme with two partitions below its table blocks.
+inline Params BtssRow() { return QmpWithAttributes({{0, 15, 11}, {16, 31, 12}}); }
+inline Params SgBbtMpfRow() { return QmpWithAttributes({{0, 13, 10}, {14, 29, 12}}); }
+
+}  // namespace bbt2test
