@@ -76,7 +76,7 @@ nand_scheme( 63  86 "BroadCom XOR Remapping"                       BBMgr_BH200_B
 nand_scheme( 64 177 "Skip_MX51"                                    BBMgr_Skip_MX51                 bbm/skip/BBMgr_Skip_MX51.cpp)
 nand_scheme( 65 197 "Skip_iMX51_2Kpage"                            BBMgr_Skip_iMX51_2Kpage         bbm/skip/BBMgr_Skip_iMX51_2Kpage.cpp)
 nand_scheme( 66 184 "Multiple Partition Uboot"                     BBMgr_MPF_Uboot)
-nand_scheme( 67 183 "Skip in Partitions with Table"                BBMgr_Skip_Partition_Table)
+nand_scheme( 67 183 "Skip in Partitions with Table"                BBMgr_Skip_Partition_Table      bbm/partition_bbt/BBMgr_Skip_Partition_Table.cpp)
 nand_scheme( 68 190 "Harman Multiple Partition style"              BBMgr_HarmanMPF                 bbm/partition/BBMgr_HarmanMPF.cpp)
 nand_scheme( 69 192 "Skip With Monahans ECC"                       BBMgr_Skip_Monahans_ECC)
 nand_scheme( 70 201 "Monahans with AtmelECC"                       BBMgr_Monahans_AtmelECC)

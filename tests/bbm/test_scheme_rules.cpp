@@ -207,6 +207,8 @@ const SchemeCase kSchemeCases[] = {
      kGbbm22Geo},
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
     {86, true, qmptest::ThreeViewPartitions(), qmptest::XorWindowDevice()},  // "BroadCom XOR Remapping"
+    // "Skip in Partitions with Table": only on pages of 4,096 + 128 bytes.
+    {183, true, bbt2test::PairRow(), bbt2test::PairGeometry()},
     {190, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition style"
     {172, true, {{"Unlocked area: Start block", 16}, {"RBA area: Start block", 48}, {"RBA area: Number of blocks", 16},
                  {"BootCode SizeBlock", 3}, {"Partition Table Format start size", 0}}, kGbbm22Geo},

@@ -41,3 +41,23 @@ inline Params BtssRow() { return QmpWithAttributes({{0, 15, 11}, {16, 31, 12}});
 inline Params SgBbtMpfRow() { return QmpWithAttributes({{0, 13, 10}, {14, 29, 12}}); }
 
 }  // namespace bbt2test
+
+namespace bbt2test {
+
+// The block-pair table layout on pages of 4,096 + 128 bytes: 256 blocks of
+// four pages, the table partition from 64 (the default) with 140 blocks
+// that need good pairs, data fields from 112 (the default), a free area of
+// 32 blocks at the top.
+inline bbmtest::Geometry PairGeometry(uint32_t blocks = 256, uint32_t pages = 4, uint32_t image = 224) {
+    bbmtest::Geometry g;
+    g.dev_blocks = blocks;
+    g.image_blocks = image;
+    g.pages_per_blk = pages;
+    g.blk_bad_max = 8;
+    g.page_size = 4096;
+    g.spare_words = 128;
+    return g;
+}
+inline Params PairRow() { return {{"SPWT:Table Partition Block Number", 140}, {"SPWT:Free Block Numer", 32}}; }
+
+}  // namespace bbt2test

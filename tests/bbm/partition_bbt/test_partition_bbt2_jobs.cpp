@@ -133,3 +133,16 @@ TEST(PartitionBbt2Jobs, TablePairOnFourSockets) {
 }
 
 }  // namespace
+
+namespace {
+
+// The block-pair table layout needs pages of 4,096 + 128 bytes: this
+// device's job ends with the scheme's refusal.
+TEST(PartitionBbt2Jobs, PairTableRefusesThisDevice) {
+    TestDir d;
+    const JobRun r = RunJob(d, 183, "", Image(2), {{1}, {}, {}, {}}, "erase,program,verify");
+    EXPECT_NE(r.rc, 0) << r.out;
+    EXPECT_NE(r.out.find("Not supported NAND GEOMETRY "), std::string::npos) << r.out;
+}
+
+}  // namespace
