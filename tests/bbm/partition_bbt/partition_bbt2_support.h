@@ -2,6 +2,8 @@
 // tables, Reed-Solomon maps, BCH-4 tables and patched table pages share:
 // their job parameters and the rows they join the invariant test with.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -9,6 +11,7 @@
 
 #include "bbm/partition/qmp_scheme_cases.h"
 #include "bbm/scheme_kit.h"
+#include "platform/FlashProgAPI.h"
 
 namespace bbt2test {
 
@@ -59,5 +62,25 @@ inline bbmtest::Geometry PairGeometry(uint32_t blocks = 256, uint32_t pages = 4,
     return g;
 }
 inline Params PairRow() { return {{"SPWT:Table Partition Block Number", 140}, {"SPWT:Free Block Numer", 32}}; }
+
+}  // namespace bbt2test
+
+namespace bbt2test {
+
+inline void SetParams(bbmtest::SchemeKit& kit, const Params& p) {
+    for (const auto& kv : p) kit.Host().values[kv.first] = kv.second;
+}
+
+// fn raises `code` with `text` (any file and line).
+template <class F>
+::testing::AssertionResult Raises(F&& f, int code, const std::string& text) {
+    try {
+        f();
+    } catch (const FlashProgError& e) {
+        if (e.Code() == code && e.Text() == text) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "raised (" << e.Code() << ", \"" << e.Text() << "\")";
+    }
+    return ::testing::AssertionFailure() << "nothing raised";
+}
 
 }  // namespace bbt2test

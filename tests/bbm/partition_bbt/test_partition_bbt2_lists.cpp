@@ -26,21 +26,8 @@ using skiptest::Translate;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kPage = 2112;
 
-void SetParams(SchemeKit& kit, const bbt2test::Params& p) {
-    for (const auto& kv : p) kit.Host().values[kv.first] = kv.second;
-}
-
-// fn raises `code` with `text` (any file and line).
-template <class F>
-::testing::AssertionResult Raises(F&& f, int code, const std::string& text) {
-    try {
-        f();
-    } catch (const FlashProgError& e) {
-        if (e.Code() == code && e.Text() == text) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "raised (" << e.Code() << ", \"" << e.Text() << "\")";
-    }
-    return ::testing::AssertionFailure() << "nothing raised";
-}
+using bbt2test::Raises;
+using bbt2test::SetParams;
 
 // ------------------------------------------------------------ Skip MPF BTSS
 

@@ -22,20 +22,8 @@ using skiptest::Translate;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kPage = 4224;
 
-void SetParams(SchemeKit& kit, const bbt2test::Params& p) {
-    for (const auto& kv : p) kit.Host().values[kv.first] = kv.second;
-}
-
-template <class F>
-::testing::AssertionResult Raises(F&& f, int code, const std::string& text) {
-    try {
-        f();
-    } catch (const FlashProgError& e) {
-        if (e.Code() == code && e.Text() == text) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "raised (" << e.Code() << ", \"" << e.Text() << "\")";
-    }
-    return ::testing::AssertionFailure() << "nothing raised";
-}
+using bbt2test::Raises;
+using bbt2test::SetParams;
 
 // The 32-bit little-endian field at `at`.
 uint32_t Field(const uint8_t* p, uint32_t at) {
