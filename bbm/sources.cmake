@@ -13,6 +13,7 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/SpecialMarkTable.cpp
   ${CMAKE_SOURCE_DIR}/bbm/BlankPageSkip.cpp
   ${CMAKE_SOURCE_DIR}/bbm/partition/QMPPartition.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/partition/MbbsPartitions.cpp
   ${CMAKE_SOURCE_DIR}/bbm/UBARBAAreaCheck.cpp
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmPages.cpp

@@ -234,6 +234,7 @@ const SchemeCase kSchemeCases[] = {
                  {"Pantech_Skip: Data 2 Size (in blocks)", 500}},
      Geometry{2048, 2048, 8, 40, 32, 4, 8}, {}, nullptr, true},   // "Pantech Bad Block Management"
     {251, true, {}, {}},   // "Skip BCH24-EC"
+    {249, true, bbt2test::Bch4Row(), bbt2test::Small2112()},  // "Multi bad block scheme ..." with the BCH-4 table
     // "Skip with Check image ECC" puts logical block 0 on block 0 even when
     // it is bad: its patterns keep block 0 good.
     {254, true, {}, {}, {}, nullptr, true},

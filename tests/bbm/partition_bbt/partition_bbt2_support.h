@@ -84,3 +84,23 @@ template <class F>
 }
 
 }  // namespace bbt2test
+
+namespace bbt2test {
+
+// The "ALG_MBBS" table as (start, length, size) entries from partition 0.
+inline Params MbbsParts(const std::vector<std::vector<uint32_t>>& parts) {
+    Params p;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string n = "ALG_MBBS: Partition " + std::to_string(i);
+        p.emplace_back(n + " Start", parts[i][0]);
+        p.emplace_back(n + " Length", parts[i][1]);
+        p.emplace_back(n + " Size", parts[i][2]);
+    }
+    return p;
+}
+
+// The BCH-4 table scheme on 32 blocks: a boot partition 0..8 in groups of
+// three, a skip partition 9..25; the table candidates 31 down to 28.
+inline Params Bch4Row() { return MbbsParts({{0, 6, 9}, {9, 12, 17}}); }
+
+}  // namespace bbt2test

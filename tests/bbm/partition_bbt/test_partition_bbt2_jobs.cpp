@@ -146,3 +146,40 @@ TEST(PartitionBbt2Jobs, PairTableRefusesThisDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// The BCH-4 table: the job writes version 0 from the factory marks on a
+// fresh chip, and the separate verify (a power-up of its own that finds the
+// tables) compares against the same version.
+TEST(PartitionBbt2Jobs, Bch4TablesOnFourSockets) {
+    TestDir d;
+    const std::vector<uint8_t> img = Image(16);
+    const std::vector<std::vector<uint32_t>> bad = {{}, {2047}, {4, 13}, {2046}};
+    const std::string parts =
+        "\"ALG_MBBS: Partition 0 Start\" = 0\n\"ALG_MBBS: Partition 0 Length\" = 9\n\"ALG_MBBS: Partition 0 Size\" = 12\n"
+        "\"ALG_MBBS: Partition 1 Start\" = 12\n\"ALG_MBBS: Partition 1 Length\" = 4\n\"ALG_MBBS: Partition 1 Size\" = 20\n"
+        "bad block detection = 2\n";
+    const JobRun r = RunJob(d, 249, parts, img, bad, "erase,program,verify");
+    ASSERT_EQ(r.rc, 0) << r.out;
+    ExpectAllPass(r.out);
+    const uint32_t bbt0[4] = {2047, 2046, 2047, 2047}, bbt1[4] = {2046, 2045, 2046, 2045};
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        const std::string f = nandprog::ChipFilePath(r.chips, s);
+        // Pattern at 2104, version 0 at 2108; the bad blocks' two bits cleared.
+        EXPECT_EQ(ReadAt(f, bbt0[s] * kBlock + 2104, 5), (std::vector<uint8_t>{'B', 'b', 't', '0', 0}));
+        EXPECT_EQ(ReadAt(f, bbt1[s] * kBlock + 2104, 5), (std::vector<uint8_t>{'1', 't', 'b', 'B', 0}));
+        for (uint32_t b : bad[s]) {
+            const uint32_t at = (b / 4 / 512) * 520 + (b / 4) % 512;  // the map byte in the interleaved page
+            EXPECT_EQ(ReadAt(f, bbt0[s] * kBlock + at, 1)[0] & (3u << (2 * (b % 4))), 0u) << b;
+        }
+    }
+    // The boot groups: socket 2 leaves block 4 out; the skip partition passes 13.
+    const std::string f2 = nandprog::ChipFilePath(r.chips, 2);
+    EXPECT_EQ(ReadAt(f2, 4 * kBlock, 1), std::vector<uint8_t>(1, 0xFF));
+    EXPECT_EQ(ReadAt(f2, 5 * kBlock, 4 * kPage), ImageBlockPages(img, 5, 0, 4));
+    EXPECT_EQ(ReadAt(f2, 14 * kBlock, 4 * kPage), ImageBlockPages(img, 13, 0, 4));
+}
+
+}  // namespace
