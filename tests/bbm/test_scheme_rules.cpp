@@ -201,6 +201,7 @@ const SchemeCase kSchemeCases[] = {
     {76, true, {}, kFfx30Geo},
     {141, true, kFfxTiParams, kFfxTiGeo},
     {142, true, {}, kFfxMvGeo},
+    {156, true, bbt2test::MixedRow(), bbt2test::Small2112()},  // "Mixed style Multiple Partition" (156)
     {157, true, MtkFdmParams(true), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK NAND FDM 4.5"
     {77, true, With(kGbbmAreas, {{"Partition 1 ID", 1}, {"Partition 1 Attribute", 2}, {"Partition 1 Start", 0},
                                  {"Partition 1 Length", 40}, {"Partition Table Format start size", 0}}),

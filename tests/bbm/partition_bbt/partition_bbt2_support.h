@@ -104,3 +104,26 @@ inline Params MbbsParts(const std::vector<std::vector<uint32_t>>& parts) {
 inline Params Bch4Row() { return MbbsParts({{0, 6, 9}, {9, 12, 17}}); }
 
 }  // namespace bbt2test
+
+namespace bbt2test {
+
+// A mixed-style partition: "QMP Partition N Start/End/Length" and its Style.
+struct MixedPart {
+    uint32_t start, end, length, style;
+};
+inline Params MixedParts(const std::vector<MixedPart>& parts) {
+    Params p;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string n = "QMP Partition " + std::to_string(i + 1);
+        p.emplace_back(n + " Start", parts[i].start);
+        p.emplace_back(n + " End", parts[i].end);
+        p.emplace_back(n + " Length", parts[i].length);
+        p.emplace_back(n + " Style", parts[i].style);
+    }
+    return p;
+}
+// 32 blocks: a skip partition 0..9, a reverse-skip BB map partition 10..21,
+// an identity BB map partition 22..31 (the map block 31).
+inline Params MixedRow() { return MixedParts({{0, 9, 8, 1}, {10, 21, 8, 2}, {22, 31, 10, 3}}); }
+
+}  // namespace bbt2test

@@ -183,3 +183,49 @@ TEST(PartitionBbt2Jobs, Bch4TablesOnFourSockets) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mixed styles: a skip partition from block 0 and an identity BB map
+// partition at the device end whose table pages carry the Reed-Solomon
+// map; its last block is programmed first (in block 0's turn). The verify
+// of its own power-up reads the tables back.
+TEST(PartitionBbt2Jobs, MixedStylesOnFourSockets) {
+    TestDir d;
+    const std::vector<uint8_t> img = Image(12);
+    const std::vector<std::vector<uint32_t>> bad = {{}, {3}, {2046}, {1, 2}};
+    std::string parts;
+    const uint32_t p[2][4] = {{0, 9, 8, 1}, {2040, 2047, 8, 3}};  // the second with room for 6 bad blocks
+    for (int i = 0; i < 2; ++i) {
+        const std::string n = "QMP Partition " + std::to_string(i + 1);
+        parts += n + " Start = " + std::to_string(p[i][0]) + "\n" + n + " End = " + std::to_string(p[i][1]) + "\n" + n +
+                 " Length = " + std::to_string(p[i][2]) + "\n" + n + " Style = " + std::to_string(p[i][3]) + "\n";
+    }
+    parts += "bad block detection = 2\n";
+    const JobRun r = RunJob(d, 156, parts, img, bad, "erase,program,verify");
+    ASSERT_EQ(r.rc, 0) << r.out;
+    ExpectAllPass(r.out);
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        const std::string f = nandprog::ChipFilePath(r.chips, s);
+        // The table page of block 2047 (and of 2046 where it is good).
+        for (uint32_t blk : {2047u, 2046u}) {
+            if (s == 2 && blk == 2046) {
+                EXPECT_EQ(ReadAt(f, blk * kBlock, 4), std::vector<uint8_t>(4, 0xFF));  // left out on its socket
+                continue;
+            }
+            const std::string magic = blk == 2047 ? "Bbt0" : "1tbB";
+            EXPECT_EQ(ReadAt(f, blk * kBlock + 514, 4), std::vector<uint8_t>(magic.begin(), magic.end()));
+            for (uint32_t b : bad[s])
+                EXPECT_EQ(ReadAt(f, blk * kBlock + b / 4, 1)[0] & (3u << (2 * (b % 4))), 0u) << blk << " " << b;
+        }
+        // The skip partition: logical l on the socket's l-th good block.
+        uint32_t phys = 0;
+        for (uint32_t l = 0; l < 8; ++l, ++phys) {
+            while (std::find(bad[s].begin(), bad[s].end(), phys) != bad[s].end()) ++phys;
+            EXPECT_EQ(ReadAt(f, phys * kBlock + kPage, 2 * kPage), ImageBlockPages(img, l, 1, 2)) << l;
+        }
+    }
+}
+
+}  // namespace
