@@ -21,8 +21,10 @@ int QualcommEFSLayout::Initialize() {
     if (!m_block_map.Held())
         m_block_map.Alloc(m_flashapi_p, 4 * m_dev_blocks, __LINE__, __FILE__, "Malloc is not successful.",
                           HostBuffer::Fill::FF);
-    // The gap between the two partitions of the image is not programmed.
-    for (uint32_t l = m_boot_code_size; l < m_image_fs_start; ++l)
+    // The gap between the two partitions of the image is not programmed
+    // (on the device: a job's starts past its end select nothing more).
+    const uint32_t gap_end = m_image_fs_start < m_dev_blocks ? m_image_fs_start : m_dev_blocks;
+    for (uint32_t l = m_boot_code_size; l < gap_end; ++l)
         m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, l, 0);
     return 0;
 }
