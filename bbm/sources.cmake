@@ -18,6 +18,7 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmPages.cpp
   ${CMAKE_SOURCE_DIR}/bbm/FlashBBT.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/partition_bbt/ImxBbtScheme.cpp
   ${CMAKE_SOURCE_DIR}/bbm/SG_BBTPages.cpp
   ${CMAKE_SOURCE_DIR}/bbm/SocketBlockMap.cpp
   ${CMAKE_SOURCE_DIR}/bbm/partition_bbt/QmpAttributeTable.cpp

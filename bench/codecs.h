@@ -8,6 +8,7 @@
 #include "ecc/bch.h"
 #include "ecc/flashfx_ecc.h"
 #include "ecc/hamming.h"
+#include "ecc/mecc_v1.h"
 #include "ecc/reed_solomon.h"
 #include "ecc/spare_check.h"
 
@@ -73,6 +74,8 @@ inline const Codec* Codecs(int* count) {
              const uint32_t v = make_ecc_512byte(d);
              std::memcpy(o, &v, sizeof v);
          }},
+        {"ComputeECC_V1", Family::Hamming, 512,
+         [](const unsigned char* d, unsigned char* o) { ComputeECC_V1(d, o, 0); }},
         {"make_ecc_256_ECC2", Family::Hamming, 256,
          [](const unsigned char* d, unsigned char* o) { make_ecc_256_ECC2(o, d); }},
         {"Compute256", Family::Hamming, 256, [](const unsigned char* d, unsigned char* o) { Compute256(d, o); }},

@@ -40,6 +40,7 @@ constexpr uint32_t kPagesPerBlock = 64;
 constexpr uint32_t kPageBytes = 2112;
 constexpr uint32_t kMainBytes = 2048;
 constexpr uint32_t kBlockBytes = kPagesPerBlock * kPageBytes;
+constexpr uint32_t kDeviceBlocks = 2048;
 
 struct Scheme {
     uint32_t id;
@@ -193,6 +194,16 @@ public:
         // The host holds the image the window shows (schemes that copy image
         // blocks at Initialize read it from the host).
         m_host.SetImage(m_buf);
+        // Past the window the image goes on with the same pattern, and page
+        // 0 of the device's last block carries the placeholder table page
+        // ("Bbt0" 01 FF) that the i.MX table schemes expect there.
+        m_host.SetImageSource([](uint64_t offset, uint8_t* dst, uint32_t n) {
+            FillImage(dst, offset, n);
+            const uint64_t at = uint64_t{kDeviceBlocks - 1} * kBlockBytes;
+            const uint8_t placeholder[6] = {'B', 'b', 't', '0', 0x01, 0xFF};
+            for (uint32_t i = 0; i < 6; ++i)
+                if (at + i >= offset && at + i < offset + n) dst[at + i - offset] = placeholder[i];
+        });
         m_link = LoadModuleStart();
         m_alg = host::ModuleLink(m_link).Connect(&m_host);
         if (!m_alg) throw std::runtime_error("the load module did not answer");

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "platform/host/Host.h"
 
@@ -19,14 +20,28 @@ public:
     int SectorEnableGet(int sector_op, uint32_t sector) override {
         return (sector_op == 0 || sector_op == 1) && sector < kSectors ? 1 : 0;
     }
+    // Where image bytes past the held image come from (a block programmed
+    // ahead of the window, such as a table block at the device end): the
+    // function fills `n` bytes from image offset `offset`. None: such a read
+    // answers 0 bytes.
+    using ImageSource = std::function<void(uint64_t offset, uint8_t* dst, uint32_t n)>;
+    void SetImageSource(ImageSource source) { m_source = std::move(source); }
+
     uint32_t ImageBufGet(uint64_t offset, void** dst, uint32_t bytes) override {
         const std::vector<uint8_t>& img = Image();
+        if (dst != nullptr && *dst != nullptr && offset >= img.size() && m_source) {
+            m_source(offset, static_cast<uint8_t*>(*dst), bytes);
+            return bytes;
+        }
         if (dst == nullptr || *dst == nullptr || offset >= img.size()) return 0;
         const uint64_t left = img.size() - offset;
         const uint32_t n = left < bytes ? static_cast<uint32_t>(left) : bytes;
         std::memcpy(*dst, img.data() + offset, n);
         return n;
     }
+
+private:
+    ImageSource m_source;
 };
 
 }  // namespace nullboard

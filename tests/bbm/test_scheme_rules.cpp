@@ -15,6 +15,7 @@
 #include "bbm/multipart/multipart_scheme_cases.h"
 #include "bbm/partition/qmp_scheme_cases.h"
 #include "bbm/partition_bbt/partition_bbt2_support.h"
+#include "bbm/partition_bbt/partition_bbt_cases.h"
 #include "bbm/scheme_cases.h"
 #include "bbm/scheme_kit.h"
 #include "bbm/skip_test_util.h"
@@ -258,6 +259,15 @@ const SchemeCase kSchemeCases[] = {
     {208, true, {{"BB: max allowed", 4}}, kFfxBcmGeo},
     {210, true, {}, kFfx30Geo},
     {212, true, {}, kFfx30Geo},
+    // The i.MX table schemes on 32 blocks of 2,048 + 64 bytes: two data
+    // partitions with reserves of 3 and a last one for the tables.
+    {160, true, bbttest::Partitions({{0, 11, 8}, {12, 23, 8}, {24, 31, 4}}), K9Small(2)},  // table pages from 24 on
+    {173, true, bbttest::Partitions({{0, 11, 9}, {12, 27, 9}, {28, 31, 4}}), K9Small(2), {},
+     bbttest::PlaceholderImage},  // the table with the last partition's data
+    {184, true, bbttest::Partitions({{0, 11, 9}, {12, 23, 9}, {24, 29, 4}}), K9Small(2)},  // tables in 30 and 31
+    {220, true, bbttest::Partitions({{0, 11, 9}, {12, 23, 9}, {24, 31, 2}}), K9Small(2)},
+    {234, true, bbttest::With({{"BBT Enabled", 1}}, bbttest::Partitions({{0, 11, 9}, {12, 23, 9}, {24, 31, 2}})),
+     K9Small(2)},
 };
 
 const SchemeCase* CaseFor(uint32_t id) {

@@ -1,0 +1,169 @@
+// The on-device table schemes end to end on the simulated programmer: each
+// chosen by its id, four sockets with bad blocks of their own; erase,
+// program, verify, read back from every socket, power down without a changed
+// socket, the table where the target looks for it, and (for the schemes that
+// read their table back) a second job that judges the chips by their tables.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/engine/stdnand_rig.h"
+
+namespace {
+
+constexpr uint32_t kPage = sim::kPageBytes;
+constexpr uint32_t kBlockBytes = 64 * kPage;
+constexpr uint32_t kBlocks = 32;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+struct Part {
+    uint32_t start, end, length;
+};
+
+// A pattern per page; main byte 0 of pages 0 and 1 and the spare area's first
+// bytes stay 0xFF (no mark in the image).
+std::vector<uint8_t> MakeImage(bool placeholder) {
+    std::vector<uint8_t> img(size_t{kBlocks} * kBlockBytes);
+    uint32_t x = 4711u;
+    for (size_t i = 0; i < img.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        img[i] = static_cast<uint8_t>(x >> 16);
+    }
+    for (size_t p = 0; p < img.size() / kPage; ++p) {
+        std::memset(&img[p * kPage + 2048], 0xFF, 64);
+        if (p % 64 < 2) img[p * kPage] = 0xFF;
+    }
+    if (placeholder) std::memcpy(&img[size_t{kBlocks - 1} * kBlockBytes], "Bbt0\x01\xFF", 6);
+    return img;
+}
+
+ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first, uint32_t n) {
+    ImagePageInfo w{};
+    w.beg_data_p = img.data() + size_t{first} * kBlockBytes;
+    w.end_data_p = w.beg_data_p + size_t{n} * kBlockBytes - 1;
+    w.data_offset = first * kBlockBytes;
+    w.first_blk = first;
+    w.num_blks = n;
+    w.stream_pos = ~0ull;
+    return w;
+}
+
+struct Case {
+    uint32_t id;
+    std::vector<Part> parts;
+    std::vector<std::pair<const char*, uint32_t>> extra;
+    uint32_t detection;        // "bad block detection" of the first job
+    uint32_t mainTableBlock;   // the physical block of the main table on a chip without bad blocks near it
+    bool readsTableBack;       // a second job with detection 1 judges the chips by their tables
+};
+
+// Socket s's factory-bad blocks: inside the data partitions only.
+const std::array<std::vector<uint32_t>, 4> kBad = {{{1}, {5, 6}, {}, {1, 4}}};
+
+TEST(PartitionBbtOps, EachSchemeOnFourSockets) {
+    const Case cases[] = {
+        {220, {{0, 3, 2}, {4, 7, 2}, {28, 31, 2}}, {}, 2, 31, true},
+        {234, {{0, 3, 2}, {4, 7, 2}, {28, 31, 2}}, {{"BBT Enabled", 1}}, 2, kNone, false},
+        {173, {{0, 3, 2}, {4, 7, 2}, {28, 31, 4}}, {}, 2, 31, true},
+        {160, {{0, 3, 2}, {4, 7, 2}, {8, 11, 2}}, {}, 0, 8, false},
+        {184, {{0, 3, 2}, {4, 7, 2}}, {}, 0, 31, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scheme " << c.id);
+        std::vector<uint8_t> img = MakeImage(c.id == 173);
+        rig::Options o;
+        o.blocks = kBlocks;
+        rig::Rig r(o);
+        auto configure = [&](uint32_t detection) {
+            r.host.SetParam("Bad block handling type", c.id);
+            r.host.SetParam("bad block detection", detection);
+            r.host.SetParam("Debug Messages in Eventlog", 0);
+            for (const auto& kv : c.extra) r.host.SetParam(kv.first, kv.second);
+            for (unsigned n = 1; n <= 16; ++n) {
+                const Part p = n <= c.parts.size() ? c.parts[n - 1] : Part{kNone, kNone, kNone};
+                const std::string prefix = "QMP Partition " + std::to_string(n);
+                r.host.SetParam(prefix + " Start", p.start);
+                r.host.SetParam(prefix + " End", p.end);
+                r.host.SetParam(prefix + " Length", p.length);
+            }
+        };
+        configure(c.detection);
+        r.host.SetImage(img);  // the block programmed ahead comes from the image
+        for (int s = 0; s < 4; ++s)
+            for (uint32_t b : kBad[s]) r.sim.Chip(s).MarkFactoryBad(b);
+        r.Up();
+        ASSERT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
+        EXPECT_EQ(r.e->Erase(), 0);
+        ImagePageInfo w = Window(img, 0, kBlocks);
+        EXPECT_EQ(r.e->Program(w), 0);
+        EXPECT_EQ(r.e->Verify(w), 0);
+        for (int s = 0; s < 4; ++s) {
+            r.SetReadSocket(s);
+            for (const Part& p : c.parts) {
+                // The table partition: its data's page 0 is the table page
+                // (160), its selected blocks carry the tables (220); 173's
+                // data but the last block, which carries the table.
+                if (&p == &c.parts.back() && c.id != 184 && c.id != 234 && c.id != 173) continue;
+                const Part q = (c.id == 173 && &p == &c.parts.back()) ? Part{p.start, p.end - 1, p.length - 1} : p;
+                std::vector<uint8_t> buf(img.size(), 0x5A);
+                ImagePageInfo rw = Window(buf, q.start, q.length);
+                ASSERT_EQ(r.e->Read(rw), 0);
+                const size_t at = size_t{q.start} * kBlockBytes, n = size_t{q.length} * kBlockBytes;
+                EXPECT_EQ(std::memcmp(buf.data() + at, img.data() + at, n), 0)
+                    << "socket " << s << ", partition from " << q.start;
+            }
+        }
+        r.e->PowerDown();
+        EXPECT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
+        if (c.mainTableBlock != kNone) {
+            for (int s = 0; s < 4; ++s) {
+                uint8_t page[kPage];
+                r.sim.Chip(s).CopyPage(c.mainTableBlock * 64, page);
+                EXPECT_EQ(std::memcmp(page + 512, "Bbt0\x01", 5), 0) << "socket " << s;
+                // Socket 1's blocks 5 and 6 in map byte 1 (0xFF & 0xF3 & 0xCF).
+                if (s == 1) EXPECT_EQ(page[1], 0xC3);
+                if (s == 2) EXPECT_EQ(page[1], 0xFF);
+            }
+        }
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(r.sim.Chip(s).ErrorCount(), 0u) << s;
+        if (!c.readsTableBack) continue;
+        // The next job reads the tables: the chips are judged by them.
+        r.Destroy();
+        configure(1);
+        r.Up();
+        EXPECT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
+        EXPECT_EQ(r.e->Verify(w), 0);
+    }
+}
+
+// 160 fills its bad blocks with zeros at the first program.
+TEST(PartitionBbtOps, LinuxTableSchemeZeroFillsBadBlocks) {
+    rig::Options o;
+    o.blocks = kBlocks;
+    rig::Rig r(o);
+    r.host.SetParam("Bad block handling type", 160);
+    for (unsigned n = 1; n <= 16; ++n) {
+        const Part p = n == 1 ? Part{0, 7, 4} : n == 2 ? Part{8, 15, 4} : Part{kNone, kNone, kNone};
+        const std::string prefix = "QMP Partition " + std::to_string(n);
+        r.host.SetParam(prefix + " Start", p.start);
+        r.host.SetParam(prefix + " End", p.end);
+        r.host.SetParam(prefix + " Length", p.length);
+    }
+    r.sim.Chip(2).MarkFactoryBad(3);
+    r.Up();
+    std::vector<uint8_t> img = MakeImage(false);
+    ImagePageInfo w = Window(img, 0, kBlocks);
+    EXPECT_EQ(r.e->Program(w), 0);
+    uint8_t page[kPage];
+    for (uint32_t pg : {0u, 1u}) {
+        r.sim.Chip(2).CopyPage(3 * 64 + pg, page);
+        EXPECT_EQ(std::vector<uint8_t>(page, page + kPage), std::vector<uint8_t>(kPage, 0x00)) << pg;
+    }
+    r.sim.Chip(1).CopyPage(3 * 64, page);  // a good block 3 carries its data
+    EXPECT_EQ(std::memcmp(page, img.data() + size_t{3} * kBlockBytes, kPage), 0);
+}
+
+}  // namespace
