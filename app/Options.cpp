@@ -26,48 +26,14 @@ const char* UsageText() {
            "               [--fpga CODE] [--blocks N] [--read-socket SOCKET] [--fault SPEC]...\n"
            "    LIST: comma list of idcheck, blankcheck, erase, program, verify, read\n"
            "          (default erase,program,verify)\n"
-           "    SPEC: program:SOCKET:BLOCK[:PAGE]  erase:SOCKET:BLOCK  busy:SOCKET  absent:SOCKET\n"
-           "          flip:SOCKET:BLOCK:PAGE:BITS  id:SOCKET   (SOCKET is the index 0 to 3)\n";
-}
-
-bool ParseUnsigned(const std::string& s, uint64_t max, uint64_t* out) {
-    if (s.empty()) return false;
-    uint64_t v = 0;
-    size_t i = 0;
-    unsigned base = 10;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        i = 2;
-    }
-    for (; i < s.size(); ++i) {
-        char c = s[i];
-        unsigned d;
-        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-        else if (base == 16 && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-        else if (base == 16 && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-        else return false;
-        if (v > max / base) return false;
-        v *= base;
-        if (d > max - v) return false;
-        v += d;
-    }
-    *out = v;
-    return true;
+           "    SPEC: program:SOCKET:BLOCK[:PAGE][@N]  erase:SOCKET:BLOCK[@N]  busy:SOCKET  absent:SOCKET\n"
+           "          flip:SOCKET:BLOCK:PAGE:BITS  id:SOCKET   (SOCKET is the index 0 to 3;\n"
+           "          @N: from the N-th program or erase of that block or page on)\n";
 }
 
 namespace {
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> parts;
-    size_t b = 0;
-    for (;;) {
-        size_t e = s.find(sep, b);
-        parts.push_back(s.substr(b, e == std::string::npos ? std::string::npos : e - b));
-        if (e == std::string::npos) break;
-        b = e + 1;
-    }
-    return parts;
-}
+using sim::Split;
 
 bool ParseSocket(const std::string& s, int* socket) {
     uint64_t v;
@@ -77,45 +43,6 @@ bool ParseSocket(const std::string& s, int* socket) {
 }
 
 }  // namespace
-
-bool ParseFault(const std::string& arg, Fault* f, std::string* error) {
-    std::vector<std::string> p = Split(arg, ':');
-    auto bad = [&](const std::string& why) {
-        *error = "bad fault \"" + arg + "\": " + why;
-        return false;
-    };
-    const std::string& kind = p[0];
-    size_t want_min, want_max;
-    if (kind == "program") { f->kind = Fault::Program; want_min = 3; want_max = 4; }
-    else if (kind == "erase") { f->kind = Fault::Erase; want_min = want_max = 3; }
-    else if (kind == "busy") { f->kind = Fault::Busy; want_min = want_max = 2; }
-    else if (kind == "absent") { f->kind = Fault::Absent; want_min = want_max = 2; }
-    else if (kind == "flip") { f->kind = Fault::Flip; want_min = want_max = 5; }
-    else if (kind == "id") { f->kind = Fault::Id; want_min = want_max = 2; }
-    else return bad("unknown kind \"" + kind + "\" (program, erase, busy, absent, flip, id)");
-    if (p.size() < want_min || p.size() > want_max) {
-        static const char* forms[] = {"program:SOCKET:BLOCK[:PAGE]", "erase:SOCKET:BLOCK", "busy:SOCKET",
-                                      "absent:SOCKET", "flip:SOCKET:BLOCK:PAGE:BITS", "id:SOCKET"};
-        return bad(std::string("expected ") + forms[f->kind]);
-    }
-    if (!ParseSocket(p[1], &f->socket)) return bad("socket \"" + p[1] + "\" is not an index 0 to 3");
-    uint64_t v;
-    if (p.size() > 2) {
-        if (!ParseUnsigned(p[2], kBlocks - 1, &v)) return bad("block \"" + p[2] + "\" is not 0 to 2047");
-        f->block = static_cast<uint32_t>(v);
-    }
-    if (p.size() > 3) {
-        if (!ParseUnsigned(p[3], kPagesPerBlock - 1, &v)) return bad("page \"" + p[3] + "\" is not 0 to 63");
-        f->page = static_cast<int>(v);
-    }
-    if (p.size() > 4) {
-        // One flipped bit in each of BITS bytes of the page's main area.
-        if (!ParseUnsigned(p[4], 2048, &v) || v == 0) return bad("bit count \"" + p[4] + "\" is not 1 to 2048");
-        f->bits = static_cast<uint32_t>(v);
-    }
-    f->text = arg;
-    return true;
-}
 
 bool ParseOps(const std::string& list, std::vector<Op>* ops, std::string* error) {
     std::vector<Op> out;
@@ -295,7 +222,7 @@ bool ParseRun(const std::vector<std::string>& a, size_t i, RunOptions* o, std::s
         } else if (s == "--fault") {
             if (!value(&v)) return false;
             Fault f{};
-            if (!ParseFault(v, &f, error)) return false;
+            if (!Fault::Parse(v, &f, error)) return false;
             o->faults.push_back(f);
         } else if (!s.empty() && s[0] == '-') {
             *error = "unknown option " + s + " for run";

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/fault.h"
+
 namespace nandprog {
 
 // The device: K9F2G08U0A.
@@ -20,14 +22,8 @@ constexpr int kSockets = 4;
 enum class Op { IdCheck, BlankCheck, Erase, Program, Verify, Read };
 const char* OpName(Op op);
 
-struct Fault {
-    enum Kind { Program, Erase, Busy, Absent, Flip, Id } kind;
-    int socket = 0;
-    uint32_t block = 0;
-    int page = -1;  // program: -1 = every page of the block
-    uint32_t bits = 0;  // flip: number of bits flipped on each read
-    std::string text;   // as given, for messages and the report
-};
+// A --fault SPEC: the simulated programmer's fault type parses and applies it.
+using Fault = sim::Fault;
 
 struct ChipsNewOptions {
     std::string dir;
@@ -69,10 +65,9 @@ struct Command {
 // Parses argv[1..]; on failure answers false with a one-line *error.
 bool ParseCommandLine(const std::vector<std::string>& args, Command* cmd, std::string* error);
 
-bool ParseFault(const std::string& arg, Fault* fault, std::string* error);
 bool ParseOps(const std::string& list, std::vector<Op>* ops, std::string* error);
 // Decimal or 0x hex, whole text, at most max.
-bool ParseUnsigned(const std::string& s, uint64_t max, uint64_t* out);
+using sim::ParseUnsigned;
 
 const char* UsageText();
 

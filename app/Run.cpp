@@ -170,118 +170,158 @@ bool WriteText(const std::string& path, const std::string& text, std::string* er
     return ok;
 }
 
-}  // namespace
+// One run of nandprog run, phase by phase: the input checked before
+// anything changes, the programmer and the host set up, the operations run,
+// the chips saved, then the report, the summary and the exit status.
+class JobRun {
+public:
+    JobRun(const RunOptions& o, std::ostream& out, std::ostream& err) : o(o), out(out), err(err) {}
+    ~JobRun() {
+        if (m_bus_set) hw::SetBus(nullptr);
+    }
+    JobRun(const JobRun&) = delete;
+    JobRun& operator=(const JobRun&) = delete;
 
-int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
-    auto fail = [&](const std::string& msg) {
+    int Run() {
+        std::string error;
+        if (!CheckInput(&error) || !SetUpProgrammer(&error) || !PrepareOutput(&error)) return Fail(error);
+        SetUpHost();
+        RunOperations();
+        SaveChips();
+        FindOmissions();
+        WriteReport();
+        PrintSummary();
+        PrintWarnings();
+        return ExitStatus();
+    }
+
+private:
+    int Fail(const std::string& msg) {
         err << "nandprog: " << msg << "\n";
         return kExitJobError;
-    };
+    }
 
     // ---- Input, checked before anything changes.
-    JobFile job;
-    std::string error;
-    if (!job.Load(o.job_file, &error)) return fail(error);
-    Image image;
-    if (!o.image.empty() && !image.Load(o.image, &error)) return fail(error);
-    int sockets = 0;
-    if (!ScanChipDir(o.chips_dir, &sockets, &error)) return fail(error);
-    if (!o.report.empty()) {
-        std::vector<std::pair<std::string, std::string>> inputs = {{o.job_file, "the job file"}};
-        if (!o.image.empty()) inputs.push_back({o.image, "the image"});
-        for (int s = 0; s < kSockets; ++s) inputs.push_back({ChipFilePath(o.chips_dir, s), "a chip file"});
-        for (const auto& in : inputs)
-            if (SameFile(o.report, in.first))
-                return fail("--report " + o.report + " is " + in.second + " (" + in.first + "); name another file");
+    bool CheckInput(std::string* error) {
+        if (!job.Load(o.job_file, error)) return false;
+        if (!o.image.empty() && !image.Load(o.image, error)) return false;
+        if (!ScanChipDir(o.chips_dir, &sockets, error)) return false;
+        if (!o.report.empty()) {
+            std::vector<std::pair<std::string, std::string>> inputs = {{o.job_file, "the job file"}};
+            if (!o.image.empty()) inputs.push_back({o.image, "the image"});
+            for (int s = 0; s < kSockets; ++s) inputs.push_back({ChipFilePath(o.chips_dir, s), "a chip file"});
+            for (const auto& in : inputs)
+                if (SameFile(o.report, in.first)) {
+                    *error = "--report " + o.report + " is " + in.second + " (" + in.first + "); name another file";
+                    return false;
+                }
+        }
+        // One run at a time on a chip directory, for the whole run.
+        if (!lock.Acquire(o.chips_dir, error)) return false;
+        RemoveStaleTemporaries(o.chips_dir);
+        const bool writes_chips = std::any_of(o.ops.begin(), o.ops.end(), [](Op op) {
+            return op == Op::Erase || op == Op::Program;
+        });
+        if (writes_chips && !DirWritable(o.chips_dir, error)) return false;
+        for (const Fault& f : o.faults)
+            if (f.socket >= sockets) {
+                *error = "fault \"" + f.text + "\" names socket index " + std::to_string(f.socket) + ", but " +
+                         o.chips_dir + " has chips for " + std::to_string(sockets) + " socket(s)";
+                return false;
+            }
+        reads = std::find(o.ops.begin(), o.ops.end(), Op::Read) != o.ops.end();
+        if (reads && o.out_dir.empty()) {
+            *error = "the read operation needs --out DIR for what it reads";
+            return false;
+        }
+        if (o.read_socket >= sockets) {
+            *error = "--read-socket " + std::to_string(o.read_socket) + ", but " + o.chips_dir + " has chips for " +
+                     std::to_string(sockets) + " socket(s)";
+            return false;
+        }
+        if (o.have_fpga && (o.fpga & 0x00FF0000u)) {
+            *error = "--fpga " + Hex(o.fpga, 4) + ": the design code is 16 bits (revision in bits 24-31)";
+            return false;
+        }
+        return true;
     }
-    // One run at a time on a chip directory, for the whole run.
-    ChipDirLock lock;
-    if (!lock.Acquire(o.chips_dir, &error)) return fail(error);
-    RemoveStaleTemporaries(o.chips_dir);
-    const bool writes_chips = std::any_of(o.ops.begin(), o.ops.end(), [](Op op) {
-        return op == Op::Erase || op == Op::Program;
-    });
-    if (writes_chips && !DirWritable(o.chips_dir, &error)) return fail(error);
-    for (const Fault& f : o.faults)
-        if (f.socket >= sockets)
-            return fail("fault \"" + f.text + "\" names socket index " + std::to_string(f.socket) + ", but " +
-                        o.chips_dir + " has chips for " + std::to_string(sockets) + " socket(s)");
-    bool reads = std::find(o.ops.begin(), o.ops.end(), Op::Read) != o.ops.end();
-    if (reads && o.out_dir.empty()) return fail("the read operation needs --out DIR for what it reads");
-    if (o.read_socket >= sockets)
-        return fail("--read-socket " + std::to_string(o.read_socket) + ", but " + o.chips_dir + " has chips for " +
-                    std::to_string(sockets) + " socket(s)");
-    if (o.have_fpga && (o.fpga & 0x00FF0000u))
-        return fail("--fpga " + Hex(o.fpga, 4) + ": the design code is 16 bits (revision in bits 24-31)");
 
     // ---- The programmer: FPGA generation, chips, faults.
-    sim::SimProgrammer::Config cfg;
-    if (o.have_fpga) {
-        cfg.fpga_code = static_cast<uint16_t>(o.fpga & 0xFFFFu);
-        uint8_t rev = static_cast<uint8_t>(o.fpga >> 24);
-        if (rev == 0) rev = cfg.fpga_code == 0xF112 ? 2 : (cfg.fpga_code == 0xF110 || cfg.fpga_code == 0xF111) ? 6 : 0;
-        cfg.fpga_revision = rev;
-    }
-    auto programmer = std::make_unique<sim::SimProgrammer>(cfg);
-    sim::SimProgrammer& simp = *programmer;
-    std::vector<SocketResult> sock(kSockets);
-    for (int s = 0; s < sockets; ++s) {
-        sock[static_cast<size_t>(s)].has_chip = true;
-        if (!simp.Chip(s).Load(ChipFilePath(o.chips_dir, s), &error)) return fail(error);
-    }
-    for (int s = sockets; s < kSockets; ++s) simp.SetPresent(s, false);
-    for (const Fault& f : o.faults) {
-        sim::NandChip& c = simp.Chip(f.socket);
-        switch (f.kind) {
-        case Fault::Program: c.SetProgramFault(f.block, f.page); break;
-        case Fault::Erase: c.SetEraseFault(f.block); break;
-        case Fault::Busy: c.SetNeverReady(true); break;
-        case Fault::Absent:
-            simp.SetPresent(f.socket, false);
-            sock[static_cast<size_t>(f.socket)].absent = true;
-            break;
-        case Fault::Flip: c.AddBitFlips(f.block * kPagesPerBlock + static_cast<uint32_t>(f.page), f.bits); break;
-        case Fault::Id: c.SetWrongId(); break;
+    bool SetUpProgrammer(std::string* error) {
+        if (o.have_fpga) {
+            cfg.fpga_code = static_cast<uint16_t>(o.fpga & 0xFFFFu);
+            uint8_t rev = static_cast<uint8_t>(o.fpga >> 24);
+            if (rev == 0)
+                rev = cfg.fpga_code == 0xF112 ? 2 : (cfg.fpga_code == 0xF110 || cfg.fpga_code == 0xF111) ? 6 : 0;
+            cfg.fpga_revision = rev;
         }
+        programmer = std::make_unique<sim::SimProgrammer>(cfg);
+        sock.assign(kSockets, SocketResult{});
+        for (int s = 0; s < sockets; ++s) {
+            sock[static_cast<size_t>(s)].has_chip = true;
+            if (!programmer->Chip(s).Load(ChipFilePath(o.chips_dir, s), error)) return false;
+        }
+        for (int s = sockets; s < kSockets; ++s) programmer->SetPresent(s, false);
+        for (const Fault& f : o.faults) {
+            f.Apply(*programmer);
+            if (f.kind == Fault::Kind::kAbsent) sock[static_cast<size_t>(f.socket)].absent = true;
+        }
+        return true;
     }
+
     // Every input is good: from here on the job may change things.
-    if (reads) {
-        std::error_code ec;
-        fs::create_directories(o.out_dir, ec);
-        if (!fs::is_directory(o.out_dir, ec)) return fail("cannot create the output directory " + o.out_dir);
+    bool PrepareOutput(std::string* error) {
+        if (reads) {
+            std::error_code ec;
+            fs::create_directories(o.out_dir, ec);
+            if (!fs::is_directory(o.out_dir, ec)) {
+                *error = "cannot create the output directory " + o.out_dir;
+                return false;
+            }
+        }
+        hw::SetBus(programmer.get());
+        m_bus_set = true;
+        return true;
     }
-    hw::SetBus(&simp);
-    struct BusGuard {
-        ~BusGuard() { hw::SetBus(nullptr); }
-    } bus_guard;
 
     // ---- The host with the job's parameters.
-    host::JobHost host(simp, image.data, kDeviceBytes);
-    host.SetJobType(JOB_TYPE_PROGRAM);
-    for (const JobParam& p : job.params) {
-        if (p.is_text) host.SetStringParam(p.name, p.text);
-        else host.SetParam(p.name, p.value);
-    }
-    uint8_t populated = static_cast<uint8_t>((1u << sockets) - 1u);
-    host.SetSockets(populated);
-    if (o.blocks < kBlocks)
-        for (uint32_t b = o.blocks; b < kBlocks; ++b) {
-            host.SectorEnableSet(SECTOR_OP_ERASE, b, 0);
-            host.SectorEnableSet(SECTOR_OP_PROGRAM, b, 0);
+    void SetUpHost() {
+        host = std::make_unique<host::JobHost>(*programmer, image.data, kDeviceBytes);
+        host->SetJobType(JOB_TYPE_PROGRAM);
+        for (const JobParam& p : job.params) {
+            if (p.is_text) host->SetStringParam(p.name, p.text);
+            else host->SetParam(p.name, p.value);
         }
+        host->SetSockets(static_cast<uint8_t>((1u << sockets) - 1u));
+        if (o.blocks < kBlocks)
+            for (uint32_t b = o.blocks; b < kBlocks; ++b) {
+                host->SectorEnableSet(SECTOR_OP_ERASE, b, 0);
+                host->SectorEnableSet(SECTOR_OP_PROGRAM, b, 0);
+            }
+    }
 
     // ---- The job.
-    const bool tty = ::isatty(2) != 0;
-    std::string read_path;
-    std::FILE* read_file = nullptr;
-    bool read_complete = false;  // read_path holds this job's whole read
-    host::JobSettings js;
-    js.job_blocks = o.blocks;
-    js.image = [&image](uint64_t off, uint8_t* dst, uint64_t n) { image.Copy(off, dst, n); };
-    js.sim_clock_ns = [&simp] { return simp.NowNs(); };
-    js.set_dev_op = [&host](AlgorithmTypes::DEV_OP_E op) { host.SetCurDevOp(op); };
-    int last_quarter = -1;
-    js.progress = [&](host::JobOp op, uint32_t done, uint32_t total) {
+    // What the runner calls back: image data, time, progress, read data,
+    // and the moments around each operation's power-up and power-down.
+    host::JobSettings Settings() {
+        host::JobSettings js;
+        js.job_blocks = o.blocks;
+        js.image = [this](uint64_t off, uint8_t* dst, uint64_t n) { image.Copy(off, dst, n); };
+        js.sim_clock_ns = [this] { return programmer->NowNs(); };
+        js.set_dev_op = [this](AlgorithmTypes::DEV_OP_E op) { host->SetCurDevOp(op); };
+        js.progress = [this](host::JobOp op, uint32_t done, uint32_t total) { Progress(op, done, total); };
+        js.read_sink = [this](uint32_t, uint32_t, const uint8_t* data, uint64_t bytes) {
+            if (read_file && std::fwrite(data, 1, static_cast<size_t>(bytes), read_file) != bytes) {
+                std::fclose(read_file);
+                read_file = nullptr;
+            }
+        };
+        js.before_power_down = [this] { op_failures_end = host->Failures().size(); };
+        js.after_power_up = [this](TolvAlgorithm* alg) { AfterPowerUp(alg); };
+        return js;
+    }
+
+    void Progress(host::JobOp op, uint32_t done, uint32_t total) {
         if (tty) {
             std::fprintf(stderr, "\r%-10s %4u/%u blocks", host::JobOpName(op), done, total);
             if (done >= total) std::fprintf(stderr, "\n");
@@ -293,28 +333,19 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
             }
         }
         std::fflush(stderr);
-    };
-    js.read_sink = [&](uint32_t, uint32_t, const uint8_t* data, uint64_t bytes) {
-        if (read_file && std::fwrite(data, 1, static_cast<size_t>(bytes), read_file) != bytes) {
-            std::fclose(read_file);
-            read_file = nullptr;
-        }
-    };
-    // Where the failure reports of the running operation begin and end.
-    size_t op_failures_begin = 0, op_failures_end = 0;
-    js.before_power_down = [&] { op_failures_end = host.Failures().size(); };
-    Op running = Op::IdCheck;
-    uint32_t scheme_blocks = UINT32_MAX;  // the scheme's block count, seen at the program's power-up
-    std::string erase_covered;  // the physical blocks a preview's erase covered
-    js.after_power_up = [&](TolvAlgorithm* alg) {
-        op_failures_begin = host.Failures().size();
+    }
+
+    // After each power-up: the preview's erase selection, the scheme's block
+    // count and the bad blocks the scan found on the sockets it scanned.
+    void AfterPowerUp(TolvAlgorithm* alg) {
+        op_failures_begin = host->Failures().size();
         StdNand* e = dynamic_cast<StdNand*>(alg);
         if (e && e->m_bb_mgr_p && running == Op::Erase && o.blocks < kBlocks)
-            erase_covered = Ranges(SelectPreviewErase(*e, host, o.blocks));
+            erase_covered = Ranges(SelectPreviewErase(*e, *host, o.blocks));
         if (e && e->m_bb_mgr_p && running == Op::Program) scheme_blocks = e->m_bb_mgr_p->NumBlocksProgGet();
         if (!e || !e->m_PrimaryBadBlockInfo_p) return;
         // Only the sockets in this power-up were scanned.
-        const uint8_t active = host.ActiveMask();
+        const uint8_t active = host->ActiveMask();
         for (int s = 0; s < kSockets; ++s) {
             if (!(active & (1u << s))) continue;
             SocketResult& r = sock[static_cast<size_t>(s)];
@@ -323,207 +354,240 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
             for (uint32_t b = 0; b < kBlocks; ++b)
                 if (e->m_PrimaryBadBlockInfo_p[b] & (1u << s)) r.bad_blocks.push_back(b);
         }
-    };
+    }
 
-    std::vector<OpRecord> records;
-    std::vector<Failure> failures;
-    host::JobError job_error;
-    std::string load_error;
-    int read_socket = -1;
-    bool streaming = false;
-    {
-        host::JobRunner runner(host, js);
-        bool loaded = runner.Load(&load_error);
-        if (loaded && runner.Initialize(&job_error)) {
+    void RunOperations() {
+        host::JobRunner runner(*host, Settings());
+        if (runner.Load(&load_error) && runner.Initialize(&job_error)) {
             streaming = runner.Streaming();
             for (Op op : o.ops) {
-                uint8_t active = host.ActiveMask();
+                const uint8_t active = host->ActiveMask();
                 if (active == 0) break;  // every socket failed
-                if (op == Op::Read) {
-                    // Read reads one socket: --read-socket, or the first still
-                    // in the job.
-                    if (o.read_socket >= 0 && !(active & (1u << o.read_socket))) {
-                        load_error = "--read-socket " + std::to_string(o.read_socket) +
-                                     ": that socket is no longer in the job (it failed), nothing read";
-                        break;
-                    }
-                    read_socket = o.read_socket >= 0 ? o.read_socket : 0;
-                    while (!(active & (1u << read_socket))) ++read_socket;
-                    host.SetSockets(static_cast<uint8_t>(1u << read_socket));
-                    host.SetReadSocket(read_socket);
-                    read_path = (fs::path(o.out_dir) / ("read-socket" + std::to_string(read_socket) + ".bin")).string();
-                    // Written under a temporary name and renamed once the
-                    // whole read has arrived: a file under the final name is
-                    // always complete.
-                    read_file = std::fopen((read_path + ".part").c_str(), "wb");
-                    if (!read_file) {
-                        load_error = "cannot create " + read_path;
-                        break;
-                    }
-                }
-                last_quarter = -1;
-                running = op;
-                size_t before = host.Failures().size();
-                op_failures_begin = op_failures_end = SIZE_MAX;
-                auto t0 = std::chrono::steady_clock::now();
-                const uint8_t taking_part = host.ActiveMask();
-                for (int s = 0; s < kSockets; ++s)
-                    if (taking_part & (1u << s)) sock[static_cast<size_t>(s)].took_part = true;
-                OpRecord rec{op, {}, taking_part, 0};
-                rec.r = runner.Run(ToJobOp(op));
-                rec.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                auto stage = [&](size_t i) {
-                    return i < op_failures_begin ? "power-up" : i < op_failures_end ? "operation" : "power-down";
-                };
-                for (size_t i = before; i < host.Failures().size(); ++i)
-                    failures.push_back({host.Failures()[i], op, stage(i)});
-                if (op == Op::Read) {
-                    if (read_file && std::fclose(read_file) != 0) load_error = "cannot write " + read_path;
-                    else if (!read_file) load_error = "cannot write " + read_path;
-                    read_file = nullptr;
-                    std::error_code ec;
-                    if (load_error.empty() && rec.r.ran && rec.r.result == 0 && !rec.r.error.raised) {
-                        fs::rename(read_path + ".part", read_path, ec);
-                        if (ec) load_error = "cannot write " + read_path;
-                        else read_complete = true;
-                    }
-                    fs::remove(read_path + ".part", ec);  // what a failed read had written
-                    host.SetGangMode();
-                }
-                // Sockets that failed in this operation.
-                for (size_t i = before; i < host.Failures().size(); ++i)
-                    for (int s = 0; s < kSockets; ++s) {
-                        SocketResult& r = sock[static_cast<size_t>(s)];
-                        if ((host.Failures()[i].socket_mask & (1u << s)) && !r.failed) {
-                            r.failed = true;
-                            r.fail_op = op;
-                            r.fail_code = FailCode(op, rec.r.result);
-                            r.fail_stage = stage(i);
-                        }
-                    }
-                bool error = rec.r.error.raised;
-                if (!error && rec.r.ran && OpFailed(op, rec.r.result))
-                    for (int s = 0; s < kSockets; ++s) {
-                        SocketResult& r = sock[static_cast<size_t>(s)];
-                        if ((rec.sockets & (1u << s)) && !r.failed) {
-                            r.failed = true;
-                            r.fail_op = op;
-                            r.fail_code = FailCode(op, rec.r.result);
-                            r.fail_stage = "operation";
-                        }
-                    }
-                if (op == Op::Read) {
-                    // The other sockets come back for the operations after the read.
-                    uint8_t back = active;
-                    for (int s = 0; s < kSockets; ++s)
-                        if (sock[static_cast<size_t>(s)].failed) back = static_cast<uint8_t>(back & ~(1u << s));
-                    host.SetSockets(back);
-                }
-                if (error) job_error = rec.r.error;
-                records.push_back(std::move(rec));
+                if (op == Op::Read && !StartRead(active)) break;
+                const bool error = RunOperation(runner, op, active);
                 if (error || !load_error.empty()) break;
             }
         }
         runner.Unload();
+        if (read_file) {
+            std::fclose(read_file);
+            std::error_code ec;
+            fs::remove(read_path + ".part", ec);
+        }
     }
-    if (read_file) {
-        std::fclose(read_file);
+
+    // Read reads one socket: --read-socket, or the first still in the job.
+    bool StartRead(uint8_t active) {
+        if (o.read_socket >= 0 && !(active & (1u << o.read_socket))) {
+            load_error = "--read-socket " + std::to_string(o.read_socket) +
+                         ": that socket is no longer in the job (it failed), nothing read";
+            return false;
+        }
+        read_socket = o.read_socket >= 0 ? o.read_socket : 0;
+        while (!(active & (1u << read_socket))) ++read_socket;
+        host->SetSockets(static_cast<uint8_t>(1u << read_socket));
+        host->SetReadSocket(read_socket);
+        read_path = (fs::path(o.out_dir) / ("read-socket" + std::to_string(read_socket) + ".bin")).string();
+        // Written under a temporary name and renamed once the whole read has
+        // arrived: a file under the final name is always complete.
+        read_file = std::fopen((read_path + ".part").c_str(), "wb");
+        if (!read_file) {
+            load_error = "cannot create " + read_path;
+            return false;
+        }
+        return true;
+    }
+
+    // Runs one operation and records it; answers whether it raised an error.
+    bool RunOperation(host::JobRunner& runner, Op op, uint8_t active) {
+        last_quarter = -1;
+        running = op;
+        const size_t before = host->Failures().size();
+        op_failures_begin = op_failures_end = SIZE_MAX;
+        auto t0 = std::chrono::steady_clock::now();
+        const uint8_t taking_part = host->ActiveMask();
+        for (int s = 0; s < kSockets; ++s)
+            if (taking_part & (1u << s)) sock[static_cast<size_t>(s)].took_part = true;
+        OpRecord rec{op, {}, taking_part, 0};
+        rec.r = runner.Run(ToJobOp(op));
+        rec.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        for (size_t i = before; i < host->Failures().size(); ++i)
+            failures.push_back({host->Failures()[i], op, Stage(i)});
+        if (op == Op::Read) FinishRead(rec);
+        NoteFailedSockets(op, rec, before);
+        if (op == Op::Read) {
+            // The other sockets come back for the operations after the read.
+            uint8_t back = active;
+            for (int s = 0; s < kSockets; ++s)
+                if (sock[static_cast<size_t>(s)].failed) back = static_cast<uint8_t>(back & ~(1u << s));
+            host->SetSockets(back);
+        }
+        const bool error = rec.r.error.raised;
+        if (error) job_error = rec.r.error;
+        records.push_back(std::move(rec));
+        return error;
+    }
+
+    // Where a failure report of the running operation came from.
+    const char* Stage(size_t i) const {
+        return i < op_failures_begin ? "power-up" : i < op_failures_end ? "operation" : "power-down";
+    }
+
+    void FinishRead(const OpRecord& rec) {
+        if (read_file && std::fclose(read_file) != 0) load_error = "cannot write " + read_path;
+        else if (!read_file) load_error = "cannot write " + read_path;
+        read_file = nullptr;
         std::error_code ec;
-        fs::remove(read_path + ".part", ec);
+        if (load_error.empty() && rec.r.ran && rec.r.result == 0 && !rec.r.error.raised) {
+            fs::rename(read_path + ".part", read_path, ec);
+            if (ec) load_error = "cannot write " + read_path;
+            else read_complete = true;
+        }
+        fs::remove(read_path + ".part", ec);  // what a failed read had written
+        host->SetGangMode();
+    }
+
+    // Sockets that failed in this operation: by a failure report, or, when
+    // the operation answered a failure, every socket that took part.
+    void NoteFailedSockets(Op op, const OpRecord& rec, size_t before) {
+        auto mark = [&](int s, const char* stage) {
+            SocketResult& r = sock[static_cast<size_t>(s)];
+            if (r.failed) return;
+            r.failed = true;
+            r.fail_op = op;
+            r.fail_code = FailCode(op, rec.r.result);
+            r.fail_stage = stage;
+        };
+        for (size_t i = before; i < host->Failures().size(); ++i)
+            for (int s = 0; s < kSockets; ++s)
+                if (host->Failures()[i].socket_mask & (1u << s)) mark(s, Stage(i));
+        if (!rec.r.error.raised && rec.r.ran && OpFailed(op, rec.r.result))
+            for (int s = 0; s < kSockets; ++s)
+                if (rec.sockets & (1u << s)) mark(s, "operation");
     }
 
     // ---- The chips keep their state.
     // Saved when an operation that writes the chips ran (a power-up alone
     // writes nothing).
-    bool changes = std::any_of(records.begin(), records.end(), [](const OpRecord& r) {
-        return r.r.ran && (r.op == Op::Erase || r.op == Op::Program);
-    });
-    std::string save_error;
-    if (changes)
+    void SaveChips() {
+        changes = std::any_of(records.begin(), records.end(), [](const OpRecord& r) {
+            return r.r.ran && (r.op == Op::Erase || r.op == Op::Program);
+        });
+        if (!changes) return;
         for (int s = 0; s < sockets; ++s) {
             SocketResult& r = sock[static_cast<size_t>(s)];
             if (r.absent) continue;
-            if (simp.Chip(s).Save(ChipFilePath(o.chips_dir, s), &error)) {
+            std::string error;
+            if (programmer->Chip(s).Save(ChipFilePath(o.chips_dir, s), &error)) {
                 r.saved = true;
             } else {
                 r.save_error = error;
                 save_error += (save_error.empty() ? "" : "; ") + error;
             }
         }
+    }
 
     // ---- What the job left out without failing.
-    // Image blocks past the scheme's block count are not programmed.
-    const uint64_t image_blocks = (image.data.size() + kBlockBytes - 1) / kBlockBytes;
-    const uint64_t wanted = std::min<uint64_t>(image_blocks, o.blocks);
-    const uint64_t not_programmed = scheme_blocks < wanted ? wanted - scheme_blocks : 0;
-    // Job-file parameters no part of the job asked for: likely a typo; only
-    // a warning, since job settings carry names meant for others too.
-    // Also a text where the job reads a number (a quoted number) and the
-    // other way round.
-    struct Unread {
-        const JobParam* p;
-        const char* why;
-    };
-    std::vector<Unread> unread;
-    if (!records.empty()) {
-        const std::set<std::string>& numbers = host.NumberNamesAsked();
-        const std::set<std::string>& texts = host.TextNamesAsked();
+    void FindOmissions() {
+        // Image blocks past the scheme's block count are not programmed.
+        const uint64_t image_blocks = (image.data.size() + kBlockBytes - 1) / kBlockBytes;
+        const uint64_t wanted = std::min<uint64_t>(image_blocks, o.blocks);
+        not_programmed = scheme_blocks < wanted ? wanted - scheme_blocks : 0;
+        if (records.empty()) return;
+        // Job-file parameters no part of the job asked for: likely a typo;
+        // only a warning, since job settings carry names meant for others
+        // too. Also a text where the job reads a number (a quoted number)
+        // and the other way round.
+        const std::set<std::string>& numbers = host->NumberNamesAsked();
+        const std::set<std::string>& texts = host->TextNamesAsked();
         for (const JobParam& p : job.params) {
             const bool as_number = numbers.count(p.name) != 0, as_text = texts.count(p.name) != 0;
             if (!as_number && !as_text) unread.push_back({&p, "no part of the job read"});
             else if (p.is_text && !as_text) unread.push_back({&p, "a number is read, but a quoted text is given, for"});
             else if (!p.is_text && !as_number) unread.push_back({&p, "a text is read, but a number is given, for"});
         }
+        // Faults of a block or page that the job never reached (outside the
+        // blocks it touched), or reached fewer times than their @N: named,
+        // since the run proved nothing about them.
+        for (const Fault& f : o.faults)
+            if (f.Hits(*programmer) == 0) unused_faults.push_back(&f);
     }
 
-    // Faults of a block or page that the job never reached (outside the
-    // blocks it touched): named, since the run proved nothing about them.
-    std::vector<const Fault*> unused_faults;
-    if (!records.empty())
-        for (const Fault& f : o.faults) {
-            using Site = sim::NandChip::FaultSite;
-            const sim::NandChip& c = simp.Chip(f.socket);
-            const uint32_t row = f.block * kPagesPerBlock + static_cast<uint32_t>(f.page < 0 ? 0 : f.page);
-            uint32_t hits = 1;
-            if (f.kind == Fault::Program)
-                hits = f.page < 0 ? c.FaultHits(Site::kProgramBlock, f.block) : c.FaultHits(Site::kProgramPage, row);
-            else if (f.kind == Fault::Erase)
-                hits = c.FaultHits(Site::kErase, f.block);
-            else if (f.kind == Fault::Flip)
-                hits = c.FaultHits(Site::kFlip, row);
-            if (hits == 0) unused_faults.push_back(&f);
-        }
-
     // ---- The report.
-    bool any_failed = false;
-    for (int s = 0; s < sockets; ++s) any_failed = any_failed || sock[static_cast<size_t>(s)].failed;
-    JsonWriter w;
-    w.BeginObject();
-    w.String("job_file", o.job_file);
-    w.String("chips", o.chips_dir);
-    if (image.path.empty()) w.Null("image");
-    else w.String("image", image.path);
-    w.Number("image_bytes", image.data.size());
-    w.Number("image_blocks_not_programmed", not_programmed);
-    w.BeginArray("unread_parameters");
-    for (const Unread& u : unread) w.String(nullptr, u.p->name);
-    w.EndArray();
-    w.Hex("fpga", uint64_t{cfg.fpga_code}, 4).Number("fpga_revision", cfg.fpga_revision);
-    w.Number("blocks", o.blocks).Bool("preview", o.blocks < kBlocks);
-    if (erase_covered.empty()) w.Null("erase_covered");
-    else w.String("erase_covered", erase_covered);
-    w.Bool("streaming", streaming);
-    w.BeginArray("ops");
-    for (Op op : o.ops) w.String(nullptr, OpName(op));
-    w.EndArray();
-    w.BeginArray("faults");
-    for (const Fault& f : o.faults) w.String(nullptr, f.text);
-    w.EndArray();
-    w.BeginArray("unused_faults");
-    for (const Fault* f : unused_faults) w.String(nullptr, f->text);
-    w.EndArray();
-    w.BeginArray("sockets");
-    for (int s = 0; s < sockets; ++s) {
+    void WriteReport() {
+        if (o.report.empty()) return;
+        JsonWriter w;
+        w.BeginObject();
+        w.String("job_file", o.job_file);
+        w.String("chips", o.chips_dir);
+        if (image.path.empty()) w.Null("image");
+        else w.String("image", image.path);
+        w.Number("image_bytes", image.data.size());
+        w.Number("image_blocks_not_programmed", not_programmed);
+        w.BeginArray("unread_parameters");
+        for (const Unread& u : unread) w.String(nullptr, u.p->name);
+        w.EndArray();
+        w.Hex("fpga", uint64_t{cfg.fpga_code}, 4).Number("fpga_revision", cfg.fpga_revision);
+        w.Number("blocks", o.blocks).Bool("preview", o.blocks < kBlocks);
+        if (erase_covered.empty()) w.Null("erase_covered");
+        else w.String("erase_covered", erase_covered);
+        w.Bool("streaming", streaming);
+        w.BeginArray("ops");
+        for (Op op : o.ops) w.String(nullptr, OpName(op));
+        w.EndArray();
+        w.BeginArray("faults");
+        for (const Fault& f : o.faults) w.String(nullptr, f.text);
+        w.EndArray();
+        w.BeginArray("unused_faults");
+        for (const Fault* f : unused_faults) w.String(nullptr, f->text);
+        w.EndArray();
+        w.BeginArray("sockets");
+        for (int s = 0; s < sockets; ++s) ReportSocket(w, s);
+        w.EndArray();
+        w.BeginArray("operations");
+        for (const OpRecord& rec : records) {
+            w.BeginObject();
+            w.String("op", OpName(rec.op));
+            w.Bool("ran", rec.r.ran);
+            w.Signed("result", rec.r.result);
+            w.Number("windows", rec.r.windows);
+            w.Number("sim_time_ns", rec.r.sim_ns);
+            w.Double("wall_time_s", rec.wall_s);
+            if (rec.r.error.raised) w.String("error_in", rec.r.error.call);
+            w.EndObject();
+        }
+        w.EndArray();
+        if (read_socket >= 0) {
+            w.BeginObject("read").Number("index", static_cast<uint64_t>(read_socket));
+            w.Number("socket", static_cast<uint64_t>(4 - read_socket));
+            if (read_complete) w.String("file", read_path);
+            else w.Null("file");
+            w.EndObject();
+        }
+        if (job_error.raised) {
+            w.BeginObject("error");
+            w.String("call", job_error.call).Signed("code", job_error.code).Signed("line", job_error.line);
+            w.String("file", job_error.file).String("text", job_error.text);
+            w.EndObject();
+        } else {
+            w.Null("error");
+        }
+        w.Number("host_memory_leaks", host->Leaks().size());
+        w.BeginArray("event_log");
+        for (const std::string& l : host->EventLog()) w.String(nullptr, l);
+        w.EndArray();
+        w.EndObject();
+        WriteText(o.report, w.Text(), &report_error);
+    }
+
+    // The socket's result in words: its failure, "not finished" when the
+    // job stopped, "idle" when it took part in no operation, else pass.
+    const char* SocketVerdict(const SocketResult& r) const {
+        if (job_error.raised || !load_error.empty()) return "not finished";
+        return r.took_part ? "pass" : "idle";
+    }
+
+    void ReportSocket(JsonWriter& w, int s) const {
         const SocketResult& r = sock[static_cast<size_t>(s)];
         w.BeginObject();
         w.Number("index", static_cast<uint64_t>(s)).Number("socket", static_cast<uint64_t>(4 - s));
@@ -537,12 +601,8 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         if (r.failed) {
             w.BeginObject("result").String("op", OpName(r.fail_op)).Signed("code", r.fail_code);
             w.String("stage", r.fail_stage).EndObject();
-        } else if (job_error.raised || !load_error.empty()) {
-            w.String("result", "not finished");
-        } else if (!r.took_part) {
-            w.String("result", "idle");
         } else {
-            w.String("result", "pass");
+            w.String("result", SocketVerdict(r));
         }
         w.BeginArray("failures");
         for (const Failure& f : failures)
@@ -565,7 +625,7 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
             w.Null("bad_blocks");
         }
         // What a real chip would punish (the first few kept by the chip model).
-        const sim::NandChip& chip = simp.Chip(s);
+        const sim::NandChip& chip = programmer->Chip(s);
         w.Number("protocol_errors", chip.ErrorCount());
         w.BeginArray("protocol_events");
         for (size_t i = 0; i < chip.Events().size() && i < 8; ++i) {
@@ -576,68 +636,57 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         w.EndArray();
         w.EndObject();
     }
-    w.EndArray();
-    w.BeginArray("operations");
-    for (const OpRecord& rec : records) {
-        w.BeginObject();
-        w.String("op", OpName(rec.op));
-        w.Bool("ran", rec.r.ran);
-        w.Signed("result", rec.r.result);
-        w.Number("windows", rec.r.windows);
-        w.Number("sim_time_ns", rec.r.sim_ns);
-        w.Double("wall_time_s", rec.wall_s);
-        if (rec.r.error.raised) w.String("error_in", rec.r.error.call);
-        w.EndObject();
-    }
-    w.EndArray();
-    if (read_socket >= 0) {
-        w.BeginObject("read").Number("index", static_cast<uint64_t>(read_socket));
-        w.Number("socket", static_cast<uint64_t>(4 - read_socket));
-        if (read_complete) w.String("file", read_path);
-        else w.Null("file");
-        w.EndObject();
-    }
-    if (job_error.raised) {
-        w.BeginObject("error");
-        w.String("call", job_error.call).Signed("code", job_error.code).Signed("line", job_error.line);
-        w.String("file", job_error.file).String("text", job_error.text);
-        w.EndObject();
-    } else {
-        w.Null("error");
-    }
-    w.Number("host_memory_leaks", host.Leaks().size());
-    w.BeginArray("event_log");
-    for (const std::string& l : host.EventLog()) w.String(nullptr, l);
-    w.EndArray();
-    w.EndObject();
-    std::string report_error;
-    if (!o.report.empty()) WriteText(o.report, w.Text(), &report_error);
 
     // ---- The summary.
-    out << "job " << o.job_file << ": " << sockets << " socket(s), FPGA " << Hex(cfg.fpga_code, 4) << ", blocks 0-"
-        << o.blocks - 1 << (o.blocks < kBlocks ? " (preview: --blocks)" : "")
-        << (streaming ? ", image streamed from mass storage" : "") << "\n";
-    if (!erase_covered.empty())
-        out << "  the erase covered physical blocks " << erase_covered
-            << " (where the scheme puts the preview's blocks, and the blocks past its block count, which a"
-               " whole-device erase always erases)\n";
-    for (const OpRecord& rec : records) {
-        char line[160];
-        std::snprintf(line, sizeof line, "  %-10s answer %d, device time %s, wall %.2f s%s\n", OpName(rec.op),
-                      rec.r.result, Seconds(rec.r.sim_ns).c_str(), rec.wall_s,
-                      rec.r.error.raised ? "  (error raised)" : "");
-        out << line;
+    void PrintSummary() {
+        out << "job " << o.job_file << ": " << sockets << " socket(s), FPGA " << Hex(cfg.fpga_code, 4)
+            << ", blocks 0-" << o.blocks - 1 << (o.blocks < kBlocks ? " (preview: --blocks)" : "")
+            << (streaming ? ", image streamed from mass storage" : "") << "\n";
+        if (!erase_covered.empty())
+            out << "  the erase covered physical blocks " << erase_covered
+                << " (where the scheme puts the preview's blocks, and the blocks past its block count, which a"
+                   " whole-device erase always erases)\n";
+        for (const OpRecord& rec : records) {
+            char line[160];
+            std::snprintf(line, sizeof line, "  %-10s answer %d, device time %s, wall %.2f s%s\n", OpName(rec.op),
+                          rec.r.result, Seconds(rec.r.sim_ns).c_str(), rec.wall_s,
+                          rec.r.error.raised ? "  (error raised)" : "");
+            out << line;
+        }
+        for (int s = 0; s < sockets; ++s) PrintSocket(s);
+        if (read_socket >= 0 && read_complete)
+            out << "  read socket index " << read_socket << " into " << read_path << "\n";
+        else if (read_socket >= 0)
+            out << "  read socket index " << read_socket << ": the read did not finish, nothing written to "
+                << read_path << "\n";
+        out << "  chip files: " << ChipFilePath(o.chips_dir, 0);
+        if (sockets > 1) out << " to " << ChipFilePath(o.chips_dir, sockets - 1);
+        if (!changes) out << " (unchanged)\n";
+        else if (save_error.empty()) out << " (saved)\n";
+        else {
+            out << " (NOT all saved)\n";
+            for (int s = 0; s < sockets; ++s)
+                if (!sock[static_cast<size_t>(s)].save_error.empty())
+                    out << "  not saved: " << sock[static_cast<size_t>(s)].save_error << "\n";
+        }
+        if (not_programmed)
+            out << "  image blocks " << scheme_blocks << " to " << scheme_blocks + not_programmed - 1 << " ("
+                << not_programmed << " block(s)) were not programmed: the scheme places " << scheme_blocks
+                << " blocks\n";
+        if (!o.report.empty()) out << "  report: " << o.report << "\n";
     }
-    for (int s = 0; s < sockets; ++s) {
+
+    void PrintSocket(int s) {
         const SocketResult& r = sock[static_cast<size_t>(s)];
         out << "  socket index " << s << " (socket " << 4 - s << "): ";
         if (r.failed) {
             out << "FAIL in " << OpName(r.fail_op) << ", result " << r.fail_code;
             if (std::string(r.fail_stage) != "operation") out << " (at its " << r.fail_stage << ")";
+        } else if (std::string(SocketVerdict(r)) == "idle") {
+            out << "idle (in no operation of this job)";
+        } else {
+            out << SocketVerdict(r);
         }
-        else if (job_error.raised || !load_error.empty()) out << "not finished";
-        else if (!r.took_part) out << "idle (in no operation of this job)";
-        else out << "pass";
         if (r.absent) out << " (chip absent)";
         size_t nf = 0;
         const Failure* first = nullptr;
@@ -651,7 +700,8 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
                 << (first->f.address >> 12) << " page " << (first->f.address & 0xFFF) << " ("
                 << Hex(first->f.address, 8) << ")";
         }
-        if (simp.Chip(s).ErrorCount()) out << ", " << simp.Chip(s).ErrorCount() << " protocol error(s)";
+        const sim::NandChip& chip = programmer->Chip(s);
+        if (chip.ErrorCount()) out << ", " << chip.ErrorCount() << " protocol error(s)";
         if (r.bad_known) {
             out << ", bad blocks:";
             if (r.bad_blocks.empty()) out << " none";
@@ -660,52 +710,91 @@ int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) {
         }
         out << "\n";
     }
-    if (read_socket >= 0 && read_complete)
-        out << "  read socket index " << read_socket << " into " << read_path << "\n";
-    else if (read_socket >= 0)
-        out << "  read socket index " << read_socket << ": the read did not finish, nothing written to " << read_path
-            << "\n";
-    out << "  chip files: " << ChipFilePath(o.chips_dir, 0);
-    if (sockets > 1) out << " to " << ChipFilePath(o.chips_dir, sockets - 1);
-    if (!changes) out << " (unchanged)\n";
-    else if (save_error.empty()) out << " (saved)\n";
-    else {
-        out << " (NOT all saved)\n";
-        for (int s = 0; s < sockets; ++s)
-            if (!sock[static_cast<size_t>(s)].save_error.empty())
-                out << "  not saved: " << sock[static_cast<size_t>(s)].save_error << "\n";
+
+    void PrintWarnings() {
+        for (const Fault* f : unused_faults) {
+            const uint32_t attempts = f->Attempts(*programmer);
+            if (attempts == 0)
+                err << "nandprog: warning: fault \"" << f->text << "\" was never reached: the job did not "
+                    << f->Action() << " of socket index " << f->socket << "\n";
+            else
+                err << "nandprog: warning: fault \"" << f->text << "\" never took effect: the job did "
+                    << f->Action() << " of socket index " << f->socket << " " << attempts << " time(s)\n";
+        }
+        for (const Unread& u : unread)
+            err << "nandprog: warning: " << o.job_file << ": line " << u.p->line << ": " << u.why << " \""
+                << Printable(u.p->name) << "\"\n";
     }
-    if (not_programmed)
-        out << "  image blocks " << scheme_blocks << " to " << scheme_blocks + not_programmed - 1 << " ("
-            << not_programmed << " block(s)) were not programmed: the scheme places " << scheme_blocks
-            << " blocks\n";
-    if (!o.report.empty()) out << "  report: " << o.report << "\n";
-    for (const Fault* f : unused_faults)
-        err << "nandprog: warning: fault \"" << f->text << "\" was never reached: the job did not "
-            << (f->kind == Fault::Erase ? "erase" : f->kind == Fault::Program ? "program" : "read") << " that "
-            << (f->kind == Fault::Erase || f->page < 0 ? "block" : "page") << " of socket index " << f->socket << "\n";
-    for (const Unread& u : unread)
-        err << "nandprog: warning: " << o.job_file << ": line " << u.p->line << ": " << u.why << " \""
-            << Printable(u.p->name) << "\"\n";
 
     // ---- Exit status with one line naming the problem.
-    if (!load_error.empty()) return fail(load_error);
-    if (job_error.raised)
-        return fail("error " + std::to_string(job_error.code) + " in " + job_error.call + " (" + job_error.file +
-                    " line " + std::to_string(job_error.line) + ")" +
-                    (job_error.text.empty() ? std::string() : ": " + OneLine(job_error.text)));
-    if (!save_error.empty()) return fail("chip file(s) not saved: " + save_error);
-    if (!report_error.empty()) return fail(report_error);
-    if (any_failed) {
+    int ExitStatus() {
+        if (!load_error.empty()) return Fail(load_error);
+        if (job_error.raised)
+            return Fail("error " + std::to_string(job_error.code) + " in " + job_error.call + " (" + job_error.file +
+                        " line " + std::to_string(job_error.line) + ")" +
+                        (job_error.text.empty() ? std::string() : ": " + OneLine(job_error.text)));
+        if (!save_error.empty()) return Fail("chip file(s) not saved: " + save_error);
+        if (!report_error.empty()) return Fail(report_error);
         std::string which;
         for (int s = 0; s < sockets; ++s)
             if (sock[static_cast<size_t>(s)].failed)
                 which += (which.empty() ? "" : ", ") + std::to_string(s) + " (" +
                          OpName(sock[static_cast<size_t>(s)].fail_op) + ")";
+        if (which.empty()) return kExitPassed;
         err << "nandprog: socket index(es) failed: " << which << "\n";
         return kExitSocketFailed;
     }
-    return kExitPassed;
-}
+
+    struct Unread {
+        const JobParam* p;
+        const char* why;
+    };
+
+    const RunOptions& o;
+    std::ostream& out;
+    std::ostream& err;
+
+    // Input and set-up.
+    JobFile job;
+    Image image;
+    int sockets = 0;
+    ChipDirLock lock;
+    bool reads = false;
+    sim::SimProgrammer::Config cfg;
+    std::unique_ptr<sim::SimProgrammer> programmer;
+    bool m_bus_set = false;
+    std::unique_ptr<host::JobHost> host;
+    std::vector<SocketResult> sock;
+
+    // While the job runs.
+    const bool tty = ::isatty(2) != 0;
+    int last_quarter = -1;
+    std::string read_path;
+    std::FILE* read_file = nullptr;
+    bool read_complete = false;  // read_path holds this job's whole read
+    int read_socket = -1;
+    // Where the failure reports of the running operation begin and end.
+    size_t op_failures_begin = 0, op_failures_end = 0;
+    Op running = Op::IdCheck;
+    uint32_t scheme_blocks = UINT32_MAX;  // the scheme's block count, seen at the program's power-up
+    std::string erase_covered;            // the physical blocks a preview's erase covered
+    bool streaming = false;
+    std::vector<OpRecord> records;
+    std::vector<Failure> failures;
+    host::JobError job_error;
+    std::string load_error;
+
+    // After the job.
+    bool changes = false;  // an operation that writes the chips ran
+    std::string save_error;
+    uint64_t not_programmed = 0;
+    std::vector<Unread> unread;
+    std::vector<const Fault*> unused_faults;
+    std::string report_error;
+};
+
+}  // namespace
+
+int RunJob(const RunOptions& o, std::ostream& out, std::ostream& err) { return JobRun(o, out, err).Run(); }
 
 }  // namespace nandprog

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/ose.h"
 
@@ -42,10 +43,34 @@ void SectorsToPage(const uint8_t* sectors, uint8_t* page, uint32_t mainBytes, ui
     for (uint32_t i = 0; i < pageBytes; ++i) page[i] = sectors[PageToSector(mainBytes, sectorSpare, i)];
 }
 
+namespace {
+// The sector map in runs: per sector its 512 main bytes and its 16 spare
+// bytes, then the bytes past the last sector in place. Only for the
+// documented preconditions; anything else goes byte by byte.
+template <class Copy>
+bool NfcRuns(uint32_t mainBytes, uint32_t pageBytes, Copy copy) {
+    const uint32_t sectors = mainBytes / kNfcSectorMain;
+    const uint32_t end = sectors * kNfcSectorBytes;
+    if (mainBytes % kNfcSectorMain != 0 || pageBytes < end) return false;
+    for (uint32_t k = 0; k < sectors; ++k) {
+        copy(k * kNfcSectorBytes, k * kNfcSectorMain, kNfcSectorMain);
+        copy(k * kNfcSectorBytes + kNfcSectorMain, mainBytes + k * kNfcSectorSpare, kNfcSectorSpare);
+    }
+    copy(end, end, pageBytes - end);
+    return true;
+}
+}  // namespace
+
 void NfcPageToSectors(const uint8_t* page, uint8_t* sectors, uint32_t mainBytes, uint32_t pageBytes) {
-    PageToSectors(page, sectors, mainBytes, kNfcSectorSpare, pageBytes);
+    if (NfcRuns(mainBytes, pageBytes,
+                [&](uint32_t to, uint32_t from, uint32_t n) { std::memcpy(sectors + to, page + from, n); }))
+        return;
+    for (uint32_t i = 0; i < pageBytes; ++i) sectors[NfcPageToSector(mainBytes, i)] = page[i];
 }
 
 void NfcSectorsToPage(const uint8_t* sectors, uint8_t* page, uint32_t mainBytes, uint32_t pageBytes) {
-    SectorsToPage(sectors, page, mainBytes, kNfcSectorSpare, pageBytes);
+    if (NfcRuns(mainBytes, pageBytes,
+                [&](uint32_t to, uint32_t from, uint32_t n) { std::memcpy(page + from, sectors + to, n); }))
+        return;
+    for (uint32_t i = 0; i < pageBytes; ++i) page[i] = sectors[NfcPageToSector(mainBytes, i)];
 }

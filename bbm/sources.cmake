@@ -30,8 +30,9 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmPages.cpp
   ${CMAKE_SOURCE_DIR}/bbm/ftl/FlashFxCore.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/ftl/IceraCore.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/ftl/Voicemate2Core.cpp
   ${CMAKE_SOURCE_DIR}/bbm/mtk/MtkCommon.cpp
-  ${CMAKE_SOURCE_DIR}/bbm/mtk/BBMgr_MTK_WCT_V310.cpp
 )
 set(NAND_BBM_SOURCES ${NAND_BBM_SCHEME_SOURCES} ${NAND_BBM_FRAMEWORK_SOURCES})
 

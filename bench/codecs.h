@@ -8,6 +8,7 @@
 #include "ecc/bch.h"
 #include "ecc/flashfx_ecc.h"
 #include "ecc/hamming.h"
+#include "ecc/icera_ecc.h"
 #include "ecc/mecc_v1.h"
 #include "ecc/reed_solomon.h"
 #include "ecc/rs_bbt_chunk.h"
@@ -109,9 +110,29 @@ inline const Codec* Codecs(int* count) {
          [](const unsigned char* d, unsigned char* o) { ECC_Skip_iMX51_8BYTE(d, o); }},
         {"BCH_4bits_m13", Family::Bch, 512,
          [](const unsigned char* d, unsigned char* o) { BCH_4bits_m13(d, o, 512, 8); }},
+        {"enc_reg", Family::Bch, 512, [](const unsigned char* d, unsigned char* o) { enc_reg(512, d, o); }},
+        {"make_ecc_512_4bit_v31", Family::Bch, 520,
+         [](const unsigned char* d, unsigned char* o) {
+             // In place on a 528-byte sector: the 520 protected bytes, then
+             // the parity.
+             unsigned char sector[528];
+             std::memcpy(sector, d, 528);
+             make_ecc_512_4bit_v31(sector);
+             std::memcpy(o, sector + 520, 8);
+         }},
         {"CalBootRomEcc", Family::Bch, 2080, [](const unsigned char* d, unsigned char* o) { CalBootRomEcc(d, o); }},
         {"CalculateECC_SpareArea", Family::Check, 2048,
          [](const unsigned char* d, unsigned char* o) { CalculateECC_SpareArea(o, d, 2048); }},
+        {"mphalnand_ECCCalculate", Family::Check, 528,
+         [](const unsigned char* d, unsigned char* o) {
+             const uint16_t v = mphalnand_ECCCalculate(d, 528);
+             std::memcpy(o, &v, sizeof v);
+         }},
+        {"CalculateParity", Family::Bch, 528,
+         [](const unsigned char* d, unsigned char* o) {
+             const uint64_t v = CalculateParity(d, 528);
+             std::memcpy(o, &v, sizeof v);
+         }},
     };
     *count = static_cast<int>(sizeof kCodecs / sizeof kCodecs[0]);
     return kCodecs;

@@ -7,7 +7,8 @@
 // "Bad block handling type" names the scheme's id; without one, the sample
 // job (examples/sample.job) with the scheme's id. The image: main areas of
 // pseudo-random bytes, spare areas erased (0xFF), so that every page is
-// programmed and no image mark looks bad.
+// programmed and no image mark looks bad; a job whose scheme reads its
+// layout out of the image gets that image (ExampleImage).
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "core/ImagePageInfo.h"
 #include "core/LM_Phapi.h"
 #include "include/FlashAlg64"
+#include "mtk_image.h"
 #include "lm/LoadModule.h"
 #include "platform/FlashProgAPI.h"
 #include "platform/hw.h"
@@ -160,6 +162,15 @@ inline std::vector<JobParam> ExampleJob(uint32_t scheme_id, std::string* source)
     return job;
 }
 
+// The image of a job whose scheme reads its own layout out of the image
+// (at least `blocks` blocks), or an empty one for every other job.
+inline std::vector<uint8_t> ExampleImage(const std::string& job, uint32_t blocks) {
+    if (job == "examples/mtk/mtk_wct_v310.job")
+        return mtkimage::V310Image(mtkimage::Geometry{kMainBytes, kPageBytes - kMainBytes, kPagesPerBlock},
+                                   std::max<uint32_t>(blocks, 26));
+    return {};
+}
+
 // Pseudo-random main areas, erased spare areas.
 inline void FillImage(uint8_t* dst, uint64_t offset, uint64_t n) {
     for (uint64_t i = 0; i < n; ++i) {
@@ -189,8 +200,11 @@ public:
             else
                 m_host.SetParam(p.name, p.value);
         }
-        m_buf.resize(static_cast<size_t>(window_blocks) * kBlockBytes);
-        FillImage(m_buf.data(), 0, m_buf.size());
+        m_buf = ExampleImage(m_job_source, window_blocks);
+        if (m_buf.empty()) {
+            m_buf.resize(static_cast<size_t>(window_blocks) * kBlockBytes);
+            FillImage(m_buf.data(), 0, m_buf.size());
+        }
         // The host holds the image the window shows (schemes that copy image
         // blocks at Initialize read it from the host).
         m_host.SetImage(m_buf);

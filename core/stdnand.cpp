@@ -330,9 +330,99 @@ void StdNand::InitAPIParams(NAND_API_PARMS* p) {
     p->uSdelayBusyPoll = m_uSdelayBusyPoll;
 }
 
-void StdNand::Initialize() {
+const StdNand::JobParamRow StdNand::kJobParams[] = {
+    {ParamStage::kAfterScheme, "Check BB Marker In DataFile", JobParamRow::kNonZero,
+     &StdNand::m_bCheckBBMarkInDataFile, nullptr, 1, false, UINT32_MAX, 0, nullptr, nullptr},
+    {ParamStage::kAfterScheme, "Error bits allowed in one page", JobParamRow::kNumber, nullptr,
+     &StdNand::m_ErrBitsJob, 0, true, 16, 1647, "Error bits allowed in one page exceeds maximum of 16", nullptr},
+    {ParamStage::kAfterScheme, "Force OTP Blank Check", JobParamRow::kNonZero, &StdNand::m_bForceOTPBlankCheck,
+     nullptr, 0, false, UINT32_MAX, 0, nullptr, "Force OTP Blank Check Enabled \n"},
+    {ParamStage::kAfterScheme, "Bad block handling type", JobParamRow::kNumber, nullptr,
+     &StdNand::m_BBHandlingType, 1, false, UINT32_MAX, 0, nullptr, nullptr},
+    {ParamStage::kAfterScheme, "Fill00 to Initial BB", JobParamRow::kNonZero, &StdNand::m_bFill00InitialBB,
+     nullptr, 0, false, UINT32_MAX, 0, nullptr, nullptr},
+    {ParamStage::kVerify, strSFVerfiyAfterProg, JobParamRow::kIsOne, &StdNand::m_bVerifyAfterProg, nullptr, 0,
+     true, 1, 1718, "Unexpected setting for %s", nullptr},
+    {ParamStage::kFreePages, "Skip Free Pages", JobParamRow::kNonZero, &StdNand::m_bSkipFreePages, nullptr, 0,
+     false, UINT32_MAX, 0, nullptr,
+     "Within a block, Free Pages which is filled with all 0xFF will skip programming\n"},
+    {ParamStage::kFreePages, "Skip Last Free Space", JobParamRow::kNonZero, &StdNand::m_bSkipLastFreeSpace,
+     nullptr, 0, false, UINT32_MAX, 0, nullptr,
+     "Within a block, The last Free spaces which all pages are filled with all 0xFF will skip programming\n"},
+    {ParamStage::kChecks, "forcely close safety ID check", JobParamRow::kNonZero, &StdNand::m_bNoSafetyIDCheck,
+     nullptr, 0, false, UINT32_MAX, 0, nullptr, nullptr},
+    {ParamStage::kChecks, "Hardware ECC", JobParamRow::kIsOne, &StdNand::m_bHardwareECC, nullptr, 0, false,
+     UINT32_MAX, 0, nullptr, nullptr},
+};
+
+// Every row of the stage in table order: absent, the row's value for an
+// absent parameter (so a job never inherits an earlier job's setting);
+// given, logged if the row says so, taken, and refused above its maximum.
+void StdNand::ReadJobParams(ParamStage stage) {
     FlashProgAPI* api = Api();
+    for (const JobParamRow& r : kJobParams) {
+        if (r.stage != stage) continue;
+        uint32_t v = 0;
+        const bool given = api->SFValueGet(r.name, &v) != 0;
+        if (!given) v = r.absent;
+        if (given && r.log) EvtLog("%s=%d", r.name, (int)v);
+        if (r.number) this->*r.number = v;
+        if (given && v > r.max) {
+            char text[96];
+            snprintf(text, sizeof text, r.refused, r.name);
+            Raise(ALGERR_GENERAL, r.line, kFile, text);
+        }
+        if (!r.flag) continue;
+        const bool on = r.rule == JobParamRow::kIsOne ? v == 1 : v != 0;
+        this->*r.flag = on;
+        if (on && given && r.note) dbgprintf("%s", r.note);
+    }
+}
+
+void StdNand::Initialize() {
     dbgprintf("*******StdNand was built at %s*******************\n", __TIME__);
+    AllocBadBlockInfo();
+    TolvAlgorithm::Initialize();
+    InitHardwareApi();
+    ReadMarkParameters();
+    InitTimingAndPins();
+    ConstructScheme();
+    (void)Api()->InfoStrGet(19);
+
+    ReadJobParams(ParamStage::kAfterScheme);
+    m_ErrBitsPage = m_ErrBitsJob;
+    if (m_BBHandlingType == 0)
+        dbgprintf("Erase Bad Blocks will be allowed in EraseFullDevice as None BBM selected.\n");
+    if (m_bFill00InitialBB) {
+        if (Api()->JobTypeGet() != JOB_TYPE_PROGRAM)
+            Raise(ALGERR_GENERAL, 1676, kFile, "\"Fill00 to Initial BB\" can only be used in Program Job");
+        dbgprintf("For intial bad blocks, Fill main area of the pages which exist BB mark to 0x00\n");
+    }
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_DutReadback[s] = Api()->RegAddrGet(HWREG_DUT_READBACK0 + s);
+    m_ReadyBitMask = 0x40;
+    if (DP32(0x34) & (1u << 23)) {
+        m_ReadyBitMask = static_cast<uint16_t>(1u << ((DP32(0x34) >> 20) & 7));
+        dbgprintf("Ready Bit status is 0x%X\n", m_ReadyBitMask);
+    }
+    ReadJobParams(ParamStage::kVerify);
+    ReadVerifyLevel();
+    ReadJobParams(ParamStage::kFreePages);
+    AllocPageBuffers();
+    SetUpDetection();
+    SetUpDies();
+    SetUpPreProgrammed();
+    ReadJobParams(ParamStage::kChecks);
+    if (m_bNoSafetyIDCheck)
+        EvtLog("safety ID check(what is designed to make sure the chip is properly working while detect BB) had "
+               "been forcely closed, NOT recommend!\n");
+    SetUpStreaming();
+    ReadExtraIDs();
+}
+
+// The engine's bad-block arrays, cleared: the host's buffers come
+// uninitialised.
+void StdNand::AllocBadBlockInfo() {
+    FlashProgAPI* api = Api();
     if (m_PrimaryBadBlockInfo_p == nullptr) {
         m_PrimaryBadBlockInfo_p = static_cast<uint8_t*>(api->MemAlloc(m_DevBlocks));
         if (m_PrimaryBadBlockInfo_p == nullptr)
@@ -343,29 +433,31 @@ void StdNand::Initialize() {
         if (m_SecondaryBadBlockInfo_p == nullptr)
             Raise(ALGERR_GENERAL, 1453, kFile, "No enough memory m_SecondaryBadBlockInfo_p");
     }
-    // Both arrays start clean: the host's buffers come uninitialised.
     memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
     memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
+}
 
-    TolvAlgorithm::Initialize();
+void StdNand::InitHardwareApi() {
     if (m_nand_api_p == nullptr) {
         m_nand_api_p = NANDHardwareAPI::CreateObj();
         if (m_nand_api_p == nullptr) Raise(ALGERR_ALIGNED_BUF, 1462, kFile, "NandAPI object");
     }
-    if (m_nand_api_p->Initialize(api, m_bLegacyAdapter) != 0)
+    if (m_nand_api_p->Initialize(Api(), m_bLegacyAdapter) != 0)
         Raise(ALGERR_INCOMPATIBLE, 1465, kFile, "NandAPI initialize failed");
-
     // Job parameters keep the defaults of a fresh object when absent, also
-    // when an earlier job set them.
-    m_bFill00InitialBB = false;
-    m_bForceOTPBlankCheck = false;
-    m_bNoSafetyIDCheck = false;
-    m_bHardwareECC = false;
-    m_bSkipFreePages = false;
-    m_bSkipLastFreeSpace = false;
-    m_bVerifyAfterProg = false;
+    // when an earlier job set them: the flags that are off when absent are
+    // off from here on. The image-mark check (on when absent) comes on only
+    // once the scheme is set up, since the power-down re-scan follows it.
+    for (const JobParamRow& r : kJobParams)
+        if (r.flag && r.absent == 0) this->*r.flag = false;
     m_ExtraIDCount = 0;
+}
 
+// "BB: max allowed" (taken below the device's block count), "BB: mark
+// position" (inside the spare area) and "BB: mark mask", with the 16-bit
+// small-page mark table they rewrite.
+void StdNand::ReadMarkParameters() {
+    FlashProgAPI* api = Api();
     uint32_t v = 0;
     if (api->SFValueGet("BB: max allowed", &v) && v < m_DevBlocks) m_BlkBadMax = v;
     const bool smallPage16 = m_DataWidth == 16 && m_PageMainWords < 1024;
@@ -394,11 +486,12 @@ void StdNand::Initialize() {
     }
     dbgprintf("m_BlkBadMax = #%d, m_BadBlkmarkOffset = #%d, m_BBMarkCompMask = 0x%X\n", (int)m_BlkBadMax,
               (int)m_BadBlkmarkOffset, m_BBMarkCompMask);
+}
 
+void StdNand::InitTimingAndPins() {
     const uint32_t n = (DP32(0x38) >> 8) & 0xF;
     m_uSdelayBusyPoll = n ? 50u * ((1u << n) - 1u) : 0;
     dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", (int)m_uSdelayBusyPoll);
-
     if (m_nand_api_p->SpeedUpInstalled()) {
         NAND_API_PARMS p;
         InitAPIParams(&p);
@@ -406,7 +499,11 @@ void StdNand::Initialize() {
         m_nand_api_p->SM_InitNandParameters(&p);
     }
     m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinRE, m_pinALE, m_pinCLE);
+}
 
+// The job's scheme, constructed once, with its mark offset; its
+// Initialize and first NewImageDataNotify.
+void StdNand::ConstructScheme() {
     BadBlockMgr::GetAllBBSchemes();
     if (m_bb_mgr_p == nullptr) {
         BadBlockMgr::BB_SCHEME_PARAMS sp;
@@ -417,7 +514,7 @@ void StdNand::Initialize() {
         sp.blk_bad_max = m_BlkBadMax;
         sp.page_size = m_PageMainWords;
         sp.spare_sz_words = m_PageSpareWords;
-        sp.flashapi_p = api;
+        sp.flashapi_p = Api();
         sp.dev_word_bits = m_DataWidth;
         sp.die_avail_start = static_cast<uint32_t>(m_DieAvailStart);
         sp.die_data_start = static_cast<uint32_t>(m_DieDataStart);
@@ -444,105 +541,68 @@ void StdNand::Initialize() {
         }
     }
     if (!m_bInitDone) Raise(ALGERR_GENERAL, 1624, kFile, "Initialization failed");
+}
 
-    (void)api->InfoStrGet(19);
-
-    m_bCheckBBMarkInDataFile = !(api->SFValueGet("Check BB Marker In DataFile", &v) && v == 0);
-
-    m_ErrBitsPage = m_ErrBitsJob = 0;
-    if (api->SFValueGet("Error bits allowed in one page", &v)) {
-        m_ErrBitsPage = m_ErrBitsJob = v;
-        EvtLog("Error bits allowed in one page=%d", (int)v);
-        if (v > 16) Raise(ALGERR_GENERAL, 1647, kFile, "Error bits allowed in one page exceeds maximum of 16");
-    }
-    if (api->SFValueGet("Force OTP Blank Check", &v) && v != 0) {
-        m_bForceOTPBlankCheck = true;
-        dbgprintf("Force OTP Blank Check Enabled \n");
-    }
-    m_BBHandlingType = 1;
-    if (api->SFValueGet("Bad block handling type", &v)) m_BBHandlingType = v;
-    if (m_BBHandlingType == 0)
-        dbgprintf("Erase Bad Blocks will be allowed in EraseFullDevice as None BBM selected.\n");
-    if (api->SFValueGet("Fill00 to Initial BB", &v) && v != 0) {
-        if (api->JobTypeGet() != JOB_TYPE_PROGRAM)
-            Raise(ALGERR_GENERAL, 1676, kFile, "\"Fill00 to Initial BB\" can only be used in Program Job");
-        m_bFill00InitialBB = true;
-        dbgprintf("For intial bad blocks, Fill main area of the pages which exist BB mark to 0x00\n");
-    }
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_DutReadback[s] = api->RegAddrGet(HWREG_DUT_READBACK0 + s);
-    m_ReadyBitMask = 0x40;
-    if (DP32(0x34) & (1u << 23)) {
-        m_ReadyBitMask = static_cast<uint16_t>(1u << ((DP32(0x34) >> 20) & 7));
-        dbgprintf("Ready Bit status is 0x%X\n", m_ReadyBitMask);
-    }
-    if (api->SFValueGet(strSFVerfiyAfterProg, &v)) {
-        EvtLog("%s=%d", strSFVerfiyAfterProg, (int)v);
-        if (v > 1) {
-            char text[96];
-            snprintf(text, sizeof text, "Unexpected setting for %s", strSFVerfiyAfterProg);
-            Raise(ALGERR_GENERAL, 1718, kFile, text);
-        }
-        m_bVerifyAfterProg = v == 1;
-    }
+// "Verify Level": 100, 50, 25 or 10 percent of the pages, kept as the step
+// between verified pages.
+void StdNand::ReadVerifyLevel() {
+    uint32_t v = 0;
     m_VerifyLevel = 1;
-    if (api->SFValueGet(strSFVerfiyLevel, &v)) {
-        EvtLog("%s=%d", strSFVerfiyLevel, (int)v);
-        if (v == 10) m_VerifyLevel = 10;
-        else if (v == 25) m_VerifyLevel = 4;
-        else if (v == 50) m_VerifyLevel = 2;
-        else if (v == 100) m_VerifyLevel = 1;
-        else {
-            char text[96];
-            snprintf(text, sizeof text, "Unexpected setting for %s", strSFVerfiyLevel);
-            Raise(ALGERR_GENERAL, 1735, kFile, text);
-        }
+    if (!Api()->SFValueGet(strSFVerfiyLevel, &v)) return;
+    EvtLog("%s=%d", strSFVerfiyLevel, (int)v);
+    if (v == 10) m_VerifyLevel = 10;
+    else if (v == 25) m_VerifyLevel = 4;
+    else if (v == 50) m_VerifyLevel = 2;
+    else if (v == 100) m_VerifyLevel = 1;
+    else {
+        char text[96];
+        snprintf(text, sizeof text, "Unexpected setting for %s", strSFVerfiyLevel);
+        Raise(ALGERR_GENERAL, 1735, kFile, text);
     }
+}
+
+// The mark page and, with either free-page skip, the free-page bookkeeping
+// of this job's image.
+void StdNand::AllocPageBuffers() {
+    FlashProgAPI* api = Api();
     if (m_MarkBadPage == nullptr) {
         m_MarkBadPage = static_cast<uint8_t*>(api->MemAlloc(m_PageBytes));
         if (m_MarkBadPage == nullptr) Raise(ALGERR_GENERAL, 1740, kFile, "No enough memory m_MarkBadPage");
     }
     memset(m_MarkBadPage, 0xFF, m_PageBytes);
-
-    if (api->SFValueGet("Skip Free Pages", &v) && v != 0) {
-        m_bSkipFreePages = true;
-        dbgprintf("Within a block, Free Pages which is filled with all 0xFF will skip programming\n");
-    }
-    if (api->SFValueGet("Skip Last Free Space", &v) && v != 0) {
-        m_bSkipLastFreeSpace = true;
-        dbgprintf("Within a block, The last Free spaces which all pages are filled with all 0xFF will skip "
-                  "programming\n");
-    }
-    // The free-page bookkeeping describes this job's image only.
     m_LastFreeCheckBlk = 0;
-    if (m_bSkipFreePages || m_bSkipLastFreeSpace) {
-        const uint32_t bitmapBytes = (m_ImageBlocks * m_PagesPerBlk + 7) / 8;
-        if (m_pPageFreeStatus == nullptr) {
-            m_pPageFreeStatus = static_cast<uint8_t*>(api->MemAlloc(bitmapBytes));
-            if (m_pPageFreeStatus == nullptr)
-                Raise(ALGERR_GENERAL, 1775, kFile, "No enough space for m_pPageFreeStatus");
-        }
-        if (m_pBlockLastFreeSpaceBgnPage == nullptr) {
-            m_pBlockLastFreeSpaceBgnPage = static_cast<uint16_t*>(api->MemAlloc(m_ImageBlocks * 2));
-            if (m_pBlockLastFreeSpaceBgnPage == nullptr)
-                Raise(ALGERR_GENERAL, 1779, kFile, "No enough space for m_pBlockLastFreeSpaceBgnPage");
-        }
-        memset(m_pPageFreeStatus, 0, bitmapBytes);
-        memset(m_pBlockLastFreeSpaceBgnPage, 0xFF, m_ImageBlocks * 2);
+    if (!m_bSkipFreePages && !m_bSkipLastFreeSpace) return;
+    const uint32_t bitmapBytes = (m_ImageBlocks * m_PagesPerBlk + 7) / 8;
+    if (m_pPageFreeStatus == nullptr) {
+        m_pPageFreeStatus = static_cast<uint8_t*>(api->MemAlloc(bitmapBytes));
+        if (m_pPageFreeStatus == nullptr) Raise(ALGERR_GENERAL, 1775, kFile, "No enough space for m_pPageFreeStatus");
     }
+    if (m_pBlockLastFreeSpaceBgnPage == nullptr) {
+        m_pBlockLastFreeSpaceBgnPage = static_cast<uint16_t*>(api->MemAlloc(m_ImageBlocks * 2));
+        if (m_pBlockLastFreeSpaceBgnPage == nullptr)
+            Raise(ALGERR_GENERAL, 1779, kFile, "No enough space for m_pBlockLastFreeSpaceBgnPage");
+    }
+    memset(m_pPageFreeStatus, 0, bitmapBytes);
+    memset(m_pBlockLastFreeSpaceBgnPage, 0xFF, m_ImageBlocks * 2);
+}
 
+// "bad block detection": non-zero reads the marks in the scheme's style.
+void StdNand::SetUpDetection() {
+    uint32_t v = 0;
     m_BBMarkStyle = 0;
     m_BBDetection = 0;
-    if (api->SFValueGet("bad block detection", &v) && v != 0) {
-        m_BBDetection = v;
-        m_BBMarkStyle = static_cast<int>(m_bb_mgr_p->BB_QueryStyle());
-        EvtLog("WARNNING! Use BBM specified BB mark style, this should normally only be for RE-PROGRAMMING!\n");
-        EvtLog("Please NOT put on programmed chips and blank chips together!\n");
-        if (m_BBMarkStyle == BBMARK_DEFAULT) EvtLog("BBM Use BBMARK_DEFAULT BB mark style\n");
-        else if (m_BBMarkStyle == BBMARK_PAGECHECK) EvtLog("BBM Use BBMARK_PAGECHECK BB mark style\n");
-        else if (m_BBMarkStyle == BBMARK_TABLE) EvtLog("BBM Use BBMARK_TABLE BB mark style\n");
-        else Raise(ALGERR_GENERAL, 1810, kFile, "Error: Unknown BB MARK STYLE");
-    }
+    if (!(Api()->SFValueGet("bad block detection", &v) && v != 0)) return;
+    m_BBDetection = v;
+    m_BBMarkStyle = static_cast<int>(m_bb_mgr_p->BB_QueryStyle());
+    EvtLog("WARNNING! Use BBM specified BB mark style, this should normally only be for RE-PROGRAMMING!\n");
+    EvtLog("Please NOT put on programmed chips and blank chips together!\n");
+    if (m_BBMarkStyle == BBMARK_DEFAULT) EvtLog("BBM Use BBMARK_DEFAULT BB mark style\n");
+    else if (m_BBMarkStyle == BBMARK_PAGECHECK) EvtLog("BBM Use BBMARK_PAGECHECK BB mark style\n");
+    else if (m_BBMarkStyle == BBMARK_TABLE) EvtLog("BBM Use BBMARK_TABLE BB mark style\n");
+    else Raise(ALGERR_GENERAL, 1810, kFile, "Error: Unknown BB MARK STYLE");
+}
 
+void StdNand::SetUpDies() {
     if (m_pDieInfo == nullptr || m_pDieInfo == &m_OwnDie) {
         if (NumDies() > 1) Raise(ALGERR_GENERAL, 1857, kFile, "Error: No die info while die numbers > 1");
         m_OwnDie = {};
@@ -560,7 +620,12 @@ void StdNand::Initialize() {
     if (m_bb_mgr_p->BBMDisturbBlankCheck())
         dbgprintf("BBMDisturbBlankCheck return true, Please note it might not work properly while multi-die "
                   "supportted!\n");
+}
 
+// The flags of the blocks the scheme has pre-programmed, and the event
+// log's note on failure addresses.
+void StdNand::SetUpPreProgrammed() {
+    FlashProgAPI* api = Api();
     const int preProg = static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg());
     if (preProg > 0) {
         // The count indexes the flags buffer: never more blocks than the device has.
@@ -579,34 +644,30 @@ void StdNand::Initialize() {
     }
     EvtLog("While an addressed error report, The address is formatted as:\n");
     EvtLog("BITS[31~12] == block index, BITS[11 ~ 0] == page index with in the block\n");
+}
 
-    if (api->SFValueGet("forcely close safety ID check", &v) && v != 0) {
-        m_bNoSafetyIDCheck = true;
-        EvtLog("safety ID check(what is designed to make sure the chip is properly working while detect BB) had "
-               "been forcely closed, NOT recommend!\n");
-    }
-    if (api->SFValueGet("Hardware ECC", &v) && v == 1) m_bHardwareECC = true;
-
-    // Streaming from mass storage.
+// Streaming from mass storage, unless a free-page skip, on-chip ECC, more
+// than one die or "Disable Zorbex" rules it out.
+void StdNand::SetUpStreaming() {
+    FlashProgAPI* api = Api();
     if (m_bSkipFreePages || m_bSkipLastFreeSpace) {
         bDisable_ZX = true;
         EvtLog("Disable ZX as Skip Free Pages enabled.\n");
     }
-    {
-        const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
-        for (uint32_t b = 0; b < nprog; ++b) {
-            if (api->SectorEnableGet(SECTOR_OP_PROGRAM, static_cast<uint32_t>(b + m_SectorBase)) &&
-                QueryExpOnChipECCState(static_cast<int>(b))) {
-                bDisable_ZX = true;
-                EvtLog("Disable ZX as On-Chip ECC enabled.\n");
-                break;
-            }
+    const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
+    for (uint32_t b = 0; b < nprog; ++b) {
+        if (api->SectorEnableGet(SECTOR_OP_PROGRAM, static_cast<uint32_t>(b + m_SectorBase)) &&
+            QueryExpOnChipECCState(static_cast<int>(b))) {
+            bDisable_ZX = true;
+            EvtLog("Disable ZX as On-Chip ECC enabled.\n");
+            break;
         }
     }
     if (NumDies() > 1) {
         bDisable_ZX = true;
         EvtLog("Disable ZX as Multi-Dies not supported yet\n");
     }
+    uint32_t v = 0;
     if (api->SFValueGet("Disable Zorbex", &v) && v != 0) {
         bDisable_ZX = true;
         EvtLog("Disable ZX as special feature disabled it\n");
@@ -615,22 +676,26 @@ void StdNand::Initialize() {
         EvtLog("WARNNING: Zorbex can't fully support checking BB mark within data file\n");
         EvtLog("Zorbex can be disabled via speical feature [Disable Zorbex]\n");
     }
+}
 
+// "extra ID: check extra IDs" (1 to 10, else none) and the n IDs it names.
+void StdNand::ReadExtraIDs() {
+    FlashProgAPI* api = Api();
+    uint32_t v = 0;
     if (api->SFValueGet("extra ID: check extra IDs", &v) && v >= 1 && v <= 10) m_ExtraIDCount = v;
-    if (m_ExtraIDCount > 0) {
-        char line[256];
-        int len = snprintf(line, sizeof line, "check #%d extra IDs: ", (int)m_ExtraIDCount);
-        for (uint32_t i = 1; i <= m_ExtraIDCount; ++i) {
-            char name[64];
-            snprintf(name, sizeof name, "extra ID: %dth ID value", (int)i);
-            uint32_t idv = 0xFFFF;
-            if (!api->SFValueGet(name, &idv)) idv = 0xFFFF;
-            m_ExtraIDs[i - 1] = static_cast<uint16_t>(idv);
-            if (len < (int)sizeof line)
-                len += snprintf(line + len, sizeof line - static_cast<size_t>(len), "_0x%X", m_ExtraIDs[i - 1]);
-        }
-        EvtLog("%s", line);
+    if (m_ExtraIDCount == 0) return;
+    char line[256];
+    int len = snprintf(line, sizeof line, "check #%d extra IDs: ", (int)m_ExtraIDCount);
+    for (uint32_t i = 1; i <= m_ExtraIDCount; ++i) {
+        char name[64];
+        snprintf(name, sizeof name, "extra ID: %dth ID value", (int)i);
+        uint32_t idv = 0xFFFF;
+        if (!api->SFValueGet(name, &idv)) idv = 0xFFFF;
+        m_ExtraIDs[i - 1] = static_cast<uint16_t>(idv);
+        if (len < (int)sizeof line)
+            len += snprintf(line + len, sizeof line - static_cast<size_t>(len), "_0x%X", m_ExtraIDs[i - 1]);
     }
+    EvtLog("%s", line);
 }
 
 // ---------------------------------------------------------------- power

@@ -371,6 +371,43 @@ public:
     const char* ZXRefusal(const ImagePageInfo& ipi);
 
 private:
+    // Initialize, phase by phase.
+    void AllocBadBlockInfo();
+    void InitHardwareApi();
+    void ReadMarkParameters();
+    void InitTimingAndPins();
+    void ConstructScheme();
+    void ReadVerifyLevel();
+    void AllocPageBuffers();
+    void SetUpDetection();
+    void SetUpDies();
+    void SetUpPreProgrammed();
+    void SetUpStreaming();
+    void ReadExtraIDs();
+
+    // The plain job parameters Initialize reads: one table, read a stage at
+    // a time (the stages keep the order of the reads, their event-log lines
+    // and their errors). The others, whose rules are their own, are read by
+    // the phase that needs them.
+    enum class ParamStage : uint8_t { kAfterScheme, kVerify, kFreePages, kChecks };
+    struct JobParamRow {
+        ParamStage stage;
+        const char* name;
+        // A flag is on when the value is non-zero (absent 1: on unless the
+        // job gives 0) or when it is 1; a number is taken as it is.
+        enum Rule : uint8_t { kNonZero, kIsOne, kNumber } rule;
+        bool StdNand::*flag;
+        uint32_t StdNand::*number;
+        uint32_t absent;       // the value when the job does not give it
+        bool log;              // "name=value" into the event log when given
+        uint32_t max;          // refused above this, with the error line and text
+        int line;              //   (%s in the text: the name)
+        const char* refused;
+        const char* note;      // a debug line when the flag comes on
+    };
+    static const JobParamRow kJobParams[];
+    void ReadJobParams(ParamStage stage);
+
     void CtorInit();
     void CtorCommon(DEVPARMS* parms, StdNandParams* ap);
     void CtorPins(StdNandParamsPins* ap, uint32_t dieAvailStart, uint32_t dieDataStart, uint32_t dieAvailEnd,

@@ -77,16 +77,17 @@ struct Reg104 {
     }
 };
 
-// A generator of degree 52, left-aligned in one word: c51..c0 in bits
-// 63..12, which is R * 2^12.
+// A generator of degree 52 (or 53), left-aligned in one word: c51..c0 in
+// bits 63..12, which is R * 2^12 (c52..c0 in bits 63..11, R * 2^11). g is
+// the generator without its leading term.
 struct Bch52Tables {
     uint64_t t[4][256];
 };
 
-constexpr Bch52Tables MakeBch52Tables(uint64_t g)
+constexpr Bch52Tables MakeBch52Tables(uint64_t g, int degree = 52)
 {
     Bch52Tables t{};
-    const uint64_t ga = g << 12;
+    const uint64_t ga = g << (64 - degree);
     for (int v = 0; v < 256; ++v) {
         uint64_t r = 0;
         for (int b = 7; b >= 0; --b) {
@@ -107,7 +108,12 @@ constexpr Bch52Tables MakeBch52Tables(uint64_t g)
     return t;
 }
 
-constexpr Bch52Tables kBchG4 = MakeBch52Tables(0x4523043AB86ABull);
+// g4 without its x^52 term.
+constexpr uint64_t kG4 = 0x4523043AB86ABull;
+constexpr Bch52Tables kBchG4 = MakeBch52Tables(kG4);
+// (x + 1) g4 = x^53 + 0x1CF650C4FC8BFD: g4 shifted once plus g4 itself.
+constexpr uint64_t kG4TimesX1 = ((((uint64_t{1} << 52) | kG4) << 1) ^ ((uint64_t{1} << 52) | kG4)) ^ (uint64_t{1} << 53);
+constexpr Bch52Tables kBchG4X1 = MakeBch52Tables(kG4TimesX1, 53);
 constexpr Bch52Tables kBchG4m13 = MakeBch52Tables(0x381A10BDA2D8Full);
 
 inline uint64_t Feed52(const Bch52Tables& t, uint64_t r, unsigned byte)
@@ -314,4 +320,29 @@ void make_ecc_512_4bit_v31(unsigned char* sector)
     }
     const unsigned char last = kReverse[static_cast<unsigned char>(r >> 8)];
     sector[526] = static_cast<unsigned char>((sector[526] & 0xF0) | (last & 0x0F));
+}
+
+void enc_reg(uint32_t n, const unsigned char* data, unsigned char* ecc)
+{
+    // r holds c52..c0 in bits 63..11: the seven high bytes are the code, the
+    // three low bits of the last one 0.
+    uint64_t r = 0;
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        r = Feed52x4(kBchG4X1, r, data[i], data[i + 1], data[i + 2], data[i + 3]);
+    }
+    for (; i < n; ++i) {
+        r = Feed52(kBchG4X1, r, data[i]);
+    }
+    for (int k = 0; k < 7; ++k) {
+        ecc[k] = static_cast<unsigned char>(r >> (56 - 8 * k));
+    }
+}
+
+void enc_mult(unsigned char feedback, unsigned char* step)
+{
+    const uint64_t r = kBchG4X1.t[0][feedback];
+    for (int k = 0; k < 7; ++k) {
+        step[k] = static_cast<unsigned char>(r >> (56 - 8 * k));
+    }
 }

@@ -88,4 +88,14 @@ void BCH_4bits_m13(const unsigned char* data, unsigned char* ecc, int len, int e
 // nibble of byte 526 and byte 527 are not changed; no memory is taken.
 void make_ecc_512_4bit_v31(unsigned char* sector);
 
+// The PocketMory file system's code: t = 4, generator (x + 1) g4 =
+// x^53 + 0x1CF650C4FC8BFD (degree 53), the n bytes fed MSB first, not
+// complemented: the 53 remainder bits from c52 in bit 7 of ecc[0] down to c0
+// in bit 3 of ecc[6]; the three low bits of ecc[6] are 0. Exactly 7 bytes
+// are written; an all-zero input gives seven zero bytes.
+void enc_reg(uint32_t n, const unsigned char* data, unsigned char* ecc);
+// One byte-wise step of that division: the seven bytes (laid out as ecc
+// above) that a feedback byte v adds, v(x) x^53 mod (x + 1) g4.
+void enc_mult(unsigned char feedback, unsigned char* step);
+
 #endif  // NAND_ECC_BCH_H

@@ -226,16 +226,19 @@ uint32_t BBMgr_MTK_Common::RegionValue(int s, uint32_t r) const {
 // ---- FMD 5 regions ----
 
 void BBMgr_MTK_Common::ReadFmd5Regions(uint32_t start, uint32_t length, uint32_t disk, bool tableBlocksBySize,
-                                       bool swap16, std::vector<Fmd5Region>& out, int line,
-                                       const char* file) const {
+                                       bool swap16, std::vector<Fmd5Region>& out, int line, const char* file,
+                                       const char* errorText) const {
+    const auto fail = [&](const char* text) {
+        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, line, file, errorText != nullptr ? errorText : text);
+    };
     const uint64_t blockMain = static_cast<uint64_t>(MainBytes()) * m_pages_per_blk;
     uint64_t offset = 0;
     while (offset < length) {
         if (out.size() >= 255)
-            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, line, file, "Too many FS regions (256 or more).");
+            fail("Too many FS regions (256 or more).");
         Fmd5Region rg;
         const uint64_t r = start + offset;
-        if (r >= m_dev_blocks) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, line, file, "FS region exceeds device size.");
+        if (r >= m_dev_blocks) fail("FS region exceeds device size.");
         rg.block = static_cast<uint32_t>(r);
         rg.disk = disk;
         const uint64_t h = r * BlockBytes();
@@ -251,10 +254,10 @@ void BBMgr_MTK_Common::ReadFmd5Regions(uint32_t start, uint32_t length, uint32_t
         }
         if (rg.groupNum == 0 || rg.groupNum > 256 || rg.dataBlkNum > rg.physicalBlkNum ||
             rg.rvdBlkStartAddr > rg.physicalBlkNum || rg.tableBlocks == 0)
-            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, line, file, "FS region header is invalid.");
+            fail("FS region header is invalid.");
         const uint64_t span = static_cast<uint64_t>(rg.mapBlkOffset) + rg.tableBlocks + rg.dataBlkNum;
         if (r + span > m_dev_blocks)
-            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, line, file, "FS region exceeds device size.");
+            fail("FS region exceeds device size.");
         out.push_back(rg);
         offset += span;
     }

@@ -150,9 +150,11 @@ protected:
     // (mapping_table_size over a block's main bytes, rounded up). A header
     // that is malformed (no group or more than 256, more data blocks than
     // entries, a reserve start past the entries, no table) or a region that
-    // leaves the device raises 553; so do 256 regions in all.
+    // leaves the device raises 553; so do 256 regions in all. errorText,
+    // when given, replaces the texts of these errors.
     void ReadFmd5Regions(uint32_t start, uint32_t length, uint32_t disk, bool tableBlocksBySize, bool swap16,
-                         std::vector<Fmd5Region>& out, int line, const char* file) const;
+                         std::vector<Fmd5Region>& out, int line, const char* file,
+                         const char* errorText = nullptr) const;
     // Entry x of a region (LE32 (physical block << 8) | group), when it lies
     // among the region's PhysicalBlkNum entries and inside the image.
     bool Fmd5Entry(const Fmd5Region& rg, uint32_t x, bool swap16, uint32_t* entry) const;

@@ -81,6 +81,46 @@ struct ImHeader {
 };
 void PutImHeader(std::vector<uint8_t>& img, const ImHeader& h);
 
+// V310 IM file: the header, the boot table, the image table (code images,
+// then FS disks: the first entry with attr bit 0x04) and the control list
+// (LE32 size, then the physical blocks by position), written one after the
+// other as main data of image block 0 from main byte 48 on. The header's
+// table offsets (image byte offsets) and counts are filled in from the
+// tables unless keepHeader is set (the sizes stay as the header holds them). The FS disks' regions go in with
+// PutFmd5Region.
+struct ImEntry {
+    uint32_t startBlk = 0, numBlks = 0, attr = 0, reserveBlks = 0;
+};
+struct ImFile {
+    ImHeader header;
+    std::vector<ImEntry> boot, images;
+    std::vector<uint32_t> ctrl;
+    bool keepHeader = false;
+};
+void PutImFile(std::vector<uint8_t>& img, const Geometry& g, ImFile& f);
+// Main bytes at main-data position q onwards (each byte at its own offset).
+void PutMainBytes(std::vector<uint8_t>& img, const Geometry& g, uint64_t q, const std::vector<uint8_t>& bytes);
+
+// The IM image of the V310 example job and the scheme tests: `blocks`
+// blocks of pages whose main areas differ page by page (erased spare
+// areas), with in image block 0 an IM file of two boot images (blocks 1..2,
+// and 3..4 with a reserve of 4), code images 0 (blocks 7..9, reserve 6),
+// 1 (10..11, mapping-table pages and rotation) and 2 (12..13) placed over
+// control-list positions 0 .. listBlocks - 1 (physical blocks 0 ..
+// listBlocks - 1), and one FS disk at fsStart of one region: header block
+// fsStart, table block fsStart + 1, data blocks fsStart + 2 .. + 5 from the
+// region's entries fsPhys .. fsPhys + 3, reserve entries fsPhys + 4 ..
+// fsPhys + 11 (group 0). Needs 2,048 or 512 main bytes a page.
+struct V310Layout {
+    uint32_t listBlocks = 40;
+    uint32_t fsStart = 20;
+    uint32_t fsPhys = 44;
+};
+std::vector<uint8_t> V310Image(const Geometry& g, uint32_t blocks, const V310Layout& l = V310Layout());
+ImFile V310File(const Geometry& g, const V310Layout& l = V310Layout());
+// Fills main areas with a page-dependent pattern, spare areas 0xFF.
+void FillPattern(std::vector<uint8_t>& img, const Geometry& g);
+
 inline uint32_t Fmd5EntryOf(uint32_t physBlock, uint32_t group) { return physBlock << 8 | (group & 0xFFu); }
 
 }  // namespace mtkimage

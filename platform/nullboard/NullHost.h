@@ -14,11 +14,20 @@ namespace nullboard {
 
 class NullHost : public host::Host {
 public:
-    NullHost() { SetCallLog(false); }
+    NullHost() {
+        SetCallLog(false);
+        std::memset(m_enabled, 1, sizeof m_enabled);
+    }
 
     int SysEventGet() override { return 0; }
+    // Every block is selected until the module deselects it (schemes that
+    // program only their own layout's blocks).
     int SectorEnableGet(int sector_op, uint32_t sector) override {
-        return (sector_op == 0 || sector_op == 1) && sector < kSectors ? 1 : 0;
+        return (sector_op == 0 || sector_op == 1) && sector < kSectors ? m_enabled[sector_op][sector] : 0;
+    }
+    void SectorEnableSet(int sector_op, uint32_t sector, int on) override {
+        host::Host::SectorEnableSet(sector_op, sector, on);
+        if ((sector_op == 0 || sector_op == 1) && sector < kSectors) m_enabled[sector_op][sector] = on ? 1 : 0;
     }
     // Where image bytes past the held image come from (a block programmed
     // ahead of the window, such as a table block at the device end): the
@@ -42,6 +51,7 @@ public:
 
 private:
     ImageSource m_source;
+    uint8_t m_enabled[2][kSectors];
 };
 
 }  // namespace nullboard

@@ -122,6 +122,30 @@ const char* ProtocolErrorName(ProtocolError e) {
     return "?";
 }
 
+template <class Take>
+bool NandChip::FaultAt(FaultSite site, uint32_t where, Take&& take) {
+    if (m_site_faults.empty()) return false;
+    SiteCount* count = nullptr;
+    bool hit = false;
+    for (const SiteFault& f : m_site_faults) {
+        if (f.site != site || f.where != where) continue;
+        if (!count) {
+            count = &m_fault_counts[FaultKey(site, where)];
+            ++count->attempts;
+        }
+        if (count->attempts >= f.from) {
+            take(f);
+            hit = true;
+        }
+    }
+    if (hit) ++count->hits;
+    return hit;
+}
+
+bool NandChip::FaultAt(FaultSite site, uint32_t where) {
+    return FaultAt(site, where, [](const SiteFault&) {});
+}
+
 NandChip::NandChip(SimClock* clock, uint32_t blocks)
     : m_clock(clock ? clock : &m_own_clock),
       m_blocks(blocks),
@@ -427,13 +451,7 @@ void NandChip::ConfirmRead() {
         m_register.fill(0xFF);
     } else {
         CopyPage(row, m_register.data());
-        bool flipped = false;
-        for (const Flip& f : m_flips)
-            if (f.row == row) {
-                m_register[f.column] ^= f.mask;
-                flipped = true;
-            }
-        if (flipped) ++m_fault_hits[FaultKey(FaultSite::kFlip, row)];
+        FaultAt(FaultSite::kFlip, row, [this](const SiteFault& f) { m_register[f.column] ^= f.mask; });
     }
     m_column = m_addr_column;
     StartBusy(Op::kRead);
@@ -478,12 +496,9 @@ void NandChip::ConfirmProgram() {
         Record(ProtocolError::kOutOfOrderProgram, nand_cmd::kProgramConfirm);
     if (page > m_highest_page[block]) m_highest_page[block] = static_cast<int8_t>(page);
 
-    const bool block_fault =
-        std::find(m_program_fault_blocks.begin(), m_program_fault_blocks.end(), block) != m_program_fault_blocks.end();
-    const bool page_fault =
-        std::find(m_program_fault_pages.begin(), m_program_fault_pages.end(), row) != m_program_fault_pages.end();
-    if (block_fault) ++m_fault_hits[FaultKey(FaultSite::kProgramBlock, block)];
-    if (page_fault) ++m_fault_hits[FaultKey(FaultSite::kProgramPage, row)];
+    // Both sites count the attempt.
+    const bool block_fault = FaultAt(FaultSite::kProgramBlock, block);
+    const bool page_fault = FaultAt(FaultSite::kProgramPage, row);
     if (block_fault || page_fault) {
         ++m_stats.program_failures;
         m_fail = true;
@@ -524,8 +539,7 @@ void NandChip::ConfirmErase() {
         return;
     }
     const uint32_t block = row / kPagesPerBlock;
-    if (std::find(m_erase_fault_blocks.begin(), m_erase_fault_blocks.end(), block) != m_erase_fault_blocks.end()) {
-        ++m_fault_hits[FaultKey(FaultSite::kErase, block)];
+    if (FaultAt(FaultSite::kErase, block)) {
         ++m_stats.erase_failures;
         m_fail = true;
     } else {
@@ -716,15 +730,17 @@ bool NandChip::Load(const std::string& path, std::string* error) {
     return true;
 }
 
-void NandChip::SetProgramFault(uint32_t block, int page) {
-    if (page < 0) m_program_fault_blocks.push_back(block);
-    else m_program_fault_pages.push_back(block * kPagesPerBlock + static_cast<uint32_t>(page));
+void NandChip::SetProgramFault(uint32_t block, int page, uint32_t from) {
+    if (page < 0) m_site_faults.push_back({FaultSite::kProgramBlock, block, from, 0, 0});
+    else m_site_faults.push_back({FaultSite::kProgramPage, block * kPagesPerBlock + static_cast<uint32_t>(page), from, 0, 0});
 }
 
-void NandChip::SetEraseFault(uint32_t block) { m_erase_fault_blocks.push_back(block); }
+void NandChip::SetEraseFault(uint32_t block, uint32_t from) {
+    m_site_faults.push_back({FaultSite::kErase, block, from, 0, 0});
+}
 
 void NandChip::AddBitFlip(uint32_t row, uint32_t column, uint8_t mask) {
-    if (column < kPageBytes) m_flips.push_back({row, column, mask});
+    if (column < kPageBytes) m_site_faults.push_back({FaultSite::kFlip, row, 1, column, mask});
 }
 
 void NandChip::AddBitFlips(uint32_t row, uint32_t n) {
@@ -733,18 +749,20 @@ void NandChip::AddBitFlips(uint32_t row, uint32_t n) {
     for (uint32_t k = 0; k < n; ++k) AddBitFlip(row, (1 + k * 131) % kPageMainBytes, static_cast<uint8_t>(1u << (k % 8)));
 }
 
+uint32_t NandChip::FaultAttempts(FaultSite site, uint32_t where) const {
+    const auto it = m_fault_counts.find(FaultKey(site, where));
+    return it == m_fault_counts.end() ? 0 : it->second.attempts;
+}
+
 uint32_t NandChip::FaultHits(FaultSite site, uint32_t where) const {
-    const auto it = m_fault_hits.find(FaultKey(site, where));
-    return it == m_fault_hits.end() ? 0 : it->second;
+    const auto it = m_fault_counts.find(FaultKey(site, where));
+    return it == m_fault_counts.end() ? 0 : it->second.hits;
 }
 
 void NandChip::ClearFaults() {
-    m_fault_hits.clear();
+    m_fault_counts.clear();
     m_never_ready = false;
-    m_program_fault_pages.clear();
-    m_program_fault_blocks.clear();
-    m_erase_fault_blocks.clear();
-    m_flips.clear();
+    m_site_faults.clear();
     m_id = {0xEC, 0xDA, 0x10, 0x95, 0x44};
 }
 

@@ -187,9 +187,10 @@ public:
     bool Load(const std::string& path, std::string* error);
     bool Save(const std::string& path, std::string* error) const;
 
-    // Faults.
-    void SetProgramFault(uint32_t block, int page = -1);  // page -1: every page of the block
-    void SetEraseFault(uint32_t block);
+    // Faults. A program or erase fault fails from the from-th attempt at its
+    // block (or page) on; 1: every attempt.
+    void SetProgramFault(uint32_t block, int page = -1, uint32_t from = 1);  // page -1: every page of the block
+    void SetEraseFault(uint32_t block, uint32_t from = 1);
     void SetNeverReady(bool on) { m_never_ready = on; }
     // Bits flipped on every read of a page: the mask is XORed into the byte
     // at the column.
@@ -199,10 +200,13 @@ public:
     void SetId(const std::array<uint8_t, 5>& id) { m_id = id; }
     void SetWrongId() { m_id = {0xEC, 0xF1, 0x80, 0x15, 0x40}; }
     void ClearFaults();
-    // How often a fault took effect: a program fault of a whole block
-    // (where = block) or of one page (where = row), an erase fault (block),
-    // bit flips on a read of a page (row). 0: the job never reached it.
+    // Where a fault sits: a whole block's programs (where = block), one
+    // page's programs (where = row), a block's erases (block), a page's
+    // reads (row). Attempts: how often the chip was asked to do that while a
+    // fault sat there; hits: how often a fault took effect. 0 attempts: the
+    // job never reached it.
     enum class FaultSite : uint8_t { kProgramBlock, kProgramPage, kErase, kFlip };
+    uint32_t FaultAttempts(FaultSite site, uint32_t where) const;
     uint32_t FaultHits(FaultSite site, uint32_t where) const;
 
     // Protocol errors seen so far: all are counted; the first kMaxEvents are
@@ -311,19 +315,28 @@ private:
     std::vector<uint8_t> m_factory_bad;
     void NoteFactoryMark(uint32_t block);
 
-    // Faults.
+    // Faults: one table of every fault with a place; each site is checked
+    // at one place (FaultAt) of the command that reaches it.
     bool m_never_ready = false;
-    std::vector<uint32_t> m_program_fault_pages;  // rows
-    std::vector<uint32_t> m_program_fault_blocks;
-    std::vector<uint32_t> m_erase_fault_blocks;
-    struct Flip {
-        uint32_t row;
-        uint32_t column;
+    struct SiteFault {
+        FaultSite site;
+        uint32_t where;
+        uint32_t from;    // the first attempt that fails
+        uint32_t column;  // flip: the byte and the bits flipped
         uint8_t mask;
     };
-    std::vector<Flip> m_flips;
+    std::vector<SiteFault> m_site_faults;
+    struct SiteCount {
+        uint32_t attempts = 0;
+        uint32_t hits = 0;
+    };
     static uint64_t FaultKey(FaultSite site, uint32_t where) { return uint64_t{static_cast<uint8_t>(site)} << 32 | where; }
-    std::map<uint64_t, uint32_t> m_fault_hits;
+    std::map<uint64_t, SiteCount> m_fault_counts;
+    // Counts an attempt at (site, where) and calls take(fault) for each
+    // fault there whose attempt has come; answers whether one took effect.
+    template <class Take>
+    bool FaultAt(FaultSite site, uint32_t where, Take&& take);
+    bool FaultAt(FaultSite site, uint32_t where);
 
     std::vector<ProtocolEvent> m_events;
     std::array<uint64_t, static_cast<size_t>(ProtocolError::kCount)> m_error_counts{};

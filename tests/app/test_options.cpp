@@ -16,33 +16,40 @@ TEST(Options, FaultSpecs) {
         uint32_t block;
         int page;
         uint32_t bits;
+        uint32_t from;
     } ok[] = {
-        {"program:1:7", Fault::Program, 1, 7, -1, 0},
-        {"program:3:2047:63", Fault::Program, 3, 2047, 63, 0},
-        {"erase:0:12", Fault::Erase, 0, 12, -1, 0},
-        {"busy:2", Fault::Busy, 2, 0, -1, 0},
-        {"absent:3", Fault::Absent, 3, 0, -1, 0},
-        {"flip:1:5:9:3", Fault::Flip, 1, 5, 9, 3},
-        {"id:0", Fault::Id, 0, 0, -1, 0},
+        {"program:1:7", Fault::Kind::kProgram, 1, 7, -1, 0, 1},
+        {"program:3:2047:63", Fault::Kind::kProgram, 3, 2047, 63, 0, 1},
+        {"erase:0:12", Fault::Kind::kErase, 0, 12, -1, 0, 1},
+        {"busy:2", Fault::Kind::kBusy, 2, 0, -1, 0, 1},
+        {"absent:3", Fault::Kind::kAbsent, 3, 0, -1, 0, 1},
+        {"flip:1:5:9:3", Fault::Kind::kFlip, 1, 5, 9, 3, 1},
+        {"id:0", Fault::Kind::kId, 0, 0, -1, 0, 1},
+        {"program:1:7@3", Fault::Kind::kProgram, 1, 7, -1, 0, 3},
+        {"program:2:9:4@0x10", Fault::Kind::kProgram, 2, 9, 4, 0, 16},
+        {"erase:0:12@2", Fault::Kind::kErase, 0, 12, -1, 0, 2},
     };
     for (const Ok& c : ok) {
         Fault f{};
         std::string err;
-        ASSERT_TRUE(ParseFault(c.arg, &f, &err)) << c.arg << ": " << err;
+        ASSERT_TRUE(Fault::Parse(c.arg, &f, &err)) << c.arg << ": " << err;
         EXPECT_EQ(f.kind, c.kind) << c.arg;
         EXPECT_EQ(f.socket, c.socket) << c.arg;
         EXPECT_EQ(f.block, c.block) << c.arg;
         EXPECT_EQ(f.page, c.page) << c.arg;
         EXPECT_EQ(f.bits, c.bits) << c.arg;
+        EXPECT_EQ(f.from, c.from) << c.arg;
+        EXPECT_EQ(f.text, c.arg);
     }
     const char* bad[] = {"",           "smoke:1",     "program:4:1", "program:1",   "program:0:2048",
                          "program:0:1:64", "program:0:1:2:3", "erase:0",  "erase:0:1:2", "busy",
                          "busy:0:1",   "absent:-1",   "flip:0:1:2",  "flip:0:1:2:0", "flip:0:1:2:2049",
-                         "id:x",       "id:0:0"};
+                         "id:x",       "id:0:0",      "program:0:1@0", "program:0:1@", "erase:0:1@x",
+                         "busy:0@2",   "flip:0:1:2:3@2", "program:0@2"};
     for (const char* arg : bad) {
         Fault f{};
         std::string err;
-        EXPECT_FALSE(ParseFault(arg, &f, &err)) << arg;
+        EXPECT_FALSE(Fault::Parse(arg, &f, &err)) << arg;
         EXPECT_NE(err.find(std::string("\"") + arg + "\""), std::string::npos) << err;
     }
 }
@@ -82,7 +89,7 @@ TEST(Options, RunCommand) {
     EXPECT_EQ(c.run.blocks, 3u);
     EXPECT_EQ(c.run.read_socket, 3);
     ASSERT_EQ(c.run.faults.size(), 2u);
-    EXPECT_EQ(c.run.faults[1].kind, Fault::Id);
+    EXPECT_EQ(c.run.faults[1].kind, Fault::Kind::kId);
 
     struct Bad {
         std::vector<std::string> args;

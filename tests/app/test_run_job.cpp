@@ -387,13 +387,14 @@ TEST(RunJobMarks, AChipIsScannedWhereTheSchemeLooks) {
 
 // A fault of a block or page the job never reaches (outside the preview's
 // blocks; the power-up scan reads pages 0 and 1 of every block, so the flip
-// is on page 5) is named as unused; one that took effect is not.
+// is on page 5) is named as unused, and so is one whose @N the job never
+// got to; one that took effect is not.
 TEST_F(RunJob, FaultsTheJobNeverReachedAreNamed) {
     const std::string report = d / "r.json";
     std::string out, err;
     int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--blocks", "4", "--report", report,
                        "--fault", "erase:1:30", "--fault", "program:0:10:3", "--fault", "flip:0:20:5:2", "--fault",
-                       "program:1:3"},
+                       "program:1:3", "--fault", "program:0:2:0@5"},
                       &out, &err);
     EXPECT_EQ(rc, 1) << out << err;  // program:1:3 fails socket index 1
     EXPECT_EQ(err,
@@ -403,9 +404,11 @@ TEST_F(RunJob, FaultsTheJobNeverReachedAreNamed) {
               "socket index 0\n"
               "nandprog: warning: fault \"flip:0:20:5:2\" was never reached: the job did not read that page of socket "
               "index 0\n"
+              "nandprog: warning: fault \"program:0:2:0@5\" never took effect: the job did program that page of "
+              "socket index 0 1 time(s)\n"
               "nandprog: socket index(es) failed: 1 (program)\n");
     EXPECT_NE(ReadAll(report).find("\"unused_faults\": [\n    \"erase:1:30\",\n    \"program:0:10:3\",\n    "
-                                   "\"flip:0:20:5:2\"\n  ]"),
+                                   "\"flip:0:20:5:2\",\n    \"program:0:2:0@5\"\n  ]"),
               std::string::npos);
 }
 

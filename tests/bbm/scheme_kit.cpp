@@ -468,7 +468,7 @@ std::string CheckLayout(const Layout& layout, const std::vector<uint8_t>& info, 
         if ((layout.liveSockets & (1u << sk)) == 0) continue;
         std::map<uint32_t, uint32_t> owner;  // physical block -> logical block
         for (const BlockPlacement& bp : layout.blocks) {
-            if (!bp.carries[sk]) continue;
+            if (!bp.carries[sk] || bp.phys[sk] == BadBlockMgr::kNoBlock) continue;
             const uint32_t phys = bp.phys[sk];
             std::ostringstream where;
             where << "socket " << sk << ", logical " << bp.logical << " -> physical " << phys;

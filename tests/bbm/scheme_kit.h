@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bbm/BadBlockMgr.h"
@@ -227,10 +228,21 @@ private:
     uint8_t m_failed = 0;
 };
 
+// A power-up's bad-block info for PowerUp: one byte per block of g, from
+// (block, socket mask) pairs.
+inline std::vector<uint8_t> BadInfo(const Geometry& g, const std::vector<std::pair<uint32_t, uint8_t>>& bad) {
+    std::vector<uint8_t> info(g.dev_blocks, 0);
+    for (const auto& b : bad) info.at(b.first) |= b.second;
+    return info;
+}
+
 // The rules every scheme keeps, checked on a layout: on each live socket, no
 // two data-carrying logical blocks share a physical block, none lies at or
 // beyond the device end and, when `avoidsBadBlocks`, none lies on a block
-// that is bad on that socket. Answers the first violation, or "" when none.
+// that is bad on that socket. A logical block the scheme answers with no
+// physical block there (BadBlockMgr::kNoBlock) takes no part: the engine
+// programs it nowhere and, when it carries data, fails that socket ("its
+// data cannot be programmed"). Answers the first violation, or "" when none.
 std::string CheckLayout(const Layout& layout, const std::vector<uint8_t>& info, uint32_t devBlocks,
                         bool avoidsBadBlocks);
 

@@ -19,16 +19,6 @@ namespace {
 constexpr uint32_t kPage = 2112;
 constexpr uint32_t kBlockBytes = 64 * kPage;
 
-std::vector<uint8_t> MakeImage(uint32_t blocks) {
-    std::vector<uint8_t> img(size_t{blocks} * kBlockBytes, 0xFF);
-    uint32_t x = 2024u;
-    for (size_t i = 0; i < img.size(); ++i) {
-        if (i % kPage >= 2048) continue;  // spare areas erased: no page carries a mark
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
-    return img;
-}
 
 
 std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
@@ -84,16 +74,6 @@ const Case kCases[] = {
      Range(0, 13), {}, 14, "dBBM5.00"},
 };
 
-ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first, uint32_t blocks) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data() + size_t{first} * kBlockBytes;
-    w.end_data_p = w.beg_data_p + size_t{blocks} * kBlockBytes - 1;
-    w.data_offset = first * kBlockBytes;
-    w.first_blk = first;
-    w.num_blks = blocks;
-    w.stream_pos = ~0ull;
-    return w;
-}
 
 void RunJob(const Case& c) {
     SCOPED_TRACE(c.name);
@@ -107,7 +87,7 @@ void RunJob(const Case& c) {
     for (const auto& p : c.params) r.host.SetParam(p.first, p.second);
     for (int s = 0; s < 4; ++s)
         for (uint32_t b : c.bad[s]) r.sim.Chip(s).MarkFactoryBad(b);
-    std::vector<uint8_t> img = MakeImage(c.blocks);
+    std::vector<uint8_t> img = rig::PatternImage(c.blocks, 2024u);
     r.Up();
     ASSERT_TRUE(r.host.Errors().empty()) << r.host.Errors().front().text;
     ASSERT_TRUE(r.host.Failures().empty());
@@ -115,7 +95,7 @@ void RunJob(const Case& c) {
     ASSERT_NE(scheme, nullptr);
     EXPECT_EQ(r.e->Erase(), 0);
     for (const auto& win : c.windows) {
-        ImagePageInfo w = Window(img, win.first, win.second);
+        ImagePageInfo w = rig::ImageWindow(img, win.first, win.second);
         EXPECT_EQ(r.e->Program(w), 0);
         EXPECT_EQ(r.e->Verify(w), 0);
     }
@@ -144,7 +124,7 @@ void RunJob(const Case& c) {
         std::vector<uint8_t> back(img.size(), 0x5A);
         r.SetReadSocket(s);
         for (const auto& win : c.windows) {
-            ImagePageInfo rw = Window(back, win.first, std::min(win.second, scheme->NumBlocksReadGet() - win.first));
+            ImagePageInfo rw = rig::ImageWindow(back, win.first, std::min(win.second, scheme->NumBlocksReadGet() - win.first));
             ASSERT_EQ(r.e->Read(rw), 0);
         }
         for (uint32_t l : c.dataBlocks)

@@ -33,9 +33,7 @@ void Sizes(SchemeKit& kit, uint32_t boot, uint32_t d1, uint32_t d2) {
 }
 
 std::vector<uint8_t> Info(const Geometry& g, const std::vector<std::pair<uint32_t, uint8_t>>& bad) {
-    std::vector<uint8_t> info(g.dev_blocks, 0);
-    for (const auto& b : bad) info[b.first] |= b.second;
-    return info;
+    return bbmtest::BadInfo(g, bad);
 }
 
 struct Expect {

@@ -8,6 +8,7 @@
 // small device does not suit it, its geometry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "bbm/partition/qmp_scheme_cases.h"
 #include "bbm/partition_bbt/partition_bbt2_support.h"
 #include "bbm/partition_bbt/partition_bbt_cases.h"
+#include "bbm/pocketmory_params.h"
 #include "bbm/scheme_cases.h"
 #include "bbm/scheme_kit.h"
 #include "bbm/skip_test_util.h"
@@ -125,6 +127,26 @@ void BuildMtkWctImage(std::vector<uint8_t>& image, const Geometry& g) {
     mtkimage::PutFmd4MapTable(image, 1056, {0, 1, 2, 3});
 }
 
+// "MTK WCT/SE2/CS5 Style V310": 64 blocks of four pages of 2,048 + 64
+// bytes; the example IM file (two boot images, three code images over a
+// control list of blocks 0..39, one FS region with data entries 44..47 and
+// reserve entries 48..55).
+Geometry MtkV310Geometry() {
+    Geometry g;
+    g.dev_blocks = 64;
+    g.image_blocks = 64;
+    g.pages_per_blk = 4;
+    g.blk_bad_max = 8;
+    g.page_size = 2048;
+    g.spare_words = 64;
+    return g;
+}
+
+void BuildMtkV310Image(std::vector<uint8_t>& image, const Geometry& g) {
+    const mtkimage::Geometry mg{g.page_size, g.spare_words, g.pages_per_blk};
+    image = mtkimage::V310Image(mg, g.image_blocks);
+}
+
 // WCT, feature set 3 with an FMD 4 FS area from logical block 20 (physical
 // 30, one region) after code partitions 0..2.
 std::vector<std::pair<std::string, uint32_t>> MtkWctParams() {
@@ -144,6 +166,64 @@ std::vector<std::pair<std::string, uint32_t>> MtkWctParams() {
             {"MTK Partition 2 Size", 4}};
 }
 
+// The Voicemate2 layouts on this device's 2,048 blocks (pages of 512 + 16
+// bytes, two a block): the image leaves blank what its layout can leave
+// without a block, the folded blocks and the last blocks of every skip
+// region and data-region part (as many as a socket may have bad blocks), so
+// that no data need a block the layout cannot give.
+const Geometry kVoicemate2Geo{2048, 2048, 2, 40, 512, 16, 8};
+constexpr uint32_t kVm2Reserve = 42;
+void BlankBlocks(std::vector<uint8_t>& image, const Geometry& g, uint32_t first, uint32_t last) {
+    const size_t bb = size_t{g.PageBytes()} * g.pages_per_blk;
+    for (uint32_t b = first; b <= last; ++b) std::fill_n(image.begin() + bb * b, bb, 0xFF);
+}
+// A skip region first .. last keeps data in its first blocks only.
+void BlankReserve(std::vector<uint8_t>& image, const Geometry& g, uint32_t first, uint32_t last) {
+    const uint32_t size = last - first + 1;
+    BlankBlocks(image, g, size > kVm2Reserve ? last + 1 - kVm2Reserve : first, last);
+}
+void BlankDataRegions(std::vector<uint8_t>& image, const Geometry& g, uint32_t base, uint32_t count) {
+    for (uint32_t r = 0; r < count; ++r, base += 398) {
+        BlankReserve(image, g, base + 4, base + 67);
+        BlankReserve(image, g, base + 68, base + 397);
+    }
+}
+void Voicemate2Image(std::vector<uint8_t>& image, const Geometry& g) {
+    const uint32_t n = g.dev_blocks;
+    BlankReserve(image, g, 1, 64);
+    BlankBlocks(image, g, 82, 192);
+    BlankReserve(image, g, 193, 448);
+    BlankReserve(image, g, 449, 512);
+    BlankReserve(image, g, 513, n - 1525);
+    BlankDataRegions(image, g, n - 1524, 3);
+    BlankReserve(image, g, n - 330, n - 1);
+}
+// Four languages.
+void Voicemate2LanguageImage(std::vector<uint8_t>& image, const Geometry& g) {
+    const uint32_t r = g.dev_blocks - 4 * 398;
+    BlankReserve(image, g, 1, 64);
+    BlankBlocks(image, g, 88, 128);
+    BlankReserve(image, g, 129, 384);
+    BlankReserve(image, g, 385, 448);
+    BlankReserve(image, g, 449, r - 1);
+    BlankDataRegions(image, g, r, 4);
+}
+
+// "Samsung PocketMory Filesystem" on 64 blocks of two 2,112-byte pages:
+// partitions 1..7 from blocks 1, 4, 6, 10, 20, 24 and 30; the TOC takes one
+// block of two, the context block is alone in partition 5. A logical block
+// left on a bad block has no physical block.
+std::vector<std::pair<std::string, uint32_t>> PocketMoryParams() {
+    return bbmtest::PocketMoryParams(
+        {{1, 4, 6, 10, 20, 24, 30}, {3, 5, 9, 19, 23, 29, 63}, {2, 1, 2, 6, 0, 0, 20}, 0});
+}
+// The reserved partition (blocks 24..29) holds no image data: its pages are
+// all 0xFF and not programmed, so replacements do not collide with them.
+void PocketMoryImage(std::vector<uint8_t>& image, const Geometry& g) {
+    const size_t block = size_t{g.pages_per_blk} * g.PageBytes();
+    std::fill(image.begin() + 24 * block, image.begin() + 30 * block, 0xFF);
+}
+
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
     {1, true, {}, {}},     // "Skip Bad Blocks"
@@ -151,15 +231,23 @@ const SchemeCase kSchemeCases[] = {
     // for the table block on a socket with all its allowed bad blocks.
     {53, true, {}, Geometry{64, 40}},
     {72, true, {}, Geometry{64, 40}},
+    // "File System style": the map page holds the reserve's 8 entries.
+    {11, true, {}, Geometry{64, 56, 4, 8, 32, 16}},
     {33, true, With(kGbbmAreas, {{"OS: Start block", 0}, {"OS: Number of blocks", 0}}), kGbbm20Geo},
     {28, true, With(kGbbmAreas, {{"OS: Start block", 0}, {"OS: Number of blocks", 0},
                                  {"LPCB location in image file", 1}}), kGbbm20Geo},
     {39, true, {}, {}},    // "Skip PalmOne"
+    {51, true, {}, kVoicemate2Geo, {}, Voicemate2Image, false, 0, 100 * 1056},  // "Voicemate2" (three regions)
     // "1000 Logical Block Skip" / "2.0": at most 24 listed bad blocks, the
     // spare blocks of a zone (more in the last zone walk past the device
     // end, which raises error 40 for every socket, failed or not).
+    // "Samsung Windows CE style": the table of 33 entries in one 512-byte page;
+    // an image that ends one page into the table block.
+    {16, true, {}, Geometry{32, 27, 2, 4, 512, 16}},
     {21, true, {}, Geometry{2048, 2048, 1, 24}},
     {54, true, {}, Geometry{2048, 2048, 1, 24}},
+    {65, true, {{"Voicemate2 - language cnt", 4}}, kVoicemate2Geo, {}, Voicemate2LanguageImage, false, 0,
+     140 * 1056},  // "Voicemate2" (four languages)
     {66, true, mptest::SmpRow(), {}},          // "Skip with Partition style"
     {6, true, {}, {}},     // "Qualcomm MSM6100 style"
     {26, true, qmptest::ThreePartitions(), {}},   // "Qualcomm Multiple Partition style"
@@ -192,11 +280,13 @@ const SchemeCase kSchemeCases[] = {
     // no socket, so its lists must hold every bad block.
     {140, true, {}, Geometry{64, 64, 4, 64}},
     {120, true, mptest::SmpOmapRow(), {}},     // "Skip with Partition style" (OMAP boot)
+    {111, true, PocketMoryParams(), Geometry{64, 64, 2, 4, 2048, 64}, {}, PocketMoryImage},
     {105, true, qmptest::ThreePartitions(), {}},  // "Marvell File System"
     {129, true, qmptest::ThreePartitions(), {}},  // "NFC MPF"
     {56, true, mptest::EfsRow(), {}},   // "Qualcomm MSM6280 EFS style"
     {149, true, mptest::SmpNoOmapRow(), {}},   // "Skip with Partition style" (no OMAP boot)
     {43, true, mptest::EfsRow(), {}},   // "Qualcomm MSM EFS Skip"
+    {152, true, {}, K9Small(2)},  // "BBM ICERA": header copies 0..3, boot 4..15, file system from 16
     {136, true, qmptest::ThreePartitions("IMP Partition %u"), {}},  // "Infinion Multiple Partitions style"
     {153, true, qmptest::ThreePartitions(), {}},  // "Multiple Parition Skip for MLC"
     {76, true, {}, kFfx30Geo},
@@ -220,6 +310,8 @@ const SchemeCase kSchemeCases[] = {
     // "Skip_MX31": the boot table in the image; the area and four copies in the work space.
     {134, true, {}, K9Small(8), {}, skiptest::Mx31Image, false, 0, 5 * 0x4200},
     {166, true, {}, K9Small(2)},  // "Skip HCC EFFS"
+    // "Motorola NAND": one BBM and one BBT page with codes over 512 bytes.
+    {174, true, {}, Geometry{256, 256, 2, 4, 512, 64}},
     // "Skip_MX51": its own page size, the boot structure in the image.
     {177, true, {}, K9Small(4, 4096, 224), {}, skiptest::Mx51Image, false, 0, 5 * 17280},
     // "Skip_iMX51_2Kpage": one partition over the skip area; the tables at the device end.
@@ -232,6 +324,7 @@ const SchemeCase kSchemeCases[] = {
     {227, true, {}, K9Small(2), {}, skiptest::SgImage},
     {169, true, {}, Geometry{2048, 16, 64, 40, 2048, 64}},  // "PAN No Map Config style"
     {185, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style V306"
+    {232, true, {}, MtkV310Geometry(), {}, BuildMtkV310Image},              // "MTK WCT/SE2/CS5 Style V310"
     {118, true, {{"Pantech_Skip: Boot and DMSS Size (in blocks)", 10}, {"Pantech_Skip: Data 1 Size (in blocks)", 100},
                  {"Pantech_Skip: Data 2 Size (in blocks)", 500}},
      Geometry{2048, 2048, 8, 40, 32, 4, 8}, {}, nullptr, true},   // "Pantech Bad Block Management"
@@ -242,6 +335,7 @@ const SchemeCase kSchemeCases[] = {
     {254, true, {}, {}, {}, nullptr, true},
     {237, true, bbt2test::BtssRow(), bbt2test::Small2112()},  // "Skip MPF BTSS"
     {238, true, {}, K9Small(8)},  // "MTK Android Nand Writer 6516": the mark block on the last block
+    {240, true, {}, K9Small(2)},  // "BBM ICERA 4bit ECC"
     {242, true, {}, {}},          // "Skip With ReedSolomonECC"
     {247, true, {}, {}},          // "Skip BBT"
     {203, true, mptest::PhoenixRow(), {}},     // "Mixed style Multiple Partition"
@@ -402,6 +496,9 @@ TEST(SchemeRules, TheCheckFindsEachViolation) {
     layout.blocks[0].phys[0] = 8;
     EXPECT_EQ(bbmtest::CheckLayout(layout, info, 8, false),
               "socket 0, logical 0 -> physical 8: at or beyond the device end");
+    layout.blocks[0].phys[0] = BadBlockMgr::kNoBlock;  // no physical block: programmed nowhere
+    EXPECT_EQ(bbmtest::CheckLayout(layout, info, 8, false), "");
+    layout.blocks[0].phys[0] = 8;
     layout.liveSockets = 0x2;  // a dead socket is not checked
     EXPECT_EQ(bbmtest::CheckLayout(layout, info, 8, false), "");
 }

@@ -23,6 +23,12 @@ const Poly& G4()
     static const Poly g = PolyFromHex("4523043AB86AB", 52);
     return g;
 }
+// The PocketMory code's generator as given in bits, x^53 included.
+const Poly& G4x1()
+{
+    static const Poly g = PolyFromHex("1CF650C4FC8BFD", 53);
+    return g;
+}
 const Poly& G4m13()
 {
     static const Poly g = PolyFromHex("381A10BDA2D8F", 52);
@@ -140,6 +146,18 @@ codeparams Params()
     return cp;
 }
 
+Bytes RunEncReg(const Bytes& d)
+{
+    Bytes e(7, 0xAA);
+    enc_reg(static_cast<uint32_t>(d.size()), d.data(), e.data());
+    return e;
+}
+
+Bytes PostEncReg(const Poly& r)
+{
+    return PackMsb(r, 52);
+}
+
 Bytes Run13(const Bytes& d)
 {
     codeparams cp = Params();
@@ -211,6 +229,35 @@ TEST(Bch, GeneratorsFromTheFields)
     EXPECT_EQ(f13b.BchGenerator(4), G4m13());
     EXPECT_EQ(Degree(G8()), 104);
     EXPECT_EQ(Degree(G4()), 52);
+}
+
+TEST(Bch, PocketMoryCode)
+{
+    // (x + 1) times the t = 4 generator of the field.
+    EXPECT_EQ(PolyMul(Poly{1, 1}, G4()), G4x1());
+    struct Vector {
+        Bytes data;
+        const char* ecc;
+    };
+    const Vector vectors[] = {
+        {Hex("61 62 63"), "86 94 10 26 25 40 C0"},
+        {Filled(512, 0xFF), "D7 EC 33 C6 69 53 80"},
+        {Filled(512, 0), "00 00 00 00 00 00 00"},
+        {Bytes{}, "00 00 00 00 00 00 00"},
+    };
+    for (const Vector& v : vectors) {
+        EXPECT_EQ(ToHex(RunEncReg(v.data)), v.ecc);
+        EXPECT_EQ(ToHex(PostEncReg(Remainder(BitsMsbFirst(v.data), G4x1()))), v.ecc);
+    }
+    // One byte-wise step: v(x) x^53 mod g, so the step of 0x01 is g itself.
+    for (int v : {0x01, 0x80, 0xA5}) {
+        Bytes step(7, 0);
+        enc_mult(static_cast<unsigned char>(v), step.data());
+        EXPECT_EQ(ToHex(step), ToHex(PostEncReg(Remainder(BitsMsbFirst(Bytes{static_cast<unsigned char>(v)}), G4x1()))));
+    }
+    Bytes g1(7, 0);
+    enc_mult(1, g1.data());
+    EXPECT_EQ(ToHex(g1), "E7 B2 86 27 E4 5F E8");
 }
 
 TEST(Bch, GeneratorBytesAndEncodingTable)
@@ -316,6 +363,7 @@ TEST(Bch, EveryCodecMatchesTheDivisionOnEverySingleBit)
         {"ECC_Skip_iMX51_8BYTE", 520, RunImx51, BitsMx51, &G4(), PostImx51},
         {"BCH_4bits_m13", 512, Run4bits, Bits13, &G4m13(), Post4bits},
         {"make_ecc_512_4bit_v31", 520, RunV31, BitsLsbFirst, &G4(), PostV31},
+        {"enc_reg", 512, RunEncReg, Bits13, &G4x1(), PostEncReg},
     };
     for (const Encoder& e : encoders) {
         SCOPED_TRACE(e.name);

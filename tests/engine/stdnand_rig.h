@@ -199,6 +199,34 @@ inline std::string FailureList(const host::Host& h) {
     return out;
 }
 
+// An image of `blocks` blocks of 64 pages of 2,112 bytes: the main areas a
+// pattern from `seed`, the spare areas erased (no page carries a mark).
+inline std::vector<uint8_t> PatternImage(uint32_t blocks, uint32_t seed) {
+    constexpr size_t kPage = 2112, kBlock = 64 * kPage;
+    std::vector<uint8_t> img(size_t{blocks} * kBlock, 0xFF);
+    uint32_t x = seed;
+    for (size_t i = 0; i < img.size(); ++i) {
+        if (i % kPage >= 2048) continue;
+        x = x * 1103515245u + 12345u;
+        img[i] = static_cast<uint8_t>(x >> 16);
+    }
+    return img;
+}
+
+// The window of `blocks` blocks of `img` (64 pages of 2,112 bytes each) from
+// its block `first`, for logical blocks first .. first + blocks - 1.
+inline ImagePageInfo ImageWindow(std::vector<uint8_t>& img, uint32_t first, uint32_t blocks) {
+    constexpr size_t kBlock = 64 * 2112;
+    ImagePageInfo w{};
+    w.beg_data_p = img.data() + size_t{first} * kBlock;
+    w.end_data_p = w.beg_data_p + size_t{blocks} * kBlock - 1;
+    w.data_offset = first * kBlock;
+    w.first_blk = first;
+    w.num_blks = blocks;
+    w.stream_pos = ~0ull;
+    return w;
+}
+
 // Raised(r, fn): fn must raise; answers the host's error record.
 using testsupport::Raised;
 

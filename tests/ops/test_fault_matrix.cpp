@@ -36,6 +36,7 @@
 #include "platform/host/Job.h"
 #include "platform/host/JobHost.h"
 #include "platform/ose.h"
+#include "platform/sim/fault.h"
 #include "platform/sim/sim_programmer.h"
 
 namespace {
@@ -45,8 +46,6 @@ constexpr uint64_t kBlockBytes = uint64_t{kPages} * kPageBytes;
 constexpr int kProgram = AlgorithmTypes::DEV_OP_PROGRAM, kVerify = AlgorithmTypes::DEV_OP_VERIFY,
               kErase = AlgorithmTypes::DEV_OP_ERASE, kRead = AlgorithmTypes::DEV_OP_READ,
               kId = AlgorithmTypes::DEV_OP_IDCHECK;
-
-enum class Fault { Program, Erase, NeverReady, Absent, WrongId, Flips };
 
 struct Report {
     int op;
@@ -73,42 +72,41 @@ struct Outcome {
 
 struct Row {
     const char* name;
-    Fault fault;
-    uint32_t block, page, bits;  // where (flips: bits in one page)
+    const char* fault;           // on socket index 1, as nandprog's --fault gives it
     Outcome engines[3];          // 0x0008, 0xF111, 0xF112
 };
 
 const uint16_t kEngines[3] = {0x0008, 0xF111, 0xF112};
 
 const Row kRows[] = {
-    {"program fails on the first page of a block", Fault::Program, 1, 0, 0,
+    {"program fails on the first page of a block", "program:1:1:0",
      {{0, 0, 0, {{kProgram, 2, 0x1000, 0xC0}}},
       {0, 0, 0, {{kProgram, 2, 0x1000, 0xC0}}},
       {0, 0, 0, {{kProgram, 2, 0x1000, 0}}}}},
-    {"program fails on a middle page", Fault::Program, 1, 30, 0,
+    {"program fails on a middle page", "program:1:1:30",
      {{0, 0, 0, {{kProgram, 2, 0x101E, 0xC0}}},
       {0, 0, 0, {{kProgram, 2, 0x101E, 0xC0}}},
       {0, 0, 0, {{kProgram, 2, 0x101E, 0}}}}},
-    {"program fails on the last page of a block", Fault::Program, 1, 63, 0,
+    {"program fails on the last page of a block", "program:1:1:63",
      {{0, 0, 0, {{kProgram, 2, 0x103F, 0xC0}}},
       {0, 0, 0, {{kProgram, 2, 0x103F, 0xC0}}},
       {0, 0, 0, {{kProgram, 2, 0x103F, 0}}}}},
-    {"program fails on the last page of the run", Fault::Program, 2, 63, 0,
+    {"program fails on the last page of the run", "program:1:2:63",
      {{0, 0, 0, {{kProgram, 2, 0x203F, 0xC0}}},
       {0, 0, 0, {{kProgram, 2, 0x203F, 0xC0}}},
       {0, 0, 0, {{kProgram, 2, 0x203F, 0}}}}},
-    {"erase fails", Fault::Erase, 1, 0, 0,
+    {"erase fails", "erase:1:1",
      {{0, 0, 0, {{kErase, 2, 0x1000, 0xC0}}},
       {0, 0, 0, {{kErase, 2, 0x1000, 0xC0}}},
       {0, 0, 0, {{kErase, 2, 0x1000, 0xC0}}}}},
-    {"a chip that never gets ready", Fault::NeverReady, 0, 0, 0,
+    {"a chip that never gets ready", "busy:1",
      {{0, 0, 0, {{kRead, 2, 0, 0}}}, {0, 0, 0, {{kRead, 2, 0, 0}}}, {0, 0, 0, {{kRead, 2, 0, 0}}}}},
-    {"an absent chip", Fault::Absent, 0, 0, 0,
+    {"an absent chip", "absent:1",
      {{0, 0, 0, {{kId, 2, 0, 0xEC}}}, {0, 0, 0, {{kId, 2, 0, 0xEC}}}, {0, 0, 0, {{kId, 2, 0, 0xEC}}}}},
-    {"a wrong device ID", Fault::WrongId, 0, 0, 0,
+    {"a wrong device ID", "id:1",
      {{0, 0, 0, {{kId, 2, 0, 0xDA}}}, {0, 0, 0, {{kId, 2, 0, 0xDA}}}, {0, 0, 0, {{kId, 2, 0, 0xDA}}}}},
-    {"bit flips within the page's allowance", Fault::Flips, 1, 5, 4, {{0, 0, 0, {}}, {0, 0, 0, {}}, {0, 0, 0, {}}}},
-    {"bit flips beyond the page's allowance", Fault::Flips, 1, 5, 5,
+    {"bit flips within the page's allowance", "flip:1:1:5:4", {{0, 0, 0, {}}, {0, 0, 0, {}}, {0, 0, 0, {}}}},
+    {"bit flips beyond the page's allowance", "flip:1:1:5:5",
      {{0, 0, 0, {{kVerify, 2, 0x1005, 0xFF}}},
       {0, 0, 0, {{kVerify, 2, 0x1005, 0x40}}},
       {0, 0, 0, {{kVerify, 2, 0x1005, 0}}}}},
@@ -129,15 +127,10 @@ Outcome RunRow(const Row& row, uint16_t fpga, std::vector<uint8_t>* chip0) {
     sim::SimProgrammer simp(cfg);
     simp.SetPresent(2, false);
     simp.SetPresent(3, false);
-    sim::NandChip& c = simp.Chip(1);
-    switch (row.fault) {
-    case Fault::Program: c.SetProgramFault(row.block, static_cast<int>(row.page)); break;
-    case Fault::Erase: c.SetEraseFault(row.block); break;
-    case Fault::NeverReady: c.SetNeverReady(true); break;
-    case Fault::Absent: simp.SetPresent(1, false); break;
-    case Fault::WrongId: c.SetWrongId(); break;
-    case Fault::Flips: c.AddBitFlips(row.block * kPages + row.page, row.bits); break;
-    }
+    sim::Fault fault;
+    std::string error;
+    EXPECT_TRUE(sim::Fault::Parse(row.fault, &fault, &error)) << error;
+    fault.Apply(simp);
     const std::vector<uint8_t> image = Image();
     hw::SetBus(&simp);
     host::JobHost host(simp, image, uint64_t{2048} * kBlockBytes);

@@ -255,6 +255,27 @@ TEST_F(ChipFixture, EraseFaultKeepsTheBlock) {
     EXPECT_NE(chip.Page(0), nullptr);
 }
 
+// A block that goes bad during a job: its programs fail from the third on,
+// its erases from the second; attempts and hits are counted apart.
+TEST_F(ChipFixture, CountedFaultsFailFromTheNthAttemptOn) {
+    using Site = sim::NandChip::FaultSite;
+    chip.SetProgramFault(0, -1, 3);
+    const char* expect[] = {"RC0", "RC0", "RC1", "RC1"};
+    for (uint32_t page = 0; page < 4; ++page)
+        ASSERT_EQ(RunScript(chip, "CFF W C80" + Addr5(0, page) + "D00 C10 W C70 " + expect[page]), 0) << page;
+    EXPECT_NE(chip.Page(1), nullptr);
+    EXPECT_EQ(chip.Page(2), nullptr);
+    EXPECT_EQ(chip.FaultAttempts(Site::kProgramBlock, 0), 4u);
+    EXPECT_EQ(chip.FaultHits(Site::kProgramBlock, 0), 2u);
+
+    chip.SetEraseFault(1, 2);
+    ASSERT_EQ(RunScript(chip, "CFF W C60 A40 A00 A00 CD0 W C70 RC0"), 0);
+    ASSERT_EQ(RunScript(chip, "CFF W C60 A40 A00 A00 CD0 W C70 RC1"), 0);
+    EXPECT_EQ(chip.FaultAttempts(Site::kErase, 1), 2u);
+    EXPECT_EQ(chip.FaultHits(Site::kErase, 1), 1u);
+    EXPECT_EQ(chip.FaultAttempts(Site::kErase, 0), 0u);  // no fault there: not counted
+}
+
 TEST_F(ChipFixture, NeverReadyStaysBusyThroughReset) {
     chip.SetNeverReady(true);
     ASSERT_EQ(RunScript(chip, "C80" + Addr5(0, 0) + "D00 C10 C70"), 0);

@@ -9,6 +9,7 @@
 
 #include "app/ChipDir.h"
 #include "app/Nandprog.h"
+#include "ecc/bch.h"
 #include "mtk_image.h"
 #include "tests/app/RunNandprog.h"
 #include "tests/app/TestDir.h"
@@ -177,6 +178,144 @@ TEST(MtkJobs, EachLayoutProgramsAndVerifiesOnFourSockets) {
             // The factory-bad blocks keep their marks.
             for (uint32_t b : j.bad[static_cast<size_t>(s)])
                 EXPECT_EQ(ReadAt(f, b * kBlock + 2048, 1), std::vector<uint8_t>(1, 0x00)) << "socket " << s;
+        }
+    }
+}
+
+namespace {
+
+// A page as the V310 target stores it: sector k = main bytes 512k ..
+// 512k + 511, then the spare bytes 16k .. 16k + 15.
+std::vector<uint8_t> Sectors(const std::vector<uint8_t>& page) {
+    std::vector<uint8_t> out(page.size(), 0xFF);
+    for (size_t i = 0; i < 2048; ++i) out[528 * (i / 512) + i % 512] = page[i];
+    for (size_t j = 0; j < 64; ++j) out[528 * (j / 16) + 512 + j % 16] = page[2048 + j];
+    return out;
+}
+
+// Every 528-byte sector of a stored page carries its 4-bit BCH parity:
+// encoding it again changes nothing.
+bool ParityHolds(const std::vector<uint8_t>& page) {
+    for (size_t k = 0; k + 528 <= page.size(); k += 528) {
+        std::vector<uint8_t> s(page.begin() + static_cast<std::ptrdiff_t>(k),
+                               page.begin() + static_cast<std::ptrdiff_t>(k + 528));
+        const std::vector<uint8_t> before = s;
+        make_ecc_512_4bit_v31(s.data());
+        if (s != before) return false;
+    }
+    return true;
+}
+
+std::string ReadText(const std::string& path) {
+    const std::vector<uint8_t> v = ReadAt(path, 0, 1 << 20);
+    return std::string(v.begin(), v.end());
+}
+
+}  // namespace
+
+// The V310 example job through `nandprog run` with the IM image of
+// examples/mtk, on four sockets with different factory-bad blocks: erase and
+// program; every programmed block checked on each chip where the layout puts
+// it (worked out by hand below). The job runs with "bad block detection" 0
+// here, which serves blank chips only (on programmed ones the factory-mark
+// scan finds image data at column 2048): the scheme's own scan of a
+// 2,048-block chip compares every word of two pages per block, minutes under
+// the sanitizers and the emulator. The engine rig test runs the job's
+// detection 2 with verify and a second power-up on small chips.
+TEST(MtkJobs, V310ExampleJobOnFourSockets) {
+    TestDir d;
+    const std::string chips = d / "chips", image = d / "image.bin", job = d / "job.txt";
+    std::string text = ReadText(std::string(NAND_SOURCE_DIR) + "/examples/mtk/mtk_wct_v310.job");
+    ASSERT_NE(text.find("Bad block handling type = 232"), std::string::npos);
+    const std::string detection = "bad block detection = 2";
+    ASSERT_NE(text.find(detection), std::string::npos);
+    ASSERT_NE(text.find("Check BB Marker In DataFile = 0"), std::string::npos);
+    text.replace(text.find(detection), detection.size(), "bad block detection = 0");
+    WriteFile(job, text);
+    const std::vector<uint8_t> img = mtkimage::V310Image(kGeo, 26);
+    WriteFile(image, std::string(img.begin(), img.end()));
+    // Socket 0: block 2 (boot image 1's first list position); socket 1: the
+    // top block (the remark block moves down); socket 2: block 8 (code image
+    // 0's last natural position) and block 45 (FS data entry 1); socket 3:
+    // block 55 (the top FS entry, where the table block would go).
+    const std::vector<std::vector<uint32_t>> bad = {{2}, {2047}, {8, 45}, {55}};
+    std::string out;
+    ASSERT_EQ(Nandprog({"chips", "new", chips, "--sockets", "4", "--bad", "0:2,1:2047,2:8,2:45,3:55"}, &out), 0) << out;
+    const int rc =
+        Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "erase,program", "--blocks", "26"}, &out);
+    ASSERT_EQ(rc, 0) << out;
+
+    // Image block -> physical block per socket. Boot image 0 (blocks 1, 2)
+    // from physical block 0; boot image 1 (3, 4) from list position 2 (3 on
+    // socket 0, past bad block 2), its area of 4 blocks ending the boot area
+    // at position 6 (7 on socket 0); code image 0 (7..9) at the positions
+    // after it, socket 2's bad block 8 replaced by the first position after
+    // the image; code image 1 (10, 11) rotated by one; code image 2 (12,
+    // 13); FS data blocks 22..25 on entries 44..47 (socket 2's bad 45 from
+    // reserve entry 48), the table block 21 on the top entry 55 (54 on
+    // socket 3); image block 0 on the last good block.
+    const std::vector<std::pair<uint32_t, std::vector<uint32_t>>> placed = {
+        {0, {2047, 2046, 2047, 2047}}, {1, {0, 0, 0, 0}},     {2, {1, 1, 1, 1}},     {3, {3, 2, 2, 2}},
+        {4, {4, 3, 3, 3}},             {7, {7, 6, 6, 6}},     {8, {8, 7, 7, 7}},     {9, {9, 8, 9, 8}},
+        {10, {14, 13, 13, 13}},        {11, {13, 12, 12, 12}}, {12, {15, 14, 14, 14}}, {13, {16, 15, 15, 15}},
+        {21, {55, 55, 55, 54}},        {22, {44, 44, 44, 44}}, {23, {45, 45, 48, 45}}, {24, {46, 46, 46, 46}},
+        {25, {47, 47, 47, 47}}};
+    // Generated pages (image block, page): the boot layout page, the code
+    // boot record, list and space pages, the mapping-table page of code
+    // image 1; socket 2's patched FS table page.
+    const auto generated = [](uint32_t l, uint32_t p, int s) {
+        return (l == 1 && p == 1) || (l == 7 && (p == 0 || p == 2 || p == 3)) || (l == 10 && p == 0) ||
+               (s == 2 && l == 21 && p == 0);
+    };
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(testing::Message() << "socket index " << s);
+        EXPECT_NE(out.find("socket index " + std::to_string(s) + " (socket " + std::to_string(4 - s) + "): pass"),
+                  std::string::npos)
+            << out;
+        const std::string f = nandprog::ChipFilePath(chips, s);
+        for (const auto& pl : placed) {
+            const uint64_t at = pl.second[static_cast<size_t>(s)] * kBlock;
+            if (pl.first == 0) {
+                // The remark block: the text and the indicator 34 12 at byte
+                // 512, everything else erased.
+                std::vector<uint8_t> want(kPage, 0xFF);
+                const std::string text = "REMARKED BLOCK";
+                std::copy(text.begin(), text.end(), want.begin());
+                want[512] = 0x34;
+                want[513] = 0x12;
+                EXPECT_EQ(ReadAt(f, at, kPage), want);
+                EXPECT_EQ(ReadAt(f, at + kPage, kPage), std::vector<uint8_t>(kPage, 0xFF));
+                continue;
+            }
+            for (uint32_t p = 0; p < 64; ++p) {
+                const std::vector<uint8_t> stored = ReadAt(f, at + p * kPage, kPage);
+                const std::vector<uint8_t> page(img.begin() + static_cast<std::ptrdiff_t>(pl.first * kBlock + p * kPage),
+                                                img.begin() + static_cast<std::ptrdiff_t>(pl.first * kBlock + (p + 1) * kPage));
+                if (generated(pl.first, p, s)) {
+                    EXPECT_TRUE(ParityHolds(stored)) << "image block " << pl.first << " page " << p;
+                } else if (pl.first == 21 && p > 0) {
+                    // The table is one page; the rest of the table block is
+                    // the image's (erased) pages.
+                    EXPECT_EQ(stored, Sectors(page)) << "image block " << pl.first << " page " << p;
+                } else {
+                    ASSERT_EQ(stored, Sectors(page)) << "image block " << pl.first << " page " << p;
+                }
+            }
+        }
+        // The code boot record names the first code position (7 on socket
+        // 0, 6 on the others); socket 2's FS table gives data block 1 the
+        // reserve slot 4 and group 0 the next slot 5.
+        const uint64_t cbr = placed[5].second[static_cast<size_t>(s)] * kBlock;
+        EXPECT_EQ(ReadAt(f, cbr + 64, 4), (std::vector<uint8_t>{static_cast<uint8_t>(s == 0 ? 7 : 6), 0, 0, 0}));
+        if (s == 2) {
+            EXPECT_EQ(ReadAt(f, 55 * kBlock + 2, 2), (std::vector<uint8_t>{4, 0}));
+            EXPECT_EQ(ReadAt(f, 55 * kBlock + 48, 2), (std::vector<uint8_t>{5, 0}));
+        }
+        // Factory-bad blocks: pages 0 and 1 zeroed at the first program, the
+        // indicator at byte 512 reading 00 00; no image data.
+        for (uint32_t b : bad[static_cast<size_t>(s)]) {
+            EXPECT_EQ(ReadAt(f, b * kBlock + 512, 2), (std::vector<uint8_t>{0, 0})) << "block " << b;
+            EXPECT_EQ(ReadAt(f, b * kBlock + 8 * kPage, kPage), std::vector<uint8_t>(kPage, 0xFF)) << "block " << b;
         }
     }
 }

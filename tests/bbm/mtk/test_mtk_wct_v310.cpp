@@ -30,9 +30,18 @@ Geometry V310Geo(uint32_t blocks) {
     return g;
 }
 
-std::vector<uint8_t> HeaderImage(const mtkimage::ImHeader& h) {
+const mtkimage::Geometry kGeo{2048, 64, 64};
+
+// One page: an IM file with the header h, one boot image (block 1), one
+// code image (blocks 2, 3) and a control list of the device's blocks.
+std::vector<uint8_t> HeaderImage(const mtkimage::ImHeader& h, uint32_t blocks = 16) {
     std::vector<uint8_t> img(2112, 0xFF);
-    mtkimage::PutImHeader(img, h);
+    mtkimage::ImFile f;
+    f.header = h;
+    f.boot = {{1, 1, 0, 0}};
+    f.images = {{2, 2, 0, 0}};
+    for (uint32_t b = 0; b < blocks; ++b) f.ctrl.push_back(b);
+    mtkimage::PutImFile(img, kGeo, f);
     return img;
 }
 
@@ -41,7 +50,7 @@ BBMgr_MTK_WCT_V310& Build(SchemeKit& kit, const std::vector<uint8_t>& img) {
     return static_cast<BBMgr_MTK_WCT_V310&>(kit.BuildWith(BBMgr_MTK_WCT_V310::Construct));
 }
 
-BBMgr_MTK_WCT_V310& Build(SchemeKit& kit) { return Build(kit, HeaderImage({})); }
+BBMgr_MTK_WCT_V310& Build(SchemeKit& kit) { return Build(kit, HeaderImage({}, kit.Geo().dev_blocks)); }
 
 // One page-check scan as the engine runs it, every block from the top:
 // indicator(s, b) is the 16-bit value socket s reads at bytes 512 (low) and

@@ -1,0 +1,55 @@
+#include "ecc/icera_ecc.h"
+
+namespace {
+// Parity of the bits of v selected by mask.
+inline uint32_t Parity(uint32_t v, uint32_t mask) {
+    v &= mask;
+    v ^= v >> 4;
+    v ^= v >> 2;
+    v ^= v >> 1;
+    return v & 1u;
+}
+
+constexpr uint64_t kParityPoly = 0x974798D860000ull;
+
+// The register after eight zero bits fed from state v (v below 256): the
+// byte-at-a-time step of the shift register.
+struct ParityTable {
+    uint64_t t[256];
+    constexpr ParityTable() : t() {
+        for (uint32_t v = 0; v < 256; ++v) {
+            uint64_t r = v;
+            for (int k = 0; k < 8; ++k) r = (r >> 1) ^ ((r & 1u) != 0 ? kParityPoly : 0);
+            t[v] = r;
+        }
+    }
+};
+constexpr ParityTable kParityTable;
+}  // namespace
+
+uint16_t mphalnand_ECCCalculate(const uint8_t* data, uint32_t len) {
+    uint32_t a = 0, b = 0;
+    for (uint32_t i = 0; i < len; ++i) {
+        a ^= data[i];
+        if (Parity(data[i], 0xFFu) != 0) b ^= i;
+    }
+    const uint32_t v = Parity(a, 0xE3u) | Parity(a, 0x9Au) << 1 | Parity(a, 0x57u) << 2 | Parity(a, 0x2Du) << 3 |
+                       b << 4;
+    return static_cast<uint16_t>(v);
+}
+
+uint32_t CalculateChecksumI4(const uint8_t* data, uint32_t len) {
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i + 4 <= len; i += 4)
+        sum += static_cast<uint32_t>(data[i + 1]) << 16 | static_cast<uint32_t>(data[i]) << 8 | data[i + 2];
+    while (sum > 0xFFFFu) sum = (sum & 0xFFFFu) | (sum >> 16);
+    return ~sum;
+}
+
+uint64_t CalculateParity(const uint8_t* data, uint32_t len) {
+    // Feeding a byte's bits LSB first equals XORing it into the register's
+    // low byte and shifting eight zero bits through.
+    uint64_t r = 0;
+    for (uint32_t i = 0; i < len; ++i) r = (r >> 8) ^ kParityTable.t[(r ^ data[i]) & 0xFFu];
+    return r;
+}
