@@ -12,6 +12,7 @@
 #include "ecc/icera_ecc.h"
 #include "ecc/mecc_v1.h"
 #include "ecc/reed_solomon.h"
+#include "ecc/rs_bbt_chunk.h"
 #include "ecc/spare_check.h"
 
 namespace perf {
@@ -106,6 +107,8 @@ inline const Codec* Codecs(int* count) {
              calc_ecc(d, spare);
              std::memcpy(o, spare + 7, 9);
          }},
+        {"BbtChunkParity", Family::ReedSolomon, 512,
+         [](const unsigned char* d, unsigned char* o) { BbtChunkParity(d, o); }},  // GF(2^10) map chunks
         {"bch_compute_checks", Family::Bch, 512,
          [](const unsigned char* d, unsigned char* o) { bch_compute_checks(&codec_detail::Bch8(), d, o); }},
         {"Ecc_13B_BCH", Family::Bch, 515, [](const unsigned char* d, unsigned char* o) { Ecc_13B_BCH(d, o, 515); }},

@@ -15,6 +15,7 @@
 
 #include "bbm/multipart/multipart_scheme_cases.h"
 #include "bbm/partition/qmp_scheme_cases.h"
+#include "bbm/partition_bbt/partition_bbt2_support.h"
 #include "bbm/partition_bbt/partition_bbt_cases.h"
 #include "bbm/pocketmory_params.h"
 #include "bbm/scheme_cases.h"
@@ -296,12 +297,15 @@ const SchemeCase kSchemeCases[] = {
     {76, true, {}, kFfx30Geo},
     {141, true, kFfxTiParams, kFfxTiGeo},
     {142, true, {}, kFfxMvGeo},
+    {156, true, bbt2test::MixedRow(), bbt2test::Small2112()},  // "Mixed style Multiple Partition" (156)
     {157, true, MtkFdmParams(true), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK NAND FDM 4.5"
     {77, true, With(kGbbmAreas, {{"Partition 1 ID", 1}, {"Partition 1 Attribute", 2}, {"Partition 1 Start", 0},
                                  {"Partition 1 Length", 40}, {"Partition Table Format start size", 0}}),
      kGbbm22Geo},
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
     {86, true, qmptest::ThreeViewPartitions(), qmptest::XorWindowDevice()},  // "BroadCom XOR Remapping"
+    // "Skip in Partitions with Table": only on pages of 4,096 + 128 bytes.
+    {183, true, bbt2test::PairRow(), bbt2test::PairGeometry()},
     {190, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition style"
     {172, true, {{"Unlocked area: Start block", 16}, {"RBA area: Start block", 48}, {"RBA area: Number of blocks", 16},
                  {"BootCode SizeBlock", 3}, {"Partition Table Format start size", 0}}, kGbbm22Geo},
@@ -344,9 +348,11 @@ const SchemeCase kSchemeCases[] = {
     // "HYUNDAI": 20 reserve blocks per 1,024, the map page in 512 bytes.
     {218, true, {}, Geometry{1024, 1024, 1, 20, 512, 16, 8}},
     {251, true, {}, {}},   // "Skip BCH24-EC"
+    {249, true, bbt2test::Bch4Row(), bbt2test::Small2112()},  // "Multi bad block scheme ..." with the BCH-4 table
     // "Skip with Check image ECC" puts logical block 0 on block 0 even when
     // it is bad: its patterns keep block 0 good.
     {254, true, {}, {}, {}, nullptr, true},
+    {237, true, bbt2test::BtssRow(), bbt2test::Small2112()},  // "Skip MPF BTSS"
     {238, true, {}, K9Small(8)},  // "MTK Android Nand Writer 6516": the mark block on the last block
     {240, true, {}, K9Small(2)},  // "BBM ICERA 4bit ECC"
     {242, true, {}, {}},          // "Skip With ReedSolomonECC"
@@ -364,6 +370,7 @@ const SchemeCase kSchemeCases[] = {
     {221, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition V2 style"
     {231, true, qmptest::ThreePartitions(), {}},  // "QMP with BRCM ECC"
     {243, true, mptest::MbbsRow(), {}},        // "Multi bad block scheme multi partition style"
+    {244, true, bbt2test::SgBbtMpfRow(), bbt2test::Small2112()},  // "Skip_SG_BBT_MPF"
     {257, true, mptest::IeccRow(), {}},        // "MPF IECC"
     {206, true, {{"BB: max allowed", 4}}, kFfx33Geo},
     {208, true, {{"BB: max allowed", 4}}, kFfxBcmGeo},
