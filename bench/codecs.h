@@ -8,6 +8,7 @@
 #include "ecc/bch.h"
 #include "ecc/flashfx_ecc.h"
 #include "ecc/hamming.h"
+#include "ecc/hamming_crc.h"
 #include "ecc/icera_ecc.h"
 #include "ecc/mecc_v1.h"
 #include "ecc/reed_solomon.h"
@@ -80,6 +81,13 @@ inline const Codec* Codecs(int* count) {
         {"make_ecc_256_ECC2", Family::Hamming, 256,
          [](const unsigned char* d, unsigned char* o) { make_ecc_256_ECC2(o, d); }},
         {"Compute256", Family::Hamming, 256, [](const unsigned char* d, unsigned char* o) { Compute256(d, o); }},
+        {"calculate_ecc_256", Family::Hamming, 256,
+         [](const unsigned char* d, unsigned char* o) {
+             uint16_t p = 0, n = 0;
+             calculate_ecc_256(d, &p, &n);
+             std::memcpy(o, &p, sizeof p);
+             std::memcpy(o + 2, &n, sizeof n);
+         }},
         {"ECC_Monahans_2_3BByte", Family::Hamming, 512,
          [](const unsigned char* d, unsigned char* o) { ECC_Monahans_2_3BByte(d, o); }},
         {"NAND_m_Ecc1Calculate", Family::Hamming, 2048,
@@ -118,6 +126,13 @@ inline const Codec* Codecs(int* count) {
              std::memcpy(o, sector + 520, 8);
          }},
         {"CalBootRomEcc", Family::Bch, 2080, [](const unsigned char* d, unsigned char* o) { CalBootRomEcc(d, o); }},
+        // A Hamming code and a CRC byte over the sector in its 32-bit order.
+        {"GenerateECCandCRC_512", Family::Check, 512,
+         [](const unsigned char* d, unsigned char* o) {
+             uint32_t code = 0;
+             GenerateECCandCRC_512(d, &code, o + 4);
+             std::memcpy(o, &code, sizeof code);
+         }},
         {"CalculateECC_SpareArea", Family::Check, 2048,
          [](const unsigned char* d, unsigned char* o) { CalculateECC_SpareArea(o, d, 2048); }},
         {"mphalnand_ECCCalculate", Family::Check, 528,

@@ -316,6 +316,9 @@ const SchemeCase kSchemeCases[] = {
       {"SMP Partition 1 Length", 28 * 2 * 2048}},
      K9Small(2)},
     {178, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style"
+    // "WSP NAND Training": a list of 4 entries and a mask of 32 blocks; the
+    // list pages from page 4 of the two control blocks.
+    {148, true, {{"Bad Block Table Size", 8}, {"Bit Mask Table Size", 4}}, K9Small(8)},
     // "Skip_SG_BBT": the image erased where the layout has no place.
     {227, true, {}, K9Small(2), {}, skiptest::SgImage},
     {169, true, {}, Geometry{2048, 16, 64, 40, 2048, 64}},  // "PAN No Map Config style"
@@ -324,6 +327,8 @@ const SchemeCase kSchemeCases[] = {
     {118, true, {{"Pantech_Skip: Boot and DMSS Size (in blocks)", 10}, {"Pantech_Skip: Data 1 Size (in blocks)", 100},
                  {"Pantech_Skip: Data 2 Size (in blocks)", 500}},
      Geometry{2048, 2048, 8, 40, 32, 4, 8}, {}, nullptr, true},   // "Pantech Bad Block Management"
+    // "HYUNDAI": 20 reserve blocks per 1,024, the map page in 512 bytes.
+    {218, true, {}, Geometry{1024, 1024, 1, 20, 512, 16, 8}},
     {251, true, {}, {}},   // "Skip BCH24-EC"
     // "Skip with Check image ECC" puts logical block 0 on block 0 even when
     // it is bad: its patterns keep block 0 good.
@@ -334,10 +339,14 @@ const SchemeCase kSchemeCases[] = {
     {247, true, {}, {}},          // "Skip BBT"
     {203, true, mptest::PhoenixRow(), {}},     // "Mixed style Multiple Partition"
     {213, true, mptest::MtdRow(), {}},  // "MTK_MTD_MP"
+    {214, true, {}, Geometry{64, 64, 2, 8, 512, 16, 8}},  // "MTK_MTD_MP" (HIFFS): the map sector in 512 bytes
     {215, true, mptest::SmpV21Row(), {}},      // "Skip with Partition V21 style"
     {217, true, qmptest::ThreePartitions(), {}},  // "Qualcomm Multiple Partition style"
     {219, true, qmptest::ThreePartitions(), {}},  // "QMP with Special BB Mark"
     {182, true, qmptest::ThreeOffsetPartitions(Geometry(), true, 0), {}},  // "NComputing L300 0.4"
+    // "Lexmark RBA style": the table in page 30 of 512-byte pages.
+    {222, true, {{"Lex: Manufactory ID", 0xEC}, {"Lex: Device ID", 0xDA}, {"Lex: Number of Reserved blocks", 6}},
+     Geometry{32, 32, 32, 4, 512, 16, 8}},
     {221, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition V2 style"
     {231, true, qmptest::ThreePartitions(), {}},  // "QMP with BRCM ECC"
     {243, true, mptest::MbbsRow(), {}},        // "Multi bad block scheme multi partition style"
