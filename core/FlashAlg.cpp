@@ -139,12 +139,12 @@ uint32_t FlashAlg::GetNumSectors() {
 void FlashAlg::PowerUp() { NotSupported(28, kFlashAlgFile); }
 void FlashAlg::PowerDown() { NotSupported(34, kFlashAlgFile); }
 int FlashAlg::IDCheck() { NotSupported(40, kFlashAlgFile); return 0; }
-int FlashAlg::BlankCheck() { NotSupported(47, kFlashAlgFile); return 2; }
-int FlashAlg::Erase() { NotSupported(54, kFlashAlgFile); return 2; }
-int FlashAlg::Program() { NotSupported(61, kFlashAlgFile); return 2; }
-int FlashAlg::Protect() { NotSupported(68, kFlashAlgFile); return 2; }
-int FlashAlg::Verify() { NotSupported(75, kFlashAlgFile); return 2; }
-int FlashAlg::Read() { NotSupported(82, kFlashAlgFile); return 2; }
+int FlashAlg::BlankCheck() { NotSupported(47, kFlashAlgFile); return DEV_RESULT_ADDRESS_FAILED; }
+int FlashAlg::Erase() { NotSupported(54, kFlashAlgFile); return DEV_RESULT_ADDRESS_FAILED; }
+int FlashAlg::Program() { NotSupported(61, kFlashAlgFile); return DEV_RESULT_ADDRESS_FAILED; }
+int FlashAlg::Protect() { NotSupported(68, kFlashAlgFile); return DEV_RESULT_ADDRESS_FAILED; }
+int FlashAlg::Verify() { NotSupported(75, kFlashAlgFile); return DEV_RESULT_ADDRESS_FAILED; }
+int FlashAlg::Read() { NotSupported(82, kFlashAlgFile); return DEV_RESULT_ADDRESS_FAILED; }
 int FlashAlg::EraseBlock(int) { NotSupported(90, kFlashAlgFile); return 0; }
 int FlashAlg::ProgramBlock(int) { NotSupported(98, kFlashAlgFile); return 0; }
 int FlashAlg::ProtectBlock(int) { NotSupported(106, kFlashAlgFile); return 0; }
@@ -179,14 +179,14 @@ FlashAlg64::~FlashAlg64() = default;
 void FlashAlg64::PowerUp() { NotSupported(27, kFlashAlg64File); }
 void FlashAlg64::PowerDown() { NotSupported(33, kFlashAlg64File); }
 int FlashAlg64::IDCheck() { NotSupported(39, kFlashAlg64File); return 0; }
-int FlashAlg64::BlankCheck() { NotSupported(46, kFlashAlg64File); return 2; }
-int FlashAlg64::Erase() { NotSupported(53, kFlashAlg64File); return 2; }
-int FlashAlg64::Program(ImagePageInfo&) { NotSupported(60, kFlashAlg64File); return 2; }
-int FlashAlg64::Protect() { NotSupported(67, kFlashAlg64File); return 2; }
-int FlashAlg64::Verify(ImagePageInfo&) { NotSupported(74, kFlashAlg64File); return 2; }
-int FlashAlg64::Read(ImagePageInfo&) { NotSupported(81, kFlashAlg64File); return 2; }
-int FlashAlg64::VerifySecProt() { NotSupported(90, kFlashAlg64File); return 2; }
-int FlashAlg64::ReadSecProt() { NotSupported(96, kFlashAlg64File); return 2; }
+int FlashAlg64::BlankCheck() { NotSupported(46, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
+int FlashAlg64::Erase() { NotSupported(53, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
+int FlashAlg64::Program(ImagePageInfo&) { NotSupported(60, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
+int FlashAlg64::Protect() { NotSupported(67, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
+int FlashAlg64::Verify(ImagePageInfo&) { NotSupported(74, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
+int FlashAlg64::Read(ImagePageInfo&) { NotSupported(81, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
+int FlashAlg64::VerifySecProt() { NotSupported(90, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
+int FlashAlg64::ReadSecProt() { NotSupported(96, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
 int FlashAlg64::EraseBlock(int) { NotSupported(108, kFlashAlg64File); return 0; }
 int FlashAlg64::ProgramBlock(int) { NotSupported(116, kFlashAlg64File); return 0; }
 int FlashAlg64::ProtectBlock(int) { NotSupported(124, kFlashAlg64File); return 0; }

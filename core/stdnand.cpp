@@ -302,15 +302,15 @@ bool StdNand::IsSupported(ALG_SUPPORT_QUERY_E query, void** out) {
 int StdNand::Protect() {
     dbgprintf("StdNand::Protect()\n");
     SwitchToDie(0, nullptr);
-    return 0;
+    return DEV_RESULT_PASSED;
 }
 int StdNand::VerifySecProt() {
     SwitchToDie(0, nullptr);
-    return 0;
+    return DEV_RESULT_PASSED;
 }
 int StdNand::ReadSecProt() {
     SwitchToDie(0, nullptr);
-    return 0;
+    return DEV_RESULT_PASSED;
 }
 
 // ---------------------------------------------------------------- Initialize

@@ -362,6 +362,8 @@ public:
 
     // Streaming from mass storage (stdnand_zx.cpp).
     int PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op);
+    // One streaming run of PV_ZX, step by step (stdnand_zx.cpp).
+    struct ZXRun;
     int ZX_Seek(uint64_t pos, int& fill, int& required, int& pages, uint32_t& bramAddr);
     int CreatePseudoImagePageInfo(ImagePageInfo& w, int blk, int page);
     void DestroyPseudoImagePageInfo(ImagePageInfo& w);

@@ -53,9 +53,9 @@ int StdNand::OTPWalk(AlgorithmTypes::DEV_OP_E op, ImagePageInfo* ipi) {
     const int32_t count = (otp && otp->sectors) ? otp->sector_count : 0;
     FlashProgAPI* api = Api();
     const uint32_t wb = m_DataWidth / 8;
-    int result = 0;
+    int result = DEV_RESULT_PASSED;
     int32_t i = 0;
-    for (; i < count && result == 0; ++i) {
+    for (; i < count && result == DEV_RESULT_PASSED; ++i) {
         const NAND_OTP_Sector& e = otp->sectors[i];
         const uint32_t s = e.sector;
         if (blank) {
@@ -95,7 +95,7 @@ int StdNand::OTPWalk(AlgorithmTypes::DEV_OP_E op, ImagePageInfo* ipi) {
         uint32_t rows[MAX_SOCKET_NUM] = {}, dies[MAX_SOCKET_NUM] = {};
         BlockNumTranslate(e.block, nullptr, rows, dies);
         bool readDone = false;
-        for (uint32_t d = 0; d < NumDies() && result == 0; ++d) {
+        for (uint32_t d = 0; d < NumDies() && result == DEV_RESULT_PASSED; ++d) {
             if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
             // Read fills the sector's words once, from the first die that
             // holds the sector; program and verify work on every die.
@@ -149,7 +149,7 @@ int StdNand::OTPAccess(AlgorithmTypes::DEV_OP_E op, uint32_t index, const NAND_O
     }
     CeSet(PIN_LEVEL_LOW);
     api->DelayMS(5);
-    if (op == AlgorithmTypes::DEV_OP_PROGRAM) return 0;
+    if (op == AlgorithmTypes::DEV_OP_PROGRAM) return DEV_RESULT_PASSED;
 
     const bool x16 = m_DataWidth == 16;
     if (op == AlgorithmTypes::DEV_OP_READ) {
@@ -162,7 +162,7 @@ int StdNand::OTPAccess(AlgorithmTypes::DEV_OP_E op, uint32_t index, const NAND_O
                 data[k] = static_cast<uint8_t>(v);
             }
         }
-        return 0;
+        return DEV_RESULT_PASSED;
     }
     const uint32_t a = DeviceAddrCompute(rows[0], e.page) + e.column;
     hw::Write16(CompMaskAddr(), m_DefaultCompMask);
@@ -176,7 +176,7 @@ int StdNand::OTPAccess(AlgorithmTypes::DEV_OP_E op, uint32_t index, const NAND_O
                 !MisCompare(AlgorithmTypes::DEV_OP_VERIFY, static_cast<uint8_t>(m & 0xFF), a + k, hw::Read16(CompValueAddr())))
                 return DEV_RESULT_VERIFY_FAILED;
         }
-        return 0;
+        return DEV_RESULT_PASSED;
     }
     hw::Write16(CompValueAddr(), 0xFFFF);
     for (uint32_t k = 0; k < n; ++k) {
@@ -184,5 +184,5 @@ int StdNand::OTPAccess(AlgorithmTypes::DEV_OP_E op, uint32_t index, const NAND_O
         if (m != 0 && !MisCompare(AlgorithmTypes::DEV_OP_BLANKCHECK, static_cast<uint8_t>(m & 0xFF), a + k, 0xFFFF))
             return DEV_RESULT_BLANK_FAILED;
     }
-    return 0;
+    return DEV_RESULT_PASSED;
 }

@@ -243,15 +243,15 @@ int StdNand::PageProgramDut(int dut, uint32_t blk, const uint32_t* dieBlk, uint3
     int result;
     const int progTimeout = static_cast<int>(DP32(0x28));
     if (BlkAddSet(0x80, false, blk, dieBlk, page, progTimeout, false)) {
-        result = 2;
+        result = DEV_RESULT_ADDRESS_FAILED;
     } else if (Api()->SysEventGet()) {
-        result = 1;
+        result = DEV_RESULT_ABORTED;
     } else {
         PageProgramGang(data, len);
         Cle(0x10);
         SpinLoop(10);
         BusyWait(progTimeout, AlgorithmTypes::DEV_OP_PROGRAM, DeviceAddrCompute(blk, page), false);
-        result = 0;
+        result = DEV_RESULT_PASSED;
     }
     for (int i = 0; i < MAX_SOCKET_NUM; ++i)
         if (flags[i]) Api()->SocketStateSet(SOCKET_STATE_ACTIVE, MAX_SOCKET_NUM - i);

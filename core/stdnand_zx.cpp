@@ -114,34 +114,92 @@ void StdNand::DestroyPseudoImagePageInfo(ImagePageInfo& w) {
     w.end_data_p = nullptr;
 }
 
-int StdNand::PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
-    if (op != AlgorithmTypes::DEV_OP_PROGRAM && op != AlgorithmTypes::DEV_OP_VERIFY)
-        ExcErrorMsg(ALGERR_ASSERT, 8754, kFile, nullptr);
-    const bool verify = op == AlgorithmTypes::DEV_OP_VERIFY;
-    const int failCode = verify ? DEV_RESULT_VERIFY_FAILED : DEV_RESULT_PROGRAM_FAILED;
-    const char* const name = verify ? "Verify " : "Program";
-    FlashProgAPI* api = Api();
-    NANDHardwareAPI* z = m_nand_api_p;
+namespace {
+const char* const kPageFailText = "Prog/Verify fail @ blk %d, page %d\n";
+const char* const kLastPageFailText = "Final Prog/Verify fail @ blk %d, page %d\n";
+}  // namespace
 
-    // 1. The blocks of the window the scheme has.
-    const uint32_t first = ipi.first_blk;
-    const uint64_t reqEnd = uint64_t{first} + ipi.num_blks;
-    AlgorithmTypes::DEV_OP_E* cur = api->CurDevOpGet();
-    const uint32_t limit = (cur && *cur == AlgorithmTypes::DEV_OP_READ_VERIFY) ? m_bb_mgr_p->NumBlocksReadGet()
-                                                                              : m_bb_mgr_p->NumBlocksProgGet();
-    const uint64_t end = reqEnd < limit ? reqEnd : limit;
-    dbgprintf("StdNand::PV_ZX runs blk %d to %d\n", (int)first, (int)(end - 1));
+// The state of one streaming run over one window: the blocks it covers, the
+// stream's fill level in the page RAM, the page the state machine was last
+// started on, and the run's result so far.
+struct StdNand::ZXRun {
+    StdNand& e;
+    ImagePageInfo& ipi;
+    const AlgorithmTypes::DEV_OP_E op;
+    const bool verify;
+    const int failCode;
+    const char* const name;
+    FlashProgAPI* const api;
+    NANDHardwareAPI* const z;
+    const uint32_t pb;  // bytes of a page
 
-    // 2., 3. The window's stream position; the stream set up there.
-    const uint64_t pos = ipi.stream_pos == ~0ull ? (uint64_t{ipi.data_offset_hi} << 32 | ipi.data_offset) : ipi.stream_pos;
-    const bool newWindow = pos != m_ZXStreamPos;
-    int fill32 = 0, required32 = 0, numPages = 0;
+    // The blocks of the window the scheme has: [first, end); the window
+    // asked for reaches reqEnd.
+    uint32_t first = 0;
+    uint64_t reqEnd = 0, end = 0;
+
+    // The stream: where the window starts in it, and (counted wide: a
+    // window's stream may exceed what 32 bits hold) how far the page RAM is
+    // filled and how far it must be for the next page.
+    uint64_t pos = 0;
+    bool newWindow = false;
+    int64_t fill = 0, required = 0;
+    int numPages = 0;
     uint32_t bramAddr = 0;
-    ZX_Seek(pos, fill32, required32, numPages, bramAddr);
-    // Counted wide: a window's stream may exceed what 32 bits hold.
-    int64_t fill = fill32, required = required32;
-    uint32_t loaded = 0;
-    auto topUp = [&]() {
+    uint32_t loaded = 0;  // 512-byte pages loaded into the page RAM
+    bool bank = false;
+
+    // Host buffers released on every way out of the run (errors unwind).
+    HostBuffer scratchBuf, perSocketBuf;
+    uint8_t* scratch = nullptr;
+    // The per-socket data of a page as the scheme first gave them (asked
+    // again over the pseudo window, a scheme may answer in the same buffers).
+    uint8_t* perSocket = nullptr;
+
+    // The page the state machine was started on and has not answered for.
+    bool pending = false;
+    uint32_t pendBlk = 0, pendPage = 0;
+    const int progTimeout;
+
+    int result = DEV_RESULT_PASSED;
+    uint32_t blk = 0;       // the block the run is at
+    bool midBlock = false;  // the run stopped inside a block's stream
+
+    ZXRun(StdNand& engine, ImagePageInfo& window, AlgorithmTypes::DEV_OP_E o)
+        : e(engine),
+          ipi(window),
+          op(o),
+          verify(o == AlgorithmTypes::DEV_OP_VERIFY),
+          failCode(verify ? DEV_RESULT_VERIFY_FAILED : DEV_RESULT_PROGRAM_FAILED),
+          name(verify ? "Verify " : "Program"),
+          api(engine.Api()),
+          z(engine.m_nand_api_p),
+          pb(engine.m_PageBytes),
+          progTimeout(static_cast<int>(engine.DP32(0x28))) {}
+
+    void FindBlocks() {
+        first = ipi.first_blk;
+        reqEnd = uint64_t{first} + ipi.num_blks;
+        AlgorithmTypes::DEV_OP_E* cur = api->CurDevOpGet();
+        const uint32_t limit = (cur && *cur == AlgorithmTypes::DEV_OP_READ_VERIFY) ? e.m_bb_mgr_p->NumBlocksReadGet()
+                                                                                  : e.m_bb_mgr_p->NumBlocksProgGet();
+        end = reqEnd < limit ? reqEnd : limit;
+        dbgprintf("StdNand::PV_ZX runs blk %d to %d\n", (int)first, (int)(end - 1));
+    }
+
+    // The window's stream position, and the stream set up there.
+    void OpenStream() {
+        pos = ipi.stream_pos == ~0ull ? (uint64_t{ipi.data_offset_hi} << 32 | ipi.data_offset) : ipi.stream_pos;
+        newWindow = pos != e.m_ZXStreamPos;
+        int fill32 = 0, required32 = 0;
+        e.ZX_Seek(pos, fill32, required32, numPages, bramAddr);
+        fill = fill32;
+        required = required32;
+    }
+
+    // Loads the stream into the page RAM until it holds `bytes` more.
+    void Require(uint32_t bytes) {
+        required += bytes;
         while (fill < required) {
             const int64_t want = required - fill;
             numPages = GetNum512bPages(want > 64 * 512 ? 64 * 512 : static_cast<int>(want));
@@ -150,271 +208,318 @@ int StdNand::PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
             fill += int64_t{numPages} * 512;
             loaded += static_cast<uint32_t>(numPages);
         }
-    };
+    }
 
-    // 4.
-    int result = ResetDevice() ? failCode : 0;
-    CeSet(PIN_LEVEL_LOW);
-    if (api->SysEventGet()) result = 1;
-    if (first < end) dbgprintf("StdNand::%s_ZX() blk %d to %d\n", name, (int)first, (int)(end - 1));
-    z->SM_Clear();
-    bool bank = false;
-    const uint32_t pb = m_PageBytes;
-    // Host buffers released on every way out of the run (errors unwind).
-    HostBuffer scratchBuf;
-    uint8_t* const scratch = scratchBuf.Alloc(api, pb, 0, kFile, "No Enough Memory!");
-    // The per-socket data of a page as the scheme first gave them (asked
-    // again over the pseudo window, a scheme may answer in the same buffers).
-    HostBuffer perSocketBuf;
-    uint8_t* const perSocket = perSocketBuf.Alloc(api, MAX_SOCKET_NUM * pb, 0, kFile, "No Enough Memory!");
+    // The devices reset and selected, the machine cleared, the run's buffers
+    // taken.
+    void Begin() {
+        result = e.ResetDevice() ? failCode : DEV_RESULT_PASSED;
+        e.CeSet(PIN_LEVEL_LOW);
+        if (api->SysEventGet()) result = DEV_RESULT_ABORTED;
+        if (first < end) dbgprintf("StdNand::%s_ZX() blk %d to %d\n", name, (int)first, (int)(end - 1));
+        z->SM_Clear();
+        scratch = scratchBuf.Alloc(api, pb, 0, kFile, "No Enough Memory!");
+        perSocket = perSocketBuf.Alloc(api, MAX_SOCKET_NUM * pb, 0, kFile, "No Enough Memory!");
+    }
 
     // The stream of one block passed through the page RAM without a device
     // access (the page data land in a buffer of the run's own).
-    auto passBlock = [&]() {
-        required += pb;
-        topUp();
-        for (uint32_t p = 0; p < m_PagesPerBlk; ++p) {
-            if (p < m_PagesPerBlk - 1) {
-                required += pb;
-                topUp();
-            }
+    void PassBlock() {
+        Require(pb);
+        for (uint32_t p = 0; p < e.m_PagesPerBlk; ++p) {
+            if (p < e.m_PagesPerBlk - 1) Require(pb);
             z->ZX_CopyBRAMBuffer(scratch, pb, bramAddr, true);
             bramAddr += pb;
         }
-    };
+    }
 
-    // The state machine's answer for the page it was started on, reported
-    // as every engine reports it; false when the host stops the run.
-    bool pending = false;
-    uint32_t pendBlk = 0, pendPage = 0;
-    const int progTimeout = static_cast<int>(DP32(0x28));
-    auto programStatus = [&]() -> uint16_t {
-        hw::Write16(CompValueAddr(), static_cast<uint16_t>(m_ReadyBitMask | 0x80));
-        hw::Write16(CompMaskAddr(), static_cast<uint16_t>(~(m_ReadyBitMask | 0x81)));
-        Cle(0x70);
+    // The devices' status register after a program, through the gang compare.
+    uint16_t ProgramStatus() {
+        hw::Write16(e.CompValueAddr(), static_cast<uint16_t>(e.m_ReadyBitMask | 0x80));
+        hw::Write16(e.CompMaskAddr(), static_cast<uint16_t>(~(e.m_ReadyBitMask | 0x81)));
+        e.Cle(0x70);
         uint16_t m = 0;
         for (int i = 0; i < (progTimeout > 0 ? progTimeout : 1); ++i) {
-            m = GangRead();
+            m = e.GangRead();
             if (m == 0) break;
-            SpinLoop(10);
+            e.SpinLoop(10);
         }
-        hw::Write16(CompMaskAddr(), m_DefaultCompMask);
+        hw::Write16(e.CompMaskAddr(), e.m_DefaultCompMask);
         return m;
-    };
-    auto report = [&](uint32_t blk, uint32_t page, uint16_t v, const char* what) -> bool {
+    }
+
+    // A page's failing sockets reported as every engine reports them; false
+    // when the host stops the run.
+    bool Report(uint32_t b, uint32_t page, uint16_t v, const char* what) {
         if ((v & 0x0F) == 0) return true;
-        dbgprintf(what, (int)blk, (int)page);
-        return MisCompare(op, static_cast<uint8_t>(v & 0xFF), DeviceAddrCompute(blk, page), 0);
-    };
-    auto collect = [&](bool reportIt, const char* what) -> bool {
+        dbgprintf(what, (int)b, (int)page);
+        return e.MisCompare(op, static_cast<uint8_t>(v & 0xFF), e.DeviceAddrCompute(b, page), 0);
+    }
+
+    // The state machine's answer for the page it was started on, reported
+    // when reportIt; false when the host stops the run.
+    bool Collect(bool reportIt, const char* what) {
         if (!pending) return true;
         pending = false;
         uint16_t v;
         if (verify) {
             v = z->SM_VerData_GetResult();
-            if (v && reportIt) v = ProcessVerifyBitFail(pendBlk, pendPage, v, nullptr);
+            if (v && reportIt) v = e.ProcessVerifyBitFail(pendBlk, pendPage, v, nullptr);
         } else {
             v = z->SM_ProgData_GetResult();
             // The machine reports time-outs only; the page's program status
             // is the devices' status register.
-            if (v == 0 && reportIt) v = programStatus();
+            if (v == 0 && reportIt) v = ProgramStatus();
         }
         if (!reportIt) return true;
-        return report(pendBlk, pendPage, v, what);
-    };
+        return Report(pendBlk, pendPage, v, what);
+    }
 
-    // 5. The blocks.
-    uint32_t blk = first;
-    bool midBlock = false;  // the run stopped inside a block's stream
-    for (; blk < end && result == 0; ++blk) {
-        if (api->SysEventGet()) {
-            result = 1;
-            break;
+    // The window's blocks, one after the other, until one fails or the host
+    // stops the run.
+    void Blocks() {
+        for (blk = first; blk < end && result == DEV_RESULT_PASSED; ++blk) {
+            if (api->SysEventGet()) {
+                result = DEV_RESULT_ABORTED;
+                break;
+            }
+            if (!Block()) break;
         }
+        e.m_BlockMask = 0xF;
+    }
+
+    // One block; false when the run ends here.
+    bool Block() {
         // Blocks the host did not select are not touched; their stream goes by.
-        if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, static_cast<uint32_t>(blk + m_SectorBase))) {
-            passBlock();
-            continue;
+        if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, static_cast<uint32_t>(blk + e.m_SectorBase))) {
+            PassBlock();
+            return true;
         }
         uint32_t skip = 0;
         if (verify) {
-            const uint32_t perSector = m_bb_mgr_p->ErrorBitsAllowedPerSector(static_cast<int>(blk));
-            m_ErrBitsPage = m_ErrBitsJob < perSector ? m_ErrBitsJob : perSector;
+            const uint32_t perSector = e.m_bb_mgr_p->ErrorBitsAllowedPerSector(static_cast<int>(blk));
+            e.m_ErrBitsPage = e.m_ErrBitsJob < perSector ? e.m_ErrBitsJob : perSector;
             for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-                m_ErrBitsLeft[s] = m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(static_cast<int>(blk));
-            if (QueryExpOnChipECCState(static_cast<int>(blk))) skip = m_PageSpareWords;
+                e.m_ErrBitsLeft[s] = e.m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(static_cast<int>(blk));
+            if (e.QueryExpOnChipECCState(static_cast<int>(blk))) skip = e.m_PageSpareWords;
         }
         uint32_t phys[MAX_SOCKET_NUM] = {blk, blk, blk, blk}, rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
-        BlockNumTranslate(blk, phys, rows, dies);
-        m_BlockMask = SocketsWithBlock(phys);
-        memcpy(m_BlockPhys, phys, sizeof phys);
+        e.BlockNumTranslate(blk, phys, rows, dies);
+        e.m_BlockMask = e.SocketsWithBlock(phys);
+        memcpy(e.m_BlockPhys, phys, sizeof phys);
         // A socket without a physical block fails its program (its data
         // cannot land); a verify leaves it out, as the page engine does.
         uint32_t reported = 0;
-        if (!verify && !ReportNoPhysBlock(blk, 0xF, reported)) {
+        if (!verify && !e.ReportNoPhysBlock(blk, 0xF, reported)) {
             result = failCode;
-            break;
+            return false;
         }
-        if (m_BlockMask == 0) {
-            passBlock();
-            continue;
+        if (e.m_BlockMask == 0) {
+            PassBlock();
+            return true;
         }
         // Sockets without a physical block sit the block out; the others
         // come back once the machine is done with each page.
-        const bool blockNarrowed = m_BlockMask != 0xF;
-        if (blockNarrowed) SetDutsState(m_BlockMask);
-        for (uint32_t d = 0; d < NumDies() && result == 0; ++d) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
-            // (No dummy read of the gang port here: the chips are not in
-            // data output, and a read cycle would be out of their protocol.)
-            z->SM_SetSwitchMask(2, 0);
-            hw::Write16(CompMaskAddr(), m_DefaultCompMask);
-            required += pb;
-            topUp();
-            midBlock = true;
-            for (uint32_t p = 0; p < m_PagesPerBlk && result == 0; ++p) {
-                if (p < m_PagesPerBlk - 1) {
-                    required += pb;
-                    topUp();
-                }
-                const uint32_t n = m_bb_mgr_p->NumWordsProgPerPageGet(blk, p);
-                if (n != m_PageWords) Raise(ALGERR_GENERAL, 8890, kFile, "ZX des not support  partial page yet\n");
-                BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-                unsigned char* data_pp[MAX_SOCKET_NUM] = {};
-                m_bb_mgr_p->PageDataGet(blk, p, mode, data_pp, ipi);
-                if (mode == BadBlockMgr::DATA_MODE_GANG) {
-                    // Only the window's own bytes of this page can come from the stream.
-                    const uint64_t at = uint64_t{pb} * (uint64_t{blk} * m_PagesPerBlk + p);
-                    const uint64_t off = uint64_t{ipi.data_offset_hi} << 32 | ipi.data_offset;
-                    const uintptr_t own = reinterpret_cast<uintptr_t>(ipi.beg_data_p) + static_cast<uintptr_t>(at - off);
-                    if (data_pp[0] == nullptr || reinterpret_cast<uintptr_t>(data_pp[0]) != own) {
-                        dbgprintf("This special BBM might can't run with ZX\n");
-                        Raise(ALGERR_GENERAL, 8913, kFile, "buf_p != data_pp[0]");
-                    }
-                } else if (mode == BadBlockMgr::DATA_MODE_SET) {
-                    // The scheme's per-socket pages must not come from the
-                    // window: asked again over a window of marker bytes, what
-                    // it produces must not carry the marker.
-                    const uint32_t nb = n * m_DataWidth / 8;
-                    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                        if (data_pp[s] == nullptr) continue;
-                        memcpy(perSocket + s * pb, data_pp[s], nb);
-                        data_pp[s] = perSocket + s * pb;
-                    }
-                    ImagePageInfo w;
-                    memset(&w, 0, sizeof w);
-                    w.stream_pos = ~0ull;
-                    CreatePseudoImagePageInfo(w, static_cast<int>(blk), static_cast<int>(p));
-                    // The pseudo window goes back to the host also when the
-                    // scheme raises inside PageDataGet.
-                    struct PseudoGuard {
-                        StdNand& e;
-                        ImagePageInfo& w;
-                        ~PseudoGuard() { e.DestroyPseudoImagePageInfo(w); }
-                    } guard{*this, w};
-                    BadBlockMgr::DATA_MODE_E mode2 = mode;
-                    unsigned char* pp2[MAX_SOCKET_NUM] = {};
-                    m_bb_mgr_p->PageDataGet(blk, p, mode2, pp2, w);
-                    bool atStart = false, atEnd = false;
-                    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                        if (pp2[s] == nullptr) continue;
-                        atStart = atStart || MarkerRunAt(pp2[s], nb, false);
-                        atEnd = atEnd || MarkerRunAt(pp2[s], nb, true);
-                    }
-                    if (atStart) Raise(ALGERR_INCOMPATIBLE, 8642, kFile, "ZX not compatible with this BBM\n");
-                    if (atEnd) Raise(ALGERR_INCOMPATIBLE, 8651, kFile, "ZX not compatible with this BBM\n");
-                } else {
-                    Raise(ALGERR_GENERAL, 8925, kFile, nullptr);
-                }
-                // The image's bad-block marks, as the other engines check them.
-                if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsBBMarkPage(blk, p)) {
-                    if (mode == BadBlockMgr::DATA_MODE_GANG) {
-                        z->SD_MassStorageWaitDone();
-                        z->ZX_CopyBRAMBuffer(scratch, pb, bramAddr, false);
-                        unsigned char* own[MAX_SOCKET_NUM] = {scratch, nullptr, nullptr, nullptr};
-                        CheckImageBadBlkmark(n, own, mode, blk, p, ImageMarkTableGet(n));
-                    } else {
-                        CheckImageBadBlkmark(n, data_pp, mode, blk, p, ImageMarkTableGet(n));
-                    }
-                }
-                uint32_t addr[5] = {};
-                GenerateDevAddr(rows, p, addr);
-                z->SM_SetNandAddr(addr, bank);
-                if (!collect(true, "Prog/Verify fail @ blk %d, page %d\n")) {
-                    result = failCode;
-                    break;
-                }
-                if (mode == BadBlockMgr::DATA_MODE_GANG) {
-                    z->ZX_StartOp(op, n - skip, bramAddr, true, newWindow, bank);
-                    pending = true;
-                    pendBlk = blk;
-                    pendPage = p;
-                    if (blockNarrowed && !collect(true, "Prog/Verify fail @ blk %d, page %d\n")) result = failCode;
-                } else {
-                    const uint32_t m = CheckDutlife(mode, data_pp) & 0xF & m_BlockMask;
-                    if (m != 0) {
-                        const bool narrowed = m != m_BlockMask;
-                        if (narrowed) SetDutsState(m);
-                        z->SM_ResetSwitchMask();
-                        if (!verify) {
-                            if (BlkAddSet(0x80, false, blk, rows, p, progTimeout, false) != 0) {
-                                result = failCode;
-                            } else {
-                                DataCyclesSet(data_pp, n);
-                                Cle(0x10);
-                                SpinLoop(10);
-                                if (BusyWait(progTimeout, AlgorithmTypes::DEV_OP_PROGRAM, DeviceAddrCompute(blk, p), true))
-                                    result = failCode;
-                                else if (!report(blk, p, programStatus(), "Prog/Verify fail @ blk %d, page %d\n"))
-                                    result = failCode;
-                            }
-                        } else {
-                            if (PageRead(blk, rows, p, false)) result = DEV_RESULT_ADDRESS_FAILED;
-                            else result = PageVerifySet(blk, p, data_pp, n - skip);
-                        }
-                        z->SM_SetSwitchMask(2, 0);
-                        if (narrowed) SetDutsState(blockNarrowed ? m_BlockMask : 0xFF);
-                    }
-                }
-                bramAddr += pb;
-                bank = !bank;
-            }
-            // The last page's answer.
-            if (!collect(result == 0, "Final Prog/Verify fail @ blk %d, page %d\n") && result == 0) result = failCode;
-            z->SM_ResetSwitchMask();
-            if (result == 0) midBlock = false;
+        const bool blockNarrowed = e.m_BlockMask != 0xF;
+        if (blockNarrowed) e.SetDutsState(e.m_BlockMask);
+        for (uint32_t d = 0; d < e.NumDies() && result == DEV_RESULT_PASSED; ++d) {
+            if (!e.CheckDieExist(d, dies) || !e.SwitchToDie(d, dies)) continue;
+            Die(rows, skip, blockNarrowed);
         }
-        if (blockNarrowed) SetDutsState(0xFF);
-        m_BlockMask = 0xF;
+        if (blockNarrowed) e.SetDutsState(0xFF);
+        e.m_BlockMask = 0xF;
+        return true;
     }
-    m_BlockMask = 0xF;
 
-    // 6. A new window's remaining stream goes through the page RAM, unless the
+    // The block's pages on one die.
+    void Die(const uint32_t* rows, uint32_t skip, bool blockNarrowed) {
+        // (No dummy read of the gang port here: the chips are not in data
+        // output, and a read cycle would be out of their protocol.)
+        z->SM_SetSwitchMask(2, 0);
+        hw::Write16(e.CompMaskAddr(), e.m_DefaultCompMask);
+        Require(pb);
+        midBlock = true;
+        for (uint32_t p = 0; p < e.m_PagesPerBlk && result == DEV_RESULT_PASSED; ++p)
+            if (!Page(rows, p, skip, blockNarrowed)) break;
+        // The last page's answer.
+        if (!Collect(result == DEV_RESULT_PASSED, kLastPageFailText) && result == DEV_RESULT_PASSED) result = failCode;
+        z->SM_ResetSwitchMask();
+        if (result == DEV_RESULT_PASSED) midBlock = false;
+    }
+
+    // One page: its data from the scheme, checked against the stream, then
+    // started on the machine or written or compared through the registers.
+    // False when the block's page loop ends here.
+    bool Page(const uint32_t* rows, uint32_t p, uint32_t skip, bool blockNarrowed) {
+        if (p < e.m_PagesPerBlk - 1) Require(pb);
+        const uint32_t n = e.m_bb_mgr_p->NumWordsProgPerPageGet(blk, p);
+        if (n != e.m_PageWords) e.Raise(ALGERR_GENERAL, 8890, kFile, "ZX des not support  partial page yet\n");
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+        unsigned char* data_pp[MAX_SOCKET_NUM] = {};
+        e.m_bb_mgr_p->PageDataGet(blk, p, mode, data_pp, ipi);
+        if (mode == BadBlockMgr::DATA_MODE_GANG)
+            CheckStreamPage(p, data_pp);
+        else if (mode == BadBlockMgr::DATA_MODE_SET)
+            CheckPerSocketPage(p, n, mode, data_pp);
+        else
+            e.Raise(ALGERR_GENERAL, 8925, kFile, nullptr);
+        CheckImageMarks(p, n, mode, data_pp);
+        uint32_t addr[5] = {};
+        e.GenerateDevAddr(rows, p, addr);
+        z->SM_SetNandAddr(addr, bank);
+        if (!Collect(true, kPageFailText)) {
+            result = failCode;
+            return false;
+        }
+        if (mode == BadBlockMgr::DATA_MODE_GANG) {
+            z->ZX_StartOp(op, n - skip, bramAddr, true, newWindow, bank);
+            pending = true;
+            pendBlk = blk;
+            pendPage = p;
+            if (blockNarrowed && !Collect(true, kPageFailText)) result = failCode;
+        } else {
+            RegisterPage(rows, p, n, skip, mode, data_pp, blockNarrowed);
+        }
+        bramAddr += pb;
+        bank = !bank;
+        return true;
+    }
+
+    // A one-buffer page: only the window's own bytes of this page can come
+    // from the stream.
+    void CheckStreamPage(uint32_t p, unsigned char* const* data_pp) {
+        const uint64_t at = uint64_t{pb} * (uint64_t{blk} * e.m_PagesPerBlk + p);
+        const uint64_t off = uint64_t{ipi.data_offset_hi} << 32 | ipi.data_offset;
+        const uintptr_t own = reinterpret_cast<uintptr_t>(ipi.beg_data_p) + static_cast<uintptr_t>(at - off);
+        if (data_pp[0] == nullptr || reinterpret_cast<uintptr_t>(data_pp[0]) != own) {
+            dbgprintf("This special BBM might can't run with ZX\n");
+            e.Raise(ALGERR_GENERAL, 8913, kFile, "buf_p != data_pp[0]");
+        }
+    }
+
+    // A page with a buffer per socket must not come from the window: asked
+    // again over a window of marker bytes, what the scheme produces must not
+    // carry the marker. The page's buffers are moved to the run's own copy.
+    void CheckPerSocketPage(uint32_t p, uint32_t n, BadBlockMgr::DATA_MODE_E mode, unsigned char** data_pp) {
+        const uint32_t nb = n * e.m_DataWidth / 8;
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (data_pp[s] == nullptr) continue;
+            memcpy(perSocket + s * pb, data_pp[s], nb);
+            data_pp[s] = perSocket + s * pb;
+        }
+        ImagePageInfo w;
+        memset(&w, 0, sizeof w);
+        w.stream_pos = ~0ull;
+        e.CreatePseudoImagePageInfo(w, static_cast<int>(blk), static_cast<int>(p));
+        // The pseudo window goes back to the host also when the scheme raises
+        // inside PageDataGet.
+        struct PseudoGuard {
+            StdNand& e;
+            ImagePageInfo& w;
+            ~PseudoGuard() { e.DestroyPseudoImagePageInfo(w); }
+        } guard{e, w};
+        BadBlockMgr::DATA_MODE_E mode2 = mode;
+        unsigned char* pp2[MAX_SOCKET_NUM] = {};
+        e.m_bb_mgr_p->PageDataGet(blk, p, mode2, pp2, w);
+        bool atStart = false, atEnd = false;
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (pp2[s] == nullptr) continue;
+            atStart = atStart || MarkerRunAt(pp2[s], nb, false);
+            atEnd = atEnd || MarkerRunAt(pp2[s], nb, true);
+        }
+        if (atStart) e.Raise(ALGERR_INCOMPATIBLE, 8642, kFile, "ZX not compatible with this BBM\n");
+        if (atEnd) e.Raise(ALGERR_INCOMPATIBLE, 8651, kFile, "ZX not compatible with this BBM\n");
+    }
+
+    // The image's bad-block marks, as the other engines check them; a
+    // one-buffer page is read back from the page RAM.
+    void CheckImageMarks(uint32_t p, uint32_t n, BadBlockMgr::DATA_MODE_E mode, unsigned char** data_pp) {
+        if (!e.m_bCheckBBMarkInDataFile || e.m_bImageMarksChecked || !e.IsBBMarkPage(blk, p)) return;
+        if (mode == BadBlockMgr::DATA_MODE_GANG) {
+            z->SD_MassStorageWaitDone();
+            z->ZX_CopyBRAMBuffer(scratch, pb, bramAddr, false);
+            unsigned char* own[MAX_SOCKET_NUM] = {scratch, nullptr, nullptr, nullptr};
+            e.CheckImageBadBlkmark(n, own, mode, blk, p, e.ImageMarkTableGet(n));
+        } else {
+            e.CheckImageBadBlkmark(n, data_pp, mode, blk, p, e.ImageMarkTableGet(n));
+        }
+    }
+
+    // A page with a buffer per socket, programmed or compared through the
+    // registers on the sockets that have data for it, while the stream
+    // moves past it.
+    void RegisterPage(const uint32_t* rows, uint32_t p, uint32_t n, uint32_t skip, BadBlockMgr::DATA_MODE_E mode,
+                      unsigned char** data_pp, bool blockNarrowed) {
+        const uint32_t m = e.CheckDutlife(mode, data_pp) & 0xF & e.m_BlockMask;
+        if (m == 0) return;
+        const bool narrowed = m != e.m_BlockMask;
+        if (narrowed) e.SetDutsState(m);
+        z->SM_ResetSwitchMask();
+        if (!verify) {
+            if (e.BlkAddSet(0x80, false, blk, rows, p, progTimeout, false) != 0) {
+                result = failCode;
+            } else {
+                e.DataCyclesSet(data_pp, n);
+                e.Cle(0x10);
+                e.SpinLoop(10);
+                if (e.BusyWait(progTimeout, AlgorithmTypes::DEV_OP_PROGRAM, e.DeviceAddrCompute(blk, p), true))
+                    result = failCode;
+                else if (!Report(blk, p, ProgramStatus(), kPageFailText))
+                    result = failCode;
+            }
+        } else {
+            if (e.PageRead(blk, rows, p, false)) result = DEV_RESULT_ADDRESS_FAILED;
+            else result = e.PageVerifySet(blk, p, data_pp, n - skip);
+        }
+        z->SM_SetSwitchMask(2, 0);
+        if (narrowed) e.SetDutsState(blockNarrowed ? e.m_BlockMask : 0xFF);
+    }
+
+    // A new window's remaining stream goes through the page RAM, unless the
     // run stopped inside a block.
-    const uint64_t passEnd = reqEnd < m_DevBlocks ? reqEnd : (end > m_DevBlocks ? end : m_DevBlocks);
-    if (newWindow && !midBlock && blk < passEnd) {
+    void PassRest() {
+        const uint64_t passEnd = reqEnd < e.m_DevBlocks ? reqEnd : (end > e.m_DevBlocks ? end : e.m_DevBlocks);
+        if (!newWindow || midBlock || blk >= passEnd) return;
         dbgprintf("StdNand::%s_ZX() blk %d to %d - Calc CRC\n", name, (int)blk, (int)(reqEnd - 1));
         for (uint64_t b = blk; b < passEnd; ++b) {
-            passBlock();
+            PassBlock();
             if (fill != required)
                 ExcErrorMsg(ALGERR_ASSERT, 9099, kFile,
                             "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
         }
     }
 
-    // 7., 8.
-    z->SD_MassStorageWaitDone();
-    z->ZX_MassStorageSetAddrWrapMode(0);
-    z->SD_MassStorageSetNumPages(16);
-    z->SM_ResetSwitchMask();
-    m_ZXStreamPos = pos;
-    if (loaded != 0) {
-        uint64_t stream = 1, position = pos + uint64_t{loaded} * 512, extra = 0;
-        api->MassStorageCtl(MS_CMD_POS_SET, &stream, &position, &extra);
+    // The page RAM back to its plain use, and the host's stream position
+    // past what the run loaded.
+    void CloseStream() {
+        z->SD_MassStorageWaitDone();
+        z->ZX_MassStorageSetAddrWrapMode(0);
+        z->SD_MassStorageSetNumPages(16);
+        z->SM_ResetSwitchMask();
+        e.m_ZXStreamPos = pos;
+        if (loaded != 0) {
+            uint64_t stream = 1, position = pos + uint64_t{loaded} * 512, extra = 0;
+            api->MassStorageCtl(MS_CMD_POS_SET, &stream, &position, &extra);
+        }
     }
 
-    // 9.
-    if (result == 0) result = ProgStatusCheck();
-    if (ResetDevice()) result = failCode;
-    return result;
+    // The devices' final status, and the devices reset.
+    int Finish() {
+        if (result == DEV_RESULT_PASSED) result = e.ProgStatusCheck();
+        if (e.ResetDevice()) result = failCode;
+        return result;
+    }
+};
+
+int StdNand::PV_ZX(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op) {
+    if (op != AlgorithmTypes::DEV_OP_PROGRAM && op != AlgorithmTypes::DEV_OP_VERIFY)
+        ExcErrorMsg(ALGERR_ASSERT, 8754, kFile, nullptr);
+    ZXRun run(*this, ipi, op);
+    run.FindBlocks();
+    run.OpenStream();
+    run.Begin();
+    run.Blocks();
+    run.PassRest();
+    run.CloseStream();
+    return run.Finish();
 }

@@ -64,101 +64,212 @@ protected:
     bool PageEngine() const { return GetParam().fpga != rig::kStandardFpga; }
 };
 
-// The status of page p - 1 is checked on every socket it went to, before the
-// sockets are narrowed to those with data for page p; the report names p - 1.
-TEST_P(Faults, PreviousPageStatusCheckedBeforeSocketsAreNarrowed) {
-    Rig r(Opt());
-    r.host.SetParam("Bad block handling type", testscheme::kId);
-    testscheme::Cfg().setMode = true;
-    testscheme::Cfg().noData = {{1, 5}};  // socket 1 sits page 5 out
-    r.sim.Chip(1).SetProgramFault(0, 4);
-    std::vector<uint8_t> img = MakeImage(1);
-    r.Up();
-    ImagePageInfo w = Window(img, 0, 1);
-    EXPECT_EQ(r.e->Program(w), 0);
-    ASSERT_EQ(r.host.Failures().size(), 1u);
-    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_PROGRAM);
-    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x2);
-    EXPECT_EQ(r.host.Failures()[0].address, 4u);
-    EXPECT_TRUE(PageErased(r, 1, 5));
-    EXPECT_TRUE(PageEquals(r, 0, 5, img.data() + 5 * kPage));
+// Scenarios that end in exactly one socket failure report: the rig set up
+// (scheme, host answer, image, arrange before the power-up), the operation
+// run after the power-up (act, its answer expected as result; none: the
+// power-up is the operation), then the report and what else holds.
+constexpr int kAny = -1;            // an op or mask the scenario does not check
+constexpr int kDefaultScheme = -1;  // "Bad block handling type" left unset
+using Image = std::vector<uint8_t>;
+struct OneFailure {
+    const char* what;
+    bool pageEngineOnly;
+    int scheme;
+    int (*answer)(const host::SocketFailure&);  // nullptr: the host's default
+    uint32_t imageBlocks;
+    void (*arrange)(Rig&);
+    int (*act)(Rig&, Image&);
+    int result;
+    int op;
+    int mask;
+    uint32_t addressBits;  // the bits of the address the scenario checks
+    uint32_t address;
+    void (*also)(Rig&, Image&);
+};
+
+int ProgramWindow(Rig& r, Image& img) {
+    ImagePageInfo w = Window(img, 0, static_cast<uint32_t>(img.size() / kBlockBytes));
+    return r.e->Program(w);
 }
 
-// After the host answers stop, no further page is started.
-TEST_P(Faults, NoPageStartedAfterTheHostStops) {
-    Rig r(Opt());
-    r.host.SetParam("Bad block handling type", 0);
-    r.sim.Chip(1).SetProgramFault(1, 30);
-    r.host.SetFailAnswer(Stop);
-    std::vector<uint8_t> img = MakeImage(2);
-    r.Up();
-    ImagePageInfo w = Window(img, 0, 2);
-    EXPECT_EQ(r.e->Program(w), 6);
-    ASSERT_EQ(r.host.Failures().size(), 1u);
-    EXPECT_EQ(r.host.Failures()[0].address, 30u | 1u << 12);
-    EXPECT_TRUE(PageEquals(r, 0, 64 + 30, img.data() + size_t{64 + 30} * kPage));
-    EXPECT_TRUE(PageErased(r, 0, 64 + 31));
-    EXPECT_EQ(r.sim.Chip(0).ErrorCount(), 0u);
-}
+const OneFailure kOneFailure[] = {
+    // The status of page p - 1 is checked on every socket it went to, before
+    // the sockets are narrowed to those with data for page p; the report
+    // names p - 1.
+    {"previous page's status checked before the sockets are narrowed", false, testscheme::kId, nullptr, 1,
+     [](Rig& r) {
+         testscheme::Cfg().setMode = true;
+         testscheme::Cfg().noData = {{1, 5}};  // socket 1 sits page 5 out
+         r.sim.Chip(1).SetProgramFault(0, 4);
+     },
+     ProgramWindow, 0, AlgorithmTypes::DEV_OP_PROGRAM, 0x2, ~0u, 4u,
+     [](Rig& r, Image& img) {
+         EXPECT_TRUE(PageErased(r, 1, 5));
+         EXPECT_TRUE(PageEquals(r, 0, 5, img.data() + 5 * kPage));
+     }},
+    // After the host answers stop, no further page is started.
+    {"no page started after the host stops", false, 0, Stop, 2,
+     [](Rig& r) { r.sim.Chip(1).SetProgramFault(1, 30); }, ProgramWindow, 6, kAny, kAny, ~0u, 30u | 1u << 12,
+     [](Rig& r, Image& img) {
+         EXPECT_TRUE(PageEquals(r, 0, 64 + 30, img.data() + size_t{64 + 30} * kPage));
+         EXPECT_TRUE(PageErased(r, 0, 64 + 31));
+         EXPECT_EQ(r.sim.Chip(0).ErrorCount(), 0u);
+     }},
+    // The page engine's own verify while programming compares the pages and
+    // its mismatches are reported (the register-driven engine verifies
+    // separately).
+    {"verify while programming reports mismatches", true, 0, nullptr, 1,
+     [](Rig& r) {
+         r.host.SetParam("Verify After Programming", 1);
+         r.sim.Chip(2).AddBitFlip(10, 7, 0x02);  // block 0 page 10, one data bit
+     },
+     ProgramWindow, 0, AlgorithmTypes::DEV_OP_VERIFY, 0x4, ~0u, 10u, nullptr},
+    // "Verify After Programming" on the page engine: the machine verifies the
+    // one-buffer pages while programming; pages with a buffer per socket go
+    // out by registers, so a program-and-verify still verifies them
+    // separately.
+    {"per-socket pages verified with verify after programming", false, testscheme::kId, nullptr, 1,
+     [](Rig& r) {
+         r.host.SetParam("Verify After Programming", 1);
+         r.host.SetCurDevOp(AlgorithmTypes::DEV_OP_PROG_VERIFY);
+         testscheme::Cfg().setMode = true;
+         r.sim.Chip(1).AddBitFlip(5, 300, 0x04);  // block 0 page 5
+     },
+     [](Rig& r, Image& img) {
+         ImagePageInfo w = Window(img, 0, 1);
+         EXPECT_EQ(r.e->Program(w), 0);
+         return r.e->Verify(w);
+     },
+     0, AlgorithmTypes::DEV_OP_VERIFY, 0x2, ~0u, 5u + 300u, nullptr},
+    // One-buffer-per-socket verify: a socket fails once per page, and another
+    // socket's errors count against nobody else.
+    {"per-socket verify reports a failed socket once", false, testscheme::kId, GoOnKeepingSockets, 1,
+     [](Rig& r) {
+         r.host.SetParam("Error bits allowed in one page", 4);
+         testscheme::Cfg().setMode = true;
+     },
+     [](Rig& r, Image& img) {
+         ImagePageInfo w = Window(img, 0, 1);
+         EXPECT_EQ(r.e->Program(w), 0);
+         for (uint32_t k = 0; k < 5; ++k) r.sim.Chip(0).AddBitFlip(3, 100 + k, 0x10);  // socket 0: 5 bits
+         for (uint32_t k = 0; k < 3; ++k) r.sim.Chip(1).AddBitFlip(3, 900 + k, 0x01);  // socket 1: 3 bits, later
+         r.host.ClearRecords();
+         return r.e->Verify(w);
+     },
+     0, kAny, 0x1, ~0xFFFu, 0u, nullptr},
+    // The whole-device erase reports a real erase failure on a good socket
+    // even when that block is bad on another socket.
+    {"erase failure on a good socket beside a bad block", false, 1, Stop, 0,
+     [](Rig& r) {
+         r.sim.Chip(1).MarkFactoryBad(3);
+         r.sim.Chip(2).SetEraseFault(3);
+     },
+     [](Rig& r, Image&) { return r.e->Erase(); }, 10, AlgorithmTypes::DEV_OP_ERASE, 0x4, ~0u, 3u << 12,
+     [](Rig& r, Image&) {
+         uint8_t page[kPage];
+         r.sim.Chip(1).CopyPage(3 * 64, page);
+         EXPECT_EQ(page[2048], 0x00);  // the factory mark survives
+     }},
+    // "No physical block": the engine never addresses it; the socket sits the
+    // block out and fails once with a report for that block when the scheme
+    // still has data for it.
+    {"no physical block is sat out and reported", false, testscheme::kId, GoOnKeepingSockets, 4,
+     [](Rig&) { testscheme::Cfg().translate[2] = {2, 0xFFFFFFFFu, 16, 2}; },  // socket 2: at the device end
+     ProgramWindow, 0, AlgorithmTypes::DEV_OP_PROGRAM, 0x6, ~0u, 2u << 12,
+     [](Rig& r, Image& img) {
+         ImagePageInfo w = Window(img, 0, 4);
+         EXPECT_EQ(r.e->Verify(w), 0);
+         EXPECT_EQ(r.host.Failures().size(), 1u);
+         for (int s : {1, 2}) {
+             EXPECT_EQ(r.sim.Chip(s).ProgrammedPages(), 3u * 64) << s;  // blocks 0, 1 and 3 only
+             EXPECT_TRUE(PageEquals(r, s, 3 * 64 + 7, img.data() + size_t{3 * 64 + 7} * kPage));
+             EXPECT_EQ(r.sim.Chip(s).ErrorCount(), 0u);
+         }
+         EXPECT_TRUE(PageEquals(r, 0, 2 * 64 + 7, img.data() + size_t{2 * 64 + 7} * kPage));
+     }},
+    // A table page whose read never gets ready within the time-out: the
+    // socket is reported for that page and the debug console names the wait
+    // that failed.
+    {"table scan read time-out names the wait", false, testscheme::kId, Stop, 0,
+     [](Rig& r) {
+         r.host.SetParam("bad block detection", 1);
+         testscheme::Cfg().tableStyle = true;
+         testscheme::Cfg().tableBlk = 2;
+         testscheme::Cfg().tablePage = 1;
+         r.sim.Chip(2).Timing().read_polls = 100;  // the read allows 30 polls
+         (void)ose::DebugConsoleTake();
+     },
+     nullptr, 0, AlgorithmTypes::DEV_OP_READ, 0x4, ~0u, 1u | 2u << 12,
+     [](Rig&, Image&) {
+         const std::string dbg = ose::DebugConsoleTake();
+         EXPECT_NE(dbg.find("BusyWait(m_read_timeout, READ, addr) != 0\n"), std::string::npos);
+         EXPECT_EQ(dbg.find("BlkAddSet(READ_MAIN_ARRAY"), std::string::npos);
+     }},
+    // IDCheck answers 1 for passed, 0 when a socket fails and the host stops.
+    {"ID check answers one for passed", false, kDefaultScheme, Stop, 0, nullptr,
+     [](Rig& r, Image&) {
+         EXPECT_EQ(r.e->IDCheck(), 1);
+         r.sim.Chip(1).SetWrongId();
+         return r.e->IDCheck();
+     },
+     0, AlgorithmTypes::DEV_OP_IDCHECK, 0x2, 0u, 0u, nullptr},
+    // A failing program of the run's last page is reported once, with its own
+    // address, whether the host takes the socket out or keeps it.
+    {"last page of the run, socket taken out", false, 0, nullptr, 2,
+     [](Rig& r) { r.sim.Chip(3).SetProgramFault(1, 63); }, ProgramWindow, 0, AlgorithmTypes::DEV_OP_PROGRAM, 0x8,
+     ~0u, 63u | 1u << 12, nullptr},
+    {"last page of the run, socket kept", false, 0, GoOnKeepingSockets, 2,
+     [](Rig& r) { r.sim.Chip(3).SetProgramFault(1, 63); }, ProgramWindow, 0, AlgorithmTypes::DEV_OP_PROGRAM, 0x8,
+     ~0u, 63u | 1u << 12, nullptr},
+    // A pre-programmed block whose last page fails to program answers 6
+    // (program failed), not 11: the page's status is a program result.
+    {"pre-programmed block's last page failure is a program failure", false, testscheme::kId, Stop, 1,
+     [](Rig& r) {
+         testscheme::Config& c = testscheme::Cfg();
+         c.nprog = 16;
+         c.preProgCount = 1;
+         c.preProgBlock = 0xFFFF;  // the last device block, all 0xFF but its mark byte
+         c.preProgPhys = {15, 15, 15, 15};
+         r.sim.Chip(2).SetProgramFault(15, 63);
+     },
+     ProgramWindow, 6, AlgorithmTypes::DEV_OP_PROGRAM, 0x4, 0u, 0u, nullptr},
+    // One-buffer-per-socket pages: when the host answers a program's ready
+    // time-out with stop, the run ends there with 6 on both engines.
+    {"per-socket pages stop when the host stops", false, testscheme::kId, Stop, 2,
+     [](Rig&) { testscheme::Cfg().setMode = true; },
+     [](Rig& r, Image& img) {
+         r.sim.Chip(3).Timing().program_polls = 1000;  // beyond the 750 polls allowed
+         return ProgramWindow(r, img);
+     },
+     6, AlgorithmTypes::DEV_OP_PROGRAM, 0x8, 0u, 0u,
+     [](Rig& r, Image&) { EXPECT_EQ(r.sim.Chip(0).Stats().programs, 1u); }},  // page 0 only
+};
 
-// The page engine's own verify while programming compares the pages and
-// its mismatches are reported.
-TEST_P(Faults, VerifyWhileProgrammingReportsMismatches) {
-    if (!PageEngine()) GTEST_SKIP() << "the register-driven engine verifies separately";
-    Rig r(Opt());
-    r.host.SetParam("Bad block handling type", 0);
-    r.host.SetParam("Verify After Programming", 1);
-    r.sim.Chip(2).AddBitFlip(10, 7, 0x02);  // block 0 page 10, one data bit
-    std::vector<uint8_t> img = MakeImage(1);
-    r.Up();
-    ImagePageInfo w = Window(img, 0, 1);
-    EXPECT_EQ(r.e->Program(w), 0);
-    ASSERT_EQ(r.host.Failures().size(), 1u);
-    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_VERIFY);
-    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x4);
-    EXPECT_EQ(r.host.Failures()[0].address, 10u);
-}
-
-// "Verify After Programming" on the page engine: the machine verifies the
-// one-buffer pages while programming; pages with a buffer per socket go out
-// by registers, so a program-and-verify still verifies them separately.
-TEST_P(Faults, PerSocketPagesAreVerifiedWithVerifyAfterProgramming) {
-    Rig r(Opt());
-    r.host.SetParam("Bad block handling type", testscheme::kId);
-    r.host.SetParam("Verify After Programming", 1);
-    r.host.SetCurDevOp(AlgorithmTypes::DEV_OP_PROG_VERIFY);
-    testscheme::Cfg().setMode = true;
-    r.sim.Chip(1).AddBitFlip(5, 300, 0x04);  // block 0 page 5
-    std::vector<uint8_t> img = MakeImage(1);
-    r.Up();
-    ImagePageInfo w = Window(img, 0, 1);
-    EXPECT_EQ(r.e->Program(w), 0);
-    EXPECT_EQ(r.e->Verify(w), 0);
-    ASSERT_EQ(r.host.Failures().size(), 1u);
-    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_VERIFY);
-    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x2);
-    EXPECT_EQ(r.host.Failures()[0].address, 5u + 300u);
-}
-
-// One-buffer-per-socket verify: a socket fails once per page, and another
-// socket's errors count against nobody else.
-TEST_P(Faults, PerSocketVerifyReportsAFailedSocketOnce) {
-    Rig r(Opt());
-    r.host.SetParam("Bad block handling type", testscheme::kId);
-    r.host.SetParam("Error bits allowed in one page", 4);
-    testscheme::Cfg().setMode = true;
-    std::vector<uint8_t> img = MakeImage(1);
-    r.Up();
-    ImagePageInfo w = Window(img, 0, 1);
-    ASSERT_EQ(r.e->Program(w), 0);
-    for (uint32_t k = 0; k < 5; ++k) r.sim.Chip(0).AddBitFlip(3, 100 + k, 0x10);  // socket 0: 5 bits
-    for (uint32_t k = 0; k < 3; ++k) r.sim.Chip(1).AddBitFlip(3, 900 + k, 0x01);  // socket 1: 3 bits, later
-    r.host.ClearRecords();
-    r.host.SetFailAnswer(GoOnKeepingSockets);
-    EXPECT_EQ(r.e->Verify(w), 0);
-    ASSERT_EQ(r.host.Failures().size(), 1u);
-    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x1);
-    EXPECT_EQ(r.host.Failures()[0].address & ~0xFFFu, 0u);
+TEST_P(Faults, OneSocketFailureReported) {
+    for (const OneFailure& c : kOneFailure) {
+        if (c.pageEngineOnly && !PageEngine()) continue;
+        SCOPED_TRACE(c.what);
+        testscheme::Reset();
+        Rig r(Opt());
+        if (c.scheme != kDefaultScheme) r.host.SetParam("Bad block handling type", static_cast<uint32_t>(c.scheme));
+        if (c.answer) r.host.SetFailAnswer(c.answer);
+        Image img = MakeImage(c.imageBlocks);
+        if (c.arrange) c.arrange(r);
+        r.Up();
+        if (c.act) {
+            EXPECT_EQ(c.act(r, img), c.result);
+        }
+        ASSERT_EQ(r.host.Failures().size(), 1u);
+        const host::SocketFailure& f = r.host.Failures()[0];
+        if (c.op != kAny) {
+            EXPECT_EQ(f.dev_op, c.op);
+        }
+        if (c.mask != kAny) {
+            EXPECT_EQ(f.socket_mask, c.mask);
+        }
+        EXPECT_EQ(f.address & c.addressBits, c.address);
+        if (c.also) c.also(r, img);
+    }
 }
 
 // The first-run work of Program (marking, pre-programmed blocks) is not done
@@ -235,51 +346,6 @@ TEST_P(Faults, PreProgrammedFillerLeavesTheFreePagesAlone) {
     for (int s = 0; s < 4; ++s)
         for (uint32_t p = 0; p < 64; ++p)
             ASSERT_TRUE(PageEquals(r, s, 15 * 64 + p, img.data() + size_t{15 * 64 + p} * kPage)) << s << " " << p;
-}
-
-// The whole-device erase reports a real erase failure on a good socket even
-// when that block is bad on another socket.
-TEST_P(Faults, EraseFailureOnAGoodSocketBesideABadBlock) {
-    Rig r(Opt());
-    r.host.SetParam("Bad block handling type", 1);
-    r.sim.Chip(1).MarkFactoryBad(3);
-    r.sim.Chip(2).SetEraseFault(3);
-    r.host.SetFailAnswer(Stop);
-    r.Up();
-    EXPECT_EQ(r.e->Erase(), 10);
-    ASSERT_EQ(r.host.Failures().size(), 1u);
-    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_ERASE);
-    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x4);
-    EXPECT_EQ(r.host.Failures()[0].address, 3u << 12);
-    uint8_t page[kPage];
-    r.sim.Chip(1).CopyPage(3 * 64, page);
-    EXPECT_EQ(page[2048], 0x00);  // the factory mark survives
-}
-
-// "No physical block": the engine never addresses it; the socket sits the
-// block out and fails once with a report for that block when the scheme
-// still has data for it.
-TEST_P(Faults, NoPhysicalBlockIsSatOutAndReported) {
-    Rig r(Opt());
-    r.host.SetParam("Bad block handling type", testscheme::kId);
-    testscheme::Cfg().translate[2] = {2, 0xFFFFFFFFu, 16, 2};  // socket 2: at the device end
-    r.host.SetFailAnswer(GoOnKeepingSockets);
-    std::vector<uint8_t> img = MakeImage(4);
-    r.Up();
-    ImagePageInfo w = Window(img, 0, 4);
-    EXPECT_EQ(r.e->Program(w), 0);
-    ASSERT_EQ(r.host.Failures().size(), 1u);
-    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_PROGRAM);
-    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x6);
-    EXPECT_EQ(r.host.Failures()[0].address, 2u << 12);
-    EXPECT_EQ(r.e->Verify(w), 0);
-    EXPECT_EQ(r.host.Failures().size(), 1u);
-    for (int s : {1, 2}) {
-        EXPECT_EQ(r.sim.Chip(s).ProgrammedPages(), 3u * 64) << s;  // blocks 0, 1 and 3 only
-        EXPECT_TRUE(PageEquals(r, s, 3 * 64 + 7, img.data() + size_t{3 * 64 + 7} * kPage));
-        EXPECT_EQ(r.sim.Chip(s).ErrorCount(), 0u);
-    }
-    EXPECT_TRUE(PageEquals(r, 0, 2 * 64 + 7, img.data() + size_t{2 * 64 + 7} * kPage));
 }
 
 // The power-down re-scan compares against what was actually written.
@@ -362,28 +428,6 @@ TEST_P(Faults, TableScanReadsEveryWordOfTheTablePage) {
     }
     for (uint32_t b = 0; b < 16; ++b) EXPECT_FALSE(r.e->IsBlockBad(0, b));
     EXPECT_TRUE(r.host.Failures().empty());
-}
-
-// A table page whose read never gets ready within the time-out: the socket
-// is reported for that page and the debug console names the wait that failed.
-TEST_P(Faults, TableScanReadTimeOutNamesTheWait) {
-    Rig r(Opt());
-    r.host.SetParam("Bad block handling type", testscheme::kId);
-    r.host.SetParam("bad block detection", 1);
-    testscheme::Cfg().tableStyle = true;
-    testscheme::Cfg().tableBlk = 2;
-    testscheme::Cfg().tablePage = 1;
-    r.sim.Chip(2).Timing().read_polls = 100;  // the read allows 30 polls
-    r.host.SetFailAnswer(Stop);
-    (void)ose::DebugConsoleTake();
-    r.Up();
-    const std::string dbg = ose::DebugConsoleTake();
-    EXPECT_NE(dbg.find("BusyWait(m_read_timeout, READ, addr) != 0\n"), std::string::npos);
-    EXPECT_EQ(dbg.find("BlkAddSet(READ_MAIN_ARRAY"), std::string::npos);
-    ASSERT_EQ(r.host.Failures().size(), 1u);
-    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_READ);
-    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x4);
-    EXPECT_EQ(r.host.Failures()[0].address, 1u | 2u << 12);
 }
 
 // The page-check scan compares every word of the mark pages through the
@@ -478,78 +522,6 @@ TEST_P(Faults, ARaisedErrorLeavesNoHostBufferOfTheOperation) {
         EXPECT_EQ(err.text, "raised by the test scheme");
         EXPECT_EQ(r.host.Leaks().size(), live) << r.host.LeakReport();
     }
-}
-
-// IDCheck answers 1 for passed, 0 when a socket fails and the host stops.
-TEST_P(Faults, IdCheckAnswersOneForPassed) {
-    Rig r(Opt());
-    r.Up();
-    EXPECT_EQ(r.e->IDCheck(), 1);
-    r.sim.Chip(1).SetWrongId();
-    r.host.SetFailAnswer(Stop);
-    EXPECT_EQ(r.e->IDCheck(), 0);
-    ASSERT_EQ(r.host.Failures().size(), 1u);
-    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_IDCHECK);
-    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x2);
-}
-
-// A failing program of the run's last page is reported once, with its own
-// address, whether the host takes the socket out or keeps it.
-TEST_P(Faults, LastPageOfTheRunReportedOnceWithItsAddress) {
-    for (bool keep : {false, true}) {
-        SCOPED_TRACE(keep ? "socket kept" : "socket taken out");
-        Rig r(Opt());
-        r.host.SetParam("Bad block handling type", 0);
-        r.sim.Chip(3).SetProgramFault(1, 63);
-        if (keep) r.host.SetFailAnswer(GoOnKeepingSockets);
-        std::vector<uint8_t> img = MakeImage(2);
-        r.Up();
-        ImagePageInfo w = Window(img, 0, 2);
-        EXPECT_EQ(r.e->Program(w), 0);
-        ASSERT_EQ(r.host.Failures().size(), 1u);
-        EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_PROGRAM);
-        EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x8);
-        EXPECT_EQ(r.host.Failures()[0].address, 63u | 1u << 12);
-    }
-}
-
-// A pre-programmed block whose last page fails to program answers 6 (program
-// failed), not 11: the page's status is a program result.
-TEST_P(Faults, PreProgrammedBlockLastPageFailureIsAProgramFailure) {
-    Rig r(Opt());
-    r.host.SetParam("Bad block handling type", testscheme::kId);
-    testscheme::Config& c = testscheme::Cfg();
-    c.nprog = 16;
-    c.preProgCount = 1;
-    c.preProgBlock = 0xFFFF;  // the last device block, all 0xFF but its mark byte
-    c.preProgPhys = {15, 15, 15, 15};
-    r.sim.Chip(2).SetProgramFault(15, 63);
-    r.host.SetFailAnswer(Stop);
-    std::vector<uint8_t> img = MakeImage(1);
-    r.Up();
-    ImagePageInfo w = Window(img, 0, 1);
-    EXPECT_EQ(r.e->Program(w), 6);
-    ASSERT_EQ(r.host.Failures().size(), 1u);
-    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_PROGRAM);
-    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x4);
-}
-
-// One-buffer-per-socket pages: when the host answers a program's ready
-// time-out with stop, the run ends there with 6 on both engines.
-TEST_P(Faults, PerSocketPagesStopWhenTheHostStops) {
-    Rig r(Opt());
-    r.host.SetParam("Bad block handling type", testscheme::kId);
-    testscheme::Cfg().setMode = true;
-    std::vector<uint8_t> img = MakeImage(2);
-    r.Up();
-    r.sim.Chip(3).Timing().program_polls = 1000;  // beyond the 750 polls allowed
-    r.host.SetFailAnswer(Stop);
-    ImagePageInfo w = Window(img, 0, 2);
-    EXPECT_EQ(r.e->Program(w), 6);
-    ASSERT_EQ(r.host.Failures().size(), 1u);
-    EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_PROGRAM);
-    EXPECT_EQ(r.host.Failures()[0].socket_mask, 0x8);
-    EXPECT_EQ(r.sim.Chip(0).Stats().programs, 1u);  // page 0 only
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, Faults,
