@@ -175,11 +175,9 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
     const uint32_t leftOut = SpareLeftOut(*this, blk);
     int result = 0;
     for (uint32_t page = 0; page < m_PagesPerBlk && result == 0; ++page) {
-        uint32_t n = static_cast<uint32_t>(m_bb_mgr_p->NumWordsProgPerPageGet(blk, page));
-        if (n > m_PageWords) n = m_PageWords;
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        unsigned char* data_pp[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(blk, page, mode, data_pp, ipi);
+        BadBlockMgr::DATA_MODE_E mode;
+        unsigned char* data_pp[MAX_SOCKET_NUM];
+        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
         const uint32_t m = CheckDutlife(mode, data_pp) & 0xF & m_BlockMask;
         if (m == 0) continue;
         SocketNarrow narrow(*this, m);
@@ -246,11 +244,9 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
         return 0;
     };
     for (uint32_t page = 0; page < pages && result == 0; ++page) {
-        uint32_t n = static_cast<uint32_t>(m_bb_mgr_p->NumWordsProgPerPageGet(blk, page));
-        if (n > m_PageWords) n = m_PageWords;
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        unsigned char* data_pp[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(blk, page, mode, data_pp, ipi);
+        BadBlockMgr::DATA_MODE_E mode;
+        unsigned char* data_pp[MAX_SOCKET_NUM];
+        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
         const uint32_t m = CheckDutlife(mode, data_pp) & 0xF & m_BlockMask;
         if (m == 0) continue;
         uint32_t addr[5] = {};
@@ -318,15 +314,9 @@ int StdNand::Verify_SM(ImagePageInfo& ipi) {
 int StdNand::Verify(ImagePageInfo& ipi) {
     SwitchToDie(0, nullptr);
     m_FirstRunFlags &= static_cast<uint8_t>(~0x02);
-    int result;
-    if (!UseSoftwareEngine()) {
-        if (IsSupported(ALG_SUPPORT_QUERY_ZORBEX, nullptr) && ipi.data_source == IMAGE_SOURCE_MASS_STORAGE)
-            result = ProgramStream(ipi, AlgorithmTypes::DEV_OP_VERIFY);
-        else
-            result = Verify_SM(ipi);
-    } else {
-        result = Verify_Std(ipi);
-    }
+    int result = UseSoftwareEngine()         ? Verify_Std(ipi)
+                 : StreamsWindow(*this, ipi) ? ProgramStream(ipi, AlgorithmTypes::DEV_OP_VERIFY)
+                                             : Verify_SM(ipi);
     if (result == 0) {
         if (m_pOTPInfo) result = VerifyOTP(ipi);
         if (result == 0 && ResetDevice()) result = 11;

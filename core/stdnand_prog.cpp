@@ -120,11 +120,9 @@ int StdNand::CheckBlockFreePages(ImagePageInfo& ipi, uint32_t blk) {
     // The bookkeeping covers the image blocks only.
     if (!(m_bSkipFreePages || m_bSkipLastFreeSpace) || blk >= m_ImageBlocks || m_pPageFreeStatus == nullptr) return 1;
     for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
-        uint32_t n = static_cast<uint32_t>(m_bb_mgr_p->NumWordsProgPerPageGet(blk, page));
-        if (n > m_PageWords) n = m_PageWords;
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        unsigned char* data_pp[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(blk, page, mode, data_pp, ipi);
+        BadBlockMgr::DATA_MODE_E mode;
+        unsigned char* data_pp[MAX_SOCKET_NUM];
+        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
         if (mode != BadBlockMgr::DATA_MODE_GANG || data_pp[0] == nullptr) continue;
         const uint32_t bytes = n * m_DataWidth / 8;
         bool free = true;
@@ -186,11 +184,9 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) 
     const int progTimeout = static_cast<int>(DP32(0x28));
     for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
         if (PageIsSkippedFree(*this, blk, page)) continue;
-        uint32_t n = static_cast<uint32_t>(m_bb_mgr_p->NumWordsProgPerPageGet(blk, page));
-        if (n > m_PageWords) n = m_PageWords;
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        unsigned char* data_pp[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(blk, page, mode, data_pp, ipi);
+        BadBlockMgr::DATA_MODE_E mode;
+        unsigned char* data_pp[MAX_SOCKET_NUM];
+        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
         uint32_t m = CheckDutlife(mode, data_pp) & 0xF;
         if (m == 0) continue;
         if (!ReportNoPhysBlock(blk, m, reported)) return 6;
@@ -265,11 +261,9 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
     const int progTimeout = static_cast<int>(DP32(0x28));
     for (uint32_t page = 0; page < m_PagesPerBlk && r == 0; ++page) {
         if (PageIsSkippedFree(*this, blk, page)) continue;
-        uint32_t n = static_cast<uint32_t>(m_bb_mgr_p->NumWordsProgPerPageGet(blk, page));
-        if (n > m_PageWords) n = m_PageWords;
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        unsigned char* data_pp[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(blk, page, mode, data_pp, ipi);
+        BadBlockMgr::DATA_MODE_E mode;
+        unsigned char* data_pp[MAX_SOCKET_NUM];
+        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
         uint32_t m = CheckDutlife(mode, data_pp) & 0xF;
         if (m == 0) continue;
         if (!ReportNoPhysBlock(blk, m, reported)) {
@@ -396,15 +390,9 @@ int StdNand::Program(ImagePageInfo& ipi) {
         const int r = FirstRunWork();
         if (r) return r;
     }
-    int result;
-    if (!UseSoftwareEngine()) {
-        if (IsSupported(ALG_SUPPORT_QUERY_ZORBEX, nullptr) && ipi.data_source == IMAGE_SOURCE_MASS_STORAGE)
-            result = ProgramStream(ipi, AlgorithmTypes::DEV_OP_PROGRAM);
-        else
-            result = Program_SM(ipi);
-    } else {
-        result = Program_Std(ipi);
-    }
+    int result = UseSoftwareEngine()         ? Program_Std(ipi)
+                 : StreamsWindow(*this, ipi) ? ProgramStream(ipi, AlgorithmTypes::DEV_OP_PROGRAM)
+                                             : Program_SM(ipi);
     if (result == 0) {
         if (m_pOTPInfo) result = ProgramOTP(ipi);
         if (result == 0 && ResetDevice()) result = 6;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "bbm/BadBlockMgr.h"
+#include "core/ImagePageInfo.h"
 #include "core/stdnand.h"
 #include "platform/FlashProgAPI.h"
 
@@ -45,4 +47,24 @@ int StdNand::WalkBlocks(uint32_t first, uint64_t end, int sectorOp, uint64_t sec
             if (CheckDieExist(d, dies) && SwitchToDie(d, dies)) result = work(blk, rows, phys);
     }
     return result;
+}
+
+// One page's data as the scheme hands it over for programming or verify:
+// how it goes out (one buffer for every socket, or one per socket) and the
+// buffers; answers its words (at most a page).
+inline uint32_t PageDataFetch(StdNand& e, ImagePageInfo& ipi, uint32_t blk, uint32_t page,
+                              BadBlockMgr::DATA_MODE_E& mode, unsigned char** data_pp) {
+    uint32_t n = static_cast<uint32_t>(e.m_bb_mgr_p->NumWordsProgPerPageGet(blk, page));
+    if (n > e.m_PageWords) n = e.m_PageWords;
+    mode = BadBlockMgr::DATA_MODE_GANG;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) data_pp[s] = nullptr;
+    e.m_bb_mgr_p->PageDataGet(blk, page, mode, data_pp, ipi);
+    return n;
+}
+
+// Whether program or verify of the window goes through the streaming run
+// (an image from mass storage on a board that streams it) rather than the
+// page engine.
+inline bool StreamsWindow(StdNand& e, const ImagePageInfo& ipi) {
+    return e.IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_ZORBEX, nullptr) && ipi.data_source == IMAGE_SOURCE_MASS_STORAGE;
 }
