@@ -220,6 +220,16 @@ public:
     int BlankCheck_SM();
     int EraseFullDevice();
     int EraseUsingBBM();
+    // The walk over logical blocks [first, end) that program, verify, blank
+    // check, read and erase share (core/stdnand_walk.h): per block the host's
+    // selection (sectorOp, none with kNoSectorSelect; sector blk + sectorBase),
+    // the host's stop (answers 1), the translation, the sockets the block is
+    // worked on (sockets(blk, phys): 0 skips the block, a mask short of 0xF
+    // narrows it), then each die present, where work(blk, rows, phys) does
+    // the block's pages; a non-zero answer of work ends the walk with it.
+    static constexpr int kNoSectorSelect = -1;
+    template <class Sockets, class Work>
+    int WalkBlocks(uint32_t first, uint64_t end, int sectorOp, uint64_t sectorBase, Sockets&& sockets, Work&& work);
     // Whether Erase walks the logical blocks through the scheme (the host's
     // erase selection is then by logical block) or the physical blocks of
     // the whole device (selection by physical block).

@@ -10,6 +10,7 @@
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
 #include "core/stdnand.h"
+#include "core/stdnand_walk.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
 
@@ -20,21 +21,6 @@ int BitCount(uint32_t v) {
     for (; v; v &= v - 1) ++n;
     return n;
 }
-// Narrows the operation to the sockets in mask (0xF: all); answers whether
-// any socket takes part.
-struct Narrow {
-    StdNand& e;
-    bool on = false;
-    Narrow(StdNand& engine, uint32_t mask) : e(engine) {
-        if ((mask & 0xF) != 0xF) {
-            on = true;
-            e.SetDutsState(mask);
-        }
-    }
-    ~Narrow() {
-        if (on) e.SetDutsState(0xFF);
-    }
-};
 }  // namespace
 
 // ---------------------------------------------------------------- verify
@@ -189,14 +175,12 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
     const uint32_t leftOut = SpareLeftOut(*this, blk);
     int result = 0;
     for (uint32_t page = 0; page < m_PagesPerBlk && result == 0; ++page) {
-        uint32_t n = static_cast<uint32_t>(m_bb_mgr_p->NumWordsProgPerPageGet(blk, page));
-        if (n > m_PageWords) n = m_PageWords;
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        unsigned char* data_pp[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(blk, page, mode, data_pp, ipi);
+        BadBlockMgr::DATA_MODE_E mode;
+        unsigned char* data_pp[MAX_SOCKET_NUM];
+        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
         const uint32_t m = CheckDutlife(mode, data_pp) & 0xF & m_BlockMask;
         if (m == 0) continue;
-        Narrow narrow(*this, m);
+        SocketNarrow narrow(*this, m);
         if (PageRead(blk, rows, page, false)) return 2;
         if (mode == BadBlockMgr::DATA_MODE_GANG)
             result = PageVerifyGang(blk, page, data_pp[0], WordsToCompare(n, leftOut));
@@ -220,21 +204,14 @@ uint64_t VerifyEnd(StdNand& e, ImagePageInfo& ipi) {
 int StdNand::Verify_Std(ImagePageInfo& ipi) {
     dbgprintf("StdNand::Verify() blk %d to %d\n", (int)ipi.first_blk, (int)(ipi.first_blk + ipi.num_blks - 1));
     const uint64_t end = VerifyEnd(*this, ipi);
-    FlashProgAPI* api = Api();
     CeSet(PIN_LEVEL_LOW);
-    int result = 0;
-    for (uint32_t blk = ipi.first_blk; blk < end && result == 0; ++blk) {
-        if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, static_cast<uint32_t>(blk + m_SectorBase))) continue;
-        if (api->SysEventGet()) {
-            result = 1;
-            break;
-        }
-        uint32_t phys[MAX_SOCKET_NUM] = {blk, blk, blk, blk}, rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
-        BlockNumTranslate(blk, phys, rows, dies);
-        m_BlockMask = SocketsWithBlock(phys);
-        for (uint32_t d = 0; d < NumDies() && result == 0; ++d)
-            if (CheckDieExist(d, dies) && SwitchToDie(d, dies) && VerifyBlock_Std(ipi, blk, rows) != 0) result = 11;
-    }
+    int result = WalkBlocks(
+        ipi.first_blk, end, SECTOR_OP_PROGRAM, m_SectorBase,
+        [&](uint32_t, const uint32_t* phys) {
+            m_BlockMask = SocketsWithBlock(phys);
+            return 0xFu;
+        },
+        [&](uint32_t blk, uint32_t* rows, uint32_t*) { return VerifyBlock_Std(ipi, blk, rows) != 0 ? 11 : 0; });
     m_BlockMask = 0xF;
     if (ResetDevice()) result = 11;
     return result;
@@ -267,11 +244,9 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
         return 0;
     };
     for (uint32_t page = 0; page < pages && result == 0; ++page) {
-        uint32_t n = static_cast<uint32_t>(m_bb_mgr_p->NumWordsProgPerPageGet(blk, page));
-        if (n > m_PageWords) n = m_PageWords;
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        unsigned char* data_pp[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(blk, page, mode, data_pp, ipi);
+        BadBlockMgr::DATA_MODE_E mode;
+        unsigned char* data_pp[MAX_SOCKET_NUM];
+        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
         const uint32_t m = CheckDutlife(mode, data_pp) & 0xF & m_BlockMask;
         if (m == 0) continue;
         uint32_t addr[5] = {};
@@ -280,7 +255,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
         if (mode == BadBlockMgr::DATA_MODE_GANG) m_nand_api_p->CopyData2BRAM(data_pp[0], bank, n * m_DataWidth / 8);
         result = collect();
         if (result) break;
-        Narrow narrow(*this, m);
+        SocketNarrow narrow(*this, m);
         if (mode == BadBlockMgr::DATA_MODE_GANG) {
             m_nand_api_p->SM_DataCompareBuff8(WordsToCompare(n, leftOut), bank, true);
             pending = true;
@@ -321,21 +296,15 @@ int StdNand::Verify_SM(ImagePageInfo& ipi) {
     m_nand_api_p->SM_Clear();
     m_nand_api_p->SM_SetSwitchMask(2, 1);
     hw::Write16(CompMaskAddr(), m_DefaultCompMask);
-    int result = 0;
-    for (uint32_t blk = ipi.first_blk; blk < end && result == 0; ++blk) {
-        if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, blk)) continue;
-        if (api->SysEventGet()) {
-            result = 1;
-            break;
-        }
-        uint32_t phys[MAX_SOCKET_NUM] = {blk, blk, blk, blk}, rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
-        BlockNumTranslate(blk, phys, rows, dies);
-        m_BlockMask = SocketsWithBlock(phys);
-        m_nand_api_p->SM_ResetSwitchMask();
-        m_nand_api_p->SM_SetSwitchMask(2, 1);
-        for (uint32_t d = 0; d < NumDies() && result == 0; ++d)
-            if (CheckDieExist(d, dies) && SwitchToDie(d, dies) && VerifyBlock_SM(ipi, blk, rows) != 0) result = 11;
-    }
+    int result = WalkBlocks(
+        ipi.first_blk, end, SECTOR_OP_PROGRAM, 0,
+        [&](uint32_t, const uint32_t* phys) {
+            m_BlockMask = SocketsWithBlock(phys);
+            m_nand_api_p->SM_ResetSwitchMask();
+            m_nand_api_p->SM_SetSwitchMask(2, 1);
+            return 0xFu;
+        },
+        [&](uint32_t blk, uint32_t* rows, uint32_t*) { return VerifyBlock_SM(ipi, blk, rows) != 0 ? 11 : 0; });
     m_BlockMask = 0xF;
     m_nand_api_p->SM_ResetSwitchMask();
     if (ResetDevice()) result = 11;
@@ -345,15 +314,9 @@ int StdNand::Verify_SM(ImagePageInfo& ipi) {
 int StdNand::Verify(ImagePageInfo& ipi) {
     SwitchToDie(0, nullptr);
     m_FirstRunFlags &= static_cast<uint8_t>(~0x02);
-    int result;
-    if (!(DP32(0x3C) & 0x4) && m_nand_api_p->SpeedUpInstalled()) {
-        if (IsSupported(ALG_SUPPORT_QUERY_ZORBEX, nullptr) && ipi.data_source == IMAGE_SOURCE_MASS_STORAGE)
-            result = ProgramStream(ipi, AlgorithmTypes::DEV_OP_VERIFY);
-        else
-            result = Verify_SM(ipi);
-    } else {
-        result = Verify_Std(ipi);
-    }
+    int result = UseSoftwareEngine()         ? Verify_Std(ipi)
+                 : StreamsWindow(*this, ipi) ? ProgramStream(ipi, AlgorithmTypes::DEV_OP_VERIFY)
+                                             : Verify_SM(ipi);
     if (result == 0) {
         if (m_pOTPInfo) result = VerifyOTP(ipi);
         if (result == 0 && ResetDevice()) result = 11;
@@ -377,50 +340,39 @@ int StdNand::Read(ImagePageInfo& ipi) {
     const uint16_t readDut = static_cast<uint16_t>((hw::Read16(theLM_Phapi.m_dutSel_p) >> 8) & 3);
     const bool haveReadDut = theLM_Phapi.m_dutSel_p != 0;
     const uint32_t wb = m_DataWidth / 8;
-    int result = 0;
-    bool aborted = false;
-    for (uint32_t blk = ipi.first_blk; blk < end && result == 0; ++blk) {
-        if (api->SysEventGet()) {
-            result = 1;
-            aborted = true;
-            break;
-        }
-        uint32_t phys[MAX_SOCKET_NUM] = {blk, blk, blk, blk}, rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
-        BlockNumTranslate(blk, phys, rows, dies);
-        // The read socket has no physical block for this logical block.
-        if (haveReadDut && NoPhysBlock(phys[readDut])) continue;
-        for (uint32_t d = 0; d < NumDies() && result == 0; ++d) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
-            for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
-                unsigned char* data_p = nullptr;
-                uint32_t n = static_cast<uint32_t>(m_bb_mgr_p->NumWordsReadPerPageGet(blk, page));
-                if (n > m_PageWords) n = m_PageWords;
-                m_bb_mgr_p->PageDataGetRead(blk, page, data_p, ipi);
-                if (data_p == nullptr) continue;
-                // A page that lands in the window never runs past its end.
-                if (data_p >= ipi.beg_data_p && data_p <= ipi.end_data_p) {
-                    const uint64_t room = static_cast<uint64_t>(ipi.end_data_p - data_p) + 1;
-                    if (static_cast<uint64_t>(n) * wb > room) n = static_cast<uint32_t>(room / wb);
-                }
-                api->AccessModeSet(ACCESS_MODE_CMD);
-                if (PageRead(blk, rows, page, false)) {
-                    result = 12;
-                    break;
-                }
-                api->AccessModeSet(ACCESS_MODE_READ);
-                for (uint32_t k = 0; k < n; ++k) {
-                    const uint16_t v = hw::Read16(m_nand_api_p->m_single_port_p);
-                    if (wb == 1) {
-                        data_p[k] = static_cast<uint8_t>(v);
-                    } else {
-                        data_p[2 * k] = static_cast<uint8_t>(v >> 8);
-                        data_p[2 * k + 1] = static_cast<uint8_t>(v);
-                    }
+    // A block is skipped when the read socket has no physical block for it.
+    const auto sockets = [&](uint32_t, const uint32_t* phys) {
+        return haveReadDut && NoPhysBlock(phys[readDut]) ? 0u : 0xFu;
+    };
+    const auto readBlock = [&](uint32_t blk, uint32_t* rows, uint32_t*) {
+        for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
+            unsigned char* data_p = nullptr;
+            uint32_t n = static_cast<uint32_t>(m_bb_mgr_p->NumWordsReadPerPageGet(blk, page));
+            if (n > m_PageWords) n = m_PageWords;
+            m_bb_mgr_p->PageDataGetRead(blk, page, data_p, ipi);
+            if (data_p == nullptr) continue;
+            // A page that lands in the window never runs past its end.
+            if (data_p >= ipi.beg_data_p && data_p <= ipi.end_data_p) {
+                const uint64_t room = static_cast<uint64_t>(ipi.end_data_p - data_p) + 1;
+                if (static_cast<uint64_t>(n) * wb > room) n = static_cast<uint32_t>(room / wb);
+            }
+            api->AccessModeSet(ACCESS_MODE_CMD);
+            if (PageRead(blk, rows, page, false)) return 12;
+            api->AccessModeSet(ACCESS_MODE_READ);
+            for (uint32_t k = 0; k < n; ++k) {
+                const uint16_t v = hw::Read16(m_nand_api_p->m_single_port_p);
+                if (wb == 1) {
+                    data_p[k] = static_cast<uint8_t>(v);
+                } else {
+                    data_p[2 * k] = static_cast<uint8_t>(v >> 8);
+                    data_p[2 * k + 1] = static_cast<uint8_t>(v);
                 }
             }
         }
-    }
-    if (!aborted && result == 0 && m_pOTPInfo) result = ReadOTP(ipi);
+        return 0;
+    };
+    int result = WalkBlocks(ipi.first_blk, end, kNoSectorSelect, 0, sockets, readBlock);
+    if (result == 0 && m_pOTPInfo) result = ReadOTP(ipi);
     api->AccessModeSet(ACCESS_MODE_CMD);
     if (ResetDevice()) result = 12;
     api->AccessModeSet(ACCESS_MODE_READ);
@@ -457,42 +409,26 @@ int StdNand::BlankCheck_Std() {
     HostBuffer scratchBuf;
     uint8_t* scratch = nullptr;
     if (m_bb_mgr_p->BBMDisturbBlankCheck()) scratch = scratchBuf.Alloc(api, 2 * m_PageBytes, 6675, kFile, "No Enough Memory!");
-    int result = 0;
     // The devices are selected for the reads (the reset before left chip
     // enable high).
     CeSet(PIN_LEVEL_LOW);
-    const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
-    for (uint32_t blk = 0; blk < nprog && result == 0; ++blk) {
-        if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, static_cast<uint32_t>(blk + m_SectorBase))) continue;
-        if (api->SysEventGet()) {
-            result = 1;
-            break;
-        }
-        uint32_t phys[MAX_SOCKET_NUM] = {blk, blk, blk, blk}, rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
-        BlockNumTranslate(blk, phys, rows, dies);
-        const uint32_t m = BlankSockets(*this, scratch, blk) & SocketsWithBlock(phys);
-        if (m == 0) continue;
-        Narrow narrow(*this, m);
-        for (uint32_t d = 0; d < NumDies() && result == 0; ++d) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
-            for (uint32_t page = 0; page < m_PagesPerBlk && result == 0; ++page) {
-                if (PageRead(blk, rows, page, true)) {
-                    result = 3;
-                    break;
-                }
+    int result = WalkBlocks(
+        0, m_bb_mgr_p->NumBlocksProgGet(), SECTOR_OP_PROGRAM, m_SectorBase,
+        [&](uint32_t blk, const uint32_t* phys) { return BlankSockets(*this, scratch, blk) & SocketsWithBlock(phys); },
+        [&](uint32_t blk, uint32_t* rows, uint32_t*) {
+            for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
+                if (PageRead(blk, rows, page, true)) return 3;
                 hw::Write16(CompMaskAddr(), m_DefaultCompMask);
                 hw::Write16(CompValueAddr(), 0xFFFF);
                 for (uint32_t w = 0; w < m_PageMainWords + m_PageSpareWords; ++w) {
                     const uint16_t mm = GangRead();
                     if (mm && !MisCompare(AlgorithmTypes::DEV_OP_BLANKCHECK, static_cast<uint8_t>(mm & 0xFF),
-                                          DeviceAddrCompute(blk, page) + w, 0xFFFF)) {
-                        result = 3;
-                        break;
-                    }
+                                          DeviceAddrCompute(blk, page) + w, 0xFFFF))
+                        return 3;
                 }
             }
-        }
-    }
+            return 0;
+        });
     scratchBuf.Free();
     if (ResetDevice()) result = 3;
     return result;
@@ -523,22 +459,11 @@ int StdNand::BlankCheck_SM() {
         m_nand_api_p->CopyData2BRAM(ff.Data(), false, m_PageBytes);
     }
     setUp();
-    int result = 0;
-    const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
-    for (uint32_t blk = 0; blk < nprog && result == 0; ++blk) {
-        if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, blk)) continue;
-        if (api->SysEventGet()) {
-            result = 1;
-            break;
-        }
-        uint32_t phys[MAX_SOCKET_NUM] = {blk, blk, blk, blk}, rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
-        BlockNumTranslate(blk, phys, rows, dies);
-        const uint32_t m = BlankSockets(*this, scratch, blk) & SocketsWithBlock(phys);
-        if (m == 0) continue;
-        Narrow narrow(*this, m);
-        for (uint32_t d = 0; d < NumDies() && result == 0; ++d) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
-            for (uint32_t page = 0; page < pages && result == 0; ++page) {
+    int result = WalkBlocks(
+        0, m_bb_mgr_p->NumBlocksProgGet(), SECTOR_OP_PROGRAM, 0,
+        [&](uint32_t blk, const uint32_t* phys) { return BlankSockets(*this, scratch, blk) & SocketsWithBlock(phys); },
+        [&](uint32_t blk, uint32_t* rows, uint32_t*) {
+            for (uint32_t page = 0; page < pages; ++page) {
                 uint32_t addr[5] = {};
                 GenerateDevAddr(rows, page, addr);
                 m_nand_api_p->SM_SetNandAddr(addr, false);
@@ -547,11 +472,11 @@ int StdNand::BlankCheck_SM() {
                 if (v) {
                     dbgprintf("BlankCheck fail, blk %d, page %d\n", (int)blk, (int)page);
                     if (!MisCompare(AlgorithmTypes::DEV_OP_BLANKCHECK, v, DeviceAddrCompute(blk, page), 0xFFFF))
-                        result = 3;
+                        return 3;
                 }
             }
-        }
-    }
+            return 0;
+        });
     scratchBuf.Free();
     m_nand_api_p->SM_ResetSwitchMask();
     if (ResetDevice()) result = 3;
@@ -560,7 +485,7 @@ int StdNand::BlankCheck_SM() {
 
 int StdNand::BlankCheck() {
     SwitchToDie(0, nullptr);
-    int result = (!(DP32(0x3C) & 0x4) && m_nand_api_p->SpeedUpInstalled()) ? BlankCheck_SM() : BlankCheck_Std();
+    int result = UseSoftwareEngine() ? BlankCheck_Std() : BlankCheck_SM();
     if (result == 0) {
         if (m_pOTPInfo) result = BlankCheckOTP();
         if (result == 0 && ResetDevice()) result = 3;
@@ -642,24 +567,12 @@ int StdNand::EraseFullDevice() {
 
 int StdNand::EraseUsingBBM() {
     dbgprintf("StdNand::EraseUsingBBM()\n");
-    FlashProgAPI* api = Api();
     const uint32_t n = m_bb_mgr_p->NumBlocksProgGet();
     CeSet(PIN_LEVEL_LOW);
-    int result = 0;
-    for (uint32_t blk = 0; blk < n && result == 0; ++blk) {
-        if (!api->SectorEnableGet(SECTOR_OP_ERASE, static_cast<uint32_t>(blk + m_SectorBase))) continue;
-        if (api->SysEventGet()) {
-            result = 1;
-            break;
-        }
-        uint32_t phys[MAX_SOCKET_NUM] = {blk, blk, blk, blk}, rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
-        BlockNumTranslate(blk, phys, rows, dies);
-        const uint32_t m = SocketsWithBlock(phys);
-        if (m == 0) continue;
-        Narrow narrow(*this, m);
-        for (uint32_t d = 0; d < NumDies() && result == 0; ++d)
-            if (CheckDieExist(d, dies) && SwitchToDie(d, dies) && EraseBlock(blk, rows, phys) != 0) result = 10;
-    }
+    int result = WalkBlocks(
+        0, n, SECTOR_OP_ERASE, m_SectorBase,
+        [&](uint32_t, const uint32_t* phys) { return SocketsWithBlock(phys); },
+        [&](uint32_t blk, uint32_t* rows, uint32_t* phys) { return EraseBlock(blk, rows, phys) != 0 ? 10 : 0; });
     if ((DP32(0x38) & 0x8) && ResetDevice()) result = 10;
     return result;
 }

@@ -10,6 +10,7 @@
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
 #include "core/stdnand.h"
+#include "core/stdnand_walk.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
 
@@ -119,11 +120,9 @@ int StdNand::CheckBlockFreePages(ImagePageInfo& ipi, uint32_t blk) {
     // The bookkeeping covers the image blocks only.
     if (!(m_bSkipFreePages || m_bSkipLastFreeSpace) || blk >= m_ImageBlocks || m_pPageFreeStatus == nullptr) return 1;
     for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
-        uint32_t n = static_cast<uint32_t>(m_bb_mgr_p->NumWordsProgPerPageGet(blk, page));
-        if (n > m_PageWords) n = m_PageWords;
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        unsigned char* data_pp[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(blk, page, mode, data_pp, ipi);
+        BadBlockMgr::DATA_MODE_E mode;
+        unsigned char* data_pp[MAX_SOCKET_NUM];
+        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
         if (mode != BadBlockMgr::DATA_MODE_GANG || data_pp[0] == nullptr) continue;
         const uint32_t bytes = n * m_DataWidth / 8;
         bool free = true;
@@ -185,11 +184,9 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) 
     const int progTimeout = static_cast<int>(DP32(0x28));
     for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
         if (PageIsSkippedFree(*this, blk, page)) continue;
-        uint32_t n = static_cast<uint32_t>(m_bb_mgr_p->NumWordsProgPerPageGet(blk, page));
-        if (n > m_PageWords) n = m_PageWords;
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        unsigned char* data_pp[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(blk, page, mode, data_pp, ipi);
+        BadBlockMgr::DATA_MODE_E mode;
+        unsigned char* data_pp[MAX_SOCKET_NUM];
+        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
         uint32_t m = CheckDutlife(mode, data_pp) & 0xF;
         if (m == 0) continue;
         if (!ReportNoPhysBlock(blk, m, reported)) return 6;
@@ -231,29 +228,22 @@ int StdNand::Program_Std(ImagePageInfo& ipi) {
     uint64_t end = static_cast<uint64_t>(ipi.first_blk) + ipi.num_blks;
     const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
     if (end > nprog) end = nprog;
-    FlashProgAPI* api = Api();
     int result = ResetDevice() ? 6 : 0;
     CeSet(PIN_LEVEL_LOW);
     m_bImageMarksChecked = false;
     m_ProgPending = m_SMPending = false;
-    bool aborted = false;
-    for (uint32_t blk = ipi.first_blk; blk < end && result == 0; ++blk) {
-        if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, static_cast<uint32_t>(blk + m_SectorBase))) continue;
-        if (api->SysEventGet()) {
-            result = 1;
-            aborted = true;
-            break;
-        }
-        uint32_t phys[MAX_SOCKET_NUM] = {blk, blk, blk, blk}, rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
-        BlockNumTranslate(blk, phys, rows, dies);
-        m_BlockMask = SocketsWithBlock(phys);
-        memcpy(m_BlockPhys, phys, sizeof phys);
-        for (uint32_t d = 0; d < NumDies() && result == 0; ++d) {
-            if (CheckDieExist(d, dies) && SwitchToDie(d, dies) && ProgramBlock_Std(ipi, blk, rows) != 0) result = 6;
-        }
-    }
+    if (result == 0)
+        result = WalkBlocks(
+            ipi.first_blk, end, SECTOR_OP_PROGRAM, m_SectorBase,
+            [&](uint32_t, const uint32_t* phys) {
+                m_BlockMask = SocketsWithBlock(phys);
+                memcpy(m_BlockPhys, phys, sizeof m_BlockPhys);
+                return 0xFu;
+            },
+            [&](uint32_t blk, uint32_t* rows, uint32_t*) { return ProgramBlock_Std(ipi, blk, rows) != 0 ? 6 : 0; });
     m_BlockMask = 0xF;
-    if (!aborted && result == 0) result = ProgStatusCheck();
+    // After a stop (1) the page awaiting its status is not polled.
+    if (result == 0) result = ProgStatusCheck();
     m_ProgPending = false;
     if (ResetDevice()) result = 6;
     if (result == 0) m_bImageMarksChecked = true;
@@ -271,11 +261,9 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
     const int progTimeout = static_cast<int>(DP32(0x28));
     for (uint32_t page = 0; page < m_PagesPerBlk && r == 0; ++page) {
         if (PageIsSkippedFree(*this, blk, page)) continue;
-        uint32_t n = static_cast<uint32_t>(m_bb_mgr_p->NumWordsProgPerPageGet(blk, page));
-        if (n > m_PageWords) n = m_PageWords;
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        unsigned char* data_pp[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(blk, page, mode, data_pp, ipi);
+        BadBlockMgr::DATA_MODE_E mode;
+        unsigned char* data_pp[MAX_SOCKET_NUM];
+        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
         uint32_t m = CheckDutlife(mode, data_pp) & 0xF;
         if (m == 0) continue;
         if (!ReportNoPhysBlock(blk, m, reported)) {
@@ -346,21 +334,16 @@ int StdNand::Program_SM(ImagePageInfo& ipi) {
     m_nand_api_p->SM_SetInterleavedVerify(m_bVerifyAfterProg);
     hw::Write16(CompMaskAddr(), m_DefaultCompMask);
     m_ProgPending = m_SMPending = false;
-    for (uint32_t blk = ipi.first_blk; blk < end && result == 0; ++blk) {
-        if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, blk)) continue;
-        if (api->SysEventGet()) {
-            result = 1;
-            break;
-        }
-        uint32_t phys[MAX_SOCKET_NUM] = {blk, blk, blk, blk}, rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
-        BlockNumTranslate(blk, phys, rows, dies);
-        m_BlockMask = SocketsWithBlock(phys);
-        memcpy(m_BlockPhys, phys, sizeof phys);
-        m_nand_api_p->SM_ResetSwitchMask();
-        for (uint32_t d = 0; d < NumDies() && result == 0; ++d) {
-            if (CheckDieExist(d, dies) && SwitchToDie(d, dies) && ProgramBlock_SM(ipi, blk, rows) != 0) result = 6;
-        }
-    }
+    if (result == 0)
+        result = WalkBlocks(
+            ipi.first_blk, end, SECTOR_OP_PROGRAM, 0,
+            [&](uint32_t, const uint32_t* phys) {
+                m_BlockMask = SocketsWithBlock(phys);
+                memcpy(m_BlockPhys, phys, sizeof m_BlockPhys);
+                m_nand_api_p->SM_ResetSwitchMask();
+                return 0xFu;
+            },
+            [&](uint32_t blk, uint32_t* rows, uint32_t*) { return ProgramBlock_SM(ipi, blk, rows) != 0 ? 6 : 0; });
     m_BlockMask = 0xF;
     m_nand_api_p->SM_ResetSwitchMask();
     if (result == 0) result = ProgStatusCheck();
@@ -407,15 +390,9 @@ int StdNand::Program(ImagePageInfo& ipi) {
         const int r = FirstRunWork();
         if (r) return r;
     }
-    int result;
-    if (!(DP32(0x3C) & 0x4) && m_nand_api_p->SpeedUpInstalled()) {
-        if (IsSupported(ALG_SUPPORT_QUERY_ZORBEX, nullptr) && ipi.data_source == IMAGE_SOURCE_MASS_STORAGE)
-            result = ProgramStream(ipi, AlgorithmTypes::DEV_OP_PROGRAM);
-        else
-            result = Program_SM(ipi);
-    } else {
-        result = Program_Std(ipi);
-    }
+    int result = UseSoftwareEngine()         ? Program_Std(ipi)
+                 : StreamsWindow(*this, ipi) ? ProgramStream(ipi, AlgorithmTypes::DEV_OP_PROGRAM)
+                                             : Program_SM(ipi);
     if (result == 0) {
         if (m_pOTPInfo) result = ProgramOTP(ipi);
         if (result == 0 && ResetDevice()) result = 6;
