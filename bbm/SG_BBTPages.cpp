@@ -17,6 +17,28 @@ void SG_BBTPages::Preset(uint8_t* pages, uint32_t pageBytes) {
     std::memset(pages + SG_BBT1_HEADER * pageBytes, 0x00, kHeaderZeroBytes);
 }
 
+uint8_t* SG_BBTPages::WorkspaceTake(FlashProgAPI* api, uint32_t pageBytes, int line, const char* file) {
+    void* ws = nullptr;
+    const uint32_t size = api->WorkspaceGet(&ws);
+    const uint64_t need = 16ull * pageBytes;
+    if (ws == nullptr || size < 33792u || size < need)
+        api->ErrorRaise(ALGERR_WORKSPACE, line, file, "Work Space not large enough, check Database !!!");
+    return static_cast<uint8_t*>(ws);
+}
+
+void SG_BBTPages::PresetAll(uint8_t* pages, uint32_t pageBytes) {
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) Preset(pages + SG_BBT_PAGES * s * pageBytes, pageBytes);
+}
+
+bool SG_BBTPages::Serve(uint8_t* pages, uint32_t pageBytes, uint32_t devBlocks, uint32_t blk, uint32_t page,
+                        BadBlockMgr::DATA_MODE_E& mode, uint8_t** data_pp) {
+    if (devBlocks < 2 || blk < devBlocks - 2 || blk >= devBlocks || page >= 2) return false;
+    mode = BadBlockMgr::DATA_MODE_SET;
+    const uint32_t first = blk == devBlocks - 1 ? SG_BBT0_HEADER : SG_BBT1_HEADER;
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) data_pp[s] = pages + (SG_BBT_PAGES * s + first + page) * pageBytes;
+    return true;
+}
+
 void SG_BBTPages::CodesPut(uint8_t* page, uint32_t mainBytes) {
     const uint32_t chunk = mainBytes / kChunks;
     for (uint32_t m = 0; m < kChunks; ++m) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "bbm/BadBlockMgr.h"
+#include "platform/FlashProgAPI.h"
 
 struct SG_BBTPages {
     enum { SG_BBT0_HEADER = 0, SG_BBT0_MAP = 1, SG_BBT1_HEADER = 2, SG_BBT1_MAP = 3, SG_BBT_PAGES = 4 };
@@ -32,4 +33,18 @@ struct SG_BBTPages {
                       uint32_t count);
     // The eight codes of one page (main area of mainBytes) into its spare area.
     static void CodesPut(uint8_t* page, uint32_t mainBytes);
+    // The table pages of the four sockets in one area (socket s's four pages
+    // from pages + 4 * s * pageBytes): pages 0 and 1 of logical block
+    // devBlocks - 1 are each socket's BBT0 header and map pages, those of
+    // devBlocks - 2 its BBT1 pages. For such a page answers true with
+    // DATA_MODE_SET and the four sockets' pages in data_pp; else false,
+    // leaving both alone.
+    // The host work space for the four sockets' pages (16 pages of pageBytes,
+    // at least 33,792 bytes); a smaller one raises 545 "Work Space not large
+    // enough, check Database !!!" from (line, file). Answers it.
+    static uint8_t* WorkspaceTake(FlashProgAPI* api, uint32_t pageBytes, int line, const char* file);
+    // Preset over the four sockets' pages.
+    static void PresetAll(uint8_t* pages, uint32_t pageBytes);
+    static bool Serve(uint8_t* pages, uint32_t pageBytes, uint32_t devBlocks, uint32_t blk, uint32_t page,
+                      BadBlockMgr::DATA_MODE_E& mode, uint8_t** data_pp);
 };

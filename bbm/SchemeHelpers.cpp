@@ -35,6 +35,14 @@ int SocketFailPost(FlashProgAPI* api, int socket, const char* text, FailLine whe
     return api->SocketFailReport(op, static_cast<uint8_t>(1u << socket), address, expected) == 0 ? 1 : 0;
 }
 
+void PageToSectors(const uint8_t* page, uint8_t* sectors, uint32_t mainBytes, uint32_t sectorSpare, uint32_t pageBytes) {
+    for (uint32_t i = 0; i < pageBytes; ++i) sectors[PageToSector(mainBytes, sectorSpare, i)] = page[i];
+}
+
+void SectorsToPage(const uint8_t* sectors, uint8_t* page, uint32_t mainBytes, uint32_t sectorSpare, uint32_t pageBytes) {
+    for (uint32_t i = 0; i < pageBytes; ++i) page[i] = sectors[PageToSector(mainBytes, sectorSpare, i)];
+}
+
 namespace {
 // The sector map in runs: per sector its 512 main bytes and its 16 spare
 // bytes, then the bytes past the last sector in place. Only for the

@@ -50,25 +50,32 @@ constexpr uint32_t kNfcSectorMain = 512;
 constexpr uint32_t kNfcSectorSpare = 16;
 constexpr uint32_t kNfcSectorBytes = kNfcSectorMain + kNfcSectorSpare;
 
-// The page offset of byte `i` of the sectored form.
-inline uint32_t NfcSectorToPage(uint32_t mainBytes, uint32_t i) {
-    const uint32_t sectors = mainBytes / kNfcSectorMain;
-    if (i >= sectors * kNfcSectorBytes) return i;
-    const uint32_t j = i / kNfcSectorBytes, r = i % kNfcSectorBytes;
-    return r < kNfcSectorMain ? kNfcSectorMain * j + r : mainBytes + kNfcSectorSpare * j + (r - kNfcSectorMain);
+// The same layout with `sectorSpare` spare bytes per sector (a sector of
+// 512 + sectorSpare bytes; the rest of the spare keeps its place after the
+// last sector): the page offset of byte `i` of the sectored form ...
+inline uint32_t SectorToPage(uint32_t mainBytes, uint32_t sectorSpare, uint32_t i) {
+    const uint32_t sectors = mainBytes / kNfcSectorMain, sectorBytes = kNfcSectorMain + sectorSpare;
+    if (i >= sectors * sectorBytes) return i;
+    const uint32_t j = i / sectorBytes, r = i % sectorBytes;
+    return r < kNfcSectorMain ? kNfcSectorMain * j + r : mainBytes + sectorSpare * j + (r - kNfcSectorMain);
 }
-// The offset in the sectored form of page byte `i` (the inverse map).
-inline uint32_t NfcPageToSector(uint32_t mainBytes, uint32_t i) {
-    const uint32_t sectors = mainBytes / kNfcSectorMain;
-    if (i < sectors * kNfcSectorMain) return (i / kNfcSectorMain) * kNfcSectorBytes + i % kNfcSectorMain;
+// ... and the offset in the sectored form of page byte `i` (the inverse map).
+inline uint32_t PageToSector(uint32_t mainBytes, uint32_t sectorSpare, uint32_t i) {
+    const uint32_t sectors = mainBytes / kNfcSectorMain, sectorBytes = kNfcSectorMain + sectorSpare;
+    if (i < sectors * kNfcSectorMain) return (i / kNfcSectorMain) * sectorBytes + i % kNfcSectorMain;
     const uint32_t s = i - mainBytes;  // spare offset
-    if (i >= mainBytes && s < sectors * kNfcSectorSpare)
-        return (s / kNfcSectorSpare) * kNfcSectorBytes + kNfcSectorMain + s % kNfcSectorSpare;
+    if (i >= mainBytes && s < sectors * sectorSpare)
+        return (s / sectorSpare) * sectorBytes + kNfcSectorMain + s % sectorSpare;
     return i;
 }
-// The whole page rearranged: sectors[NfcPageToSector(i)] = page[i] for
-// i < pageBytes, and back. Preconditions: mainBytes a multiple of 512,
-// pageBytes >= mainBytes + 16 * (mainBytes / 512), the buffers distinct and
-// pageBytes long.
+// The page offset of byte `i` of the 528-byte sectored form.
+inline uint32_t NfcSectorToPage(uint32_t mainBytes, uint32_t i) { return SectorToPage(mainBytes, kNfcSectorSpare, i); }
+// The offset in the 528-byte sectored form of page byte `i`.
+inline uint32_t NfcPageToSector(uint32_t mainBytes, uint32_t i) { return PageToSector(mainBytes, kNfcSectorSpare, i); }
+// The whole page rearranged into sectors of 512 + sectorSpare bytes:
+// sectors[PageToSector(i)] = page[i] for i < pageBytes, and back.
+// Preconditions as below, with sectorSpare in place of 16.
+void PageToSectors(const uint8_t* page, uint8_t* sectors, uint32_t mainBytes, uint32_t sectorSpare, uint32_t pageBytes);
+void SectorsToPage(const uint8_t* sectors, uint8_t* page, uint32_t mainBytes, uint32_t sectorSpare, uint32_t pageBytes);
 void NfcPageToSectors(const uint8_t* page, uint8_t* sectors, uint32_t mainBytes, uint32_t pageBytes);
 void NfcSectorsToPage(const uint8_t* sectors, uint8_t* page, uint32_t mainBytes, uint32_t pageBytes);

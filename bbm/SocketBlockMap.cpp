@@ -45,18 +45,20 @@ void SocketBlockMap::PlaceTopDown(const BadBlockMgr& scheme, uint32_t first, uin
             Set(s, l, scheme.GoodBlockDown(s, m_blocks - 1, m_blocks - 1 - l));
 }
 
-bool SocketBlockMap::GuardCollisions(const BadBlockMgr& scheme, uint32_t lowCount, uint32_t topFirst,
-                                     uint32_t topLast) {
+bool GuardMapCollisions(const BadBlockMgr& scheme, uint32_t* const maps[MAX_SOCKET_NUM], uint32_t blocks,
+                        uint32_t lowCount, uint32_t topFirst, uint32_t topLast) {
     bool stop = false;
-    if (lowCount > m_blocks) lowCount = m_blocks;
+    if (lowCount > blocks) lowCount = blocks;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        uint32_t* map = maps[s];
+        if (map == nullptr) continue;
         bool reported = false;
-        for (uint32_t t = topFirst; t <= topLast && t < m_blocks; ++t) {
-            const uint32_t top = Get(s, t);
-            if (top == kNone) continue;
+        for (uint32_t t = topFirst; t <= topLast && t < blocks; ++t) {
+            const uint32_t top = map[t];
+            if (top == SocketBlockMap::kNone) continue;
             for (uint32_t l = 0; l < lowCount; ++l) {
-                if (Get(s, l) != top) continue;
-                Set(s, l, kNone);
+                if (map[l] != top) continue;
+                map[l] = SocketBlockMap::kNone;
                 if (reported || scheme.m_flashapi_p->SectorEnableGet(SECTOR_OP_PROGRAM, l) == 0) continue;
                 reported = true;
                 const std::string text =
@@ -68,4 +70,9 @@ bool SocketBlockMap::GuardCollisions(const BadBlockMgr& scheme, uint32_t lowCoun
         }
     }
     return stop;
+}
+
+bool SocketBlockMap::GuardCollisions(const BadBlockMgr& scheme, uint32_t lowCount, uint32_t topFirst,
+                                     uint32_t topLast) {
+    return GuardMapCollisions(scheme, m_maps, m_blocks, lowCount, topFirst, topLast);
 }

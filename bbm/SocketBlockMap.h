@@ -52,3 +52,9 @@ private:
     uint32_t* m_maps[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
     uint32_t m_blocks = 0;
 };
+
+// The collision guard of SocketBlockMap::GuardCollisions over any four maps
+// of `blocks` entries (a null map is passed over): the rule for schemes that
+// keep their maps elsewhere.
+bool GuardMapCollisions(const BadBlockMgr& scheme, uint32_t* const maps[MAX_SOCKET_NUM], uint32_t blocks,
+                        uint32_t lowCount, uint32_t topFirst, uint32_t topLast);

@@ -13,6 +13,7 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/SpecialMarkTable.cpp
   ${CMAKE_SOURCE_DIR}/bbm/BlankPageSkip.cpp
   ${CMAKE_SOURCE_DIR}/bbm/partition/QMPPartition.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/partition/MbbsPartitions.cpp
   ${CMAKE_SOURCE_DIR}/bbm/UBARBAAreaCheck.cpp
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmPages.cpp
@@ -20,6 +21,7 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/partition_bbt/ImxBbtScheme.cpp
   ${CMAKE_SOURCE_DIR}/bbm/SG_BBTPages.cpp
   ${CMAKE_SOURCE_DIR}/bbm/SocketBlockMap.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/partition_bbt/QmpAttributeTable.cpp
   ${CMAKE_SOURCE_DIR}/bbm/skip/BBMgr_Skip_ExtraBlock.cpp
   ${CMAKE_SOURCE_DIR}/bbm/skip/BBMgr_Skip_Mapped.cpp
   ${CMAKE_SOURCE_DIR}/bbm/skip/BBMgr_Skip_BootArea.cpp
@@ -28,6 +30,7 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmPages.cpp
   ${CMAKE_SOURCE_DIR}/bbm/ftl/FlashFxCore.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/replacement/MonahansCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/ftl/IceraCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/ftl/Voicemate2Core.cpp
   ${CMAKE_SOURCE_DIR}/bbm/mtk/MtkCommon.cpp

@@ -10,9 +10,11 @@
 #include "ecc/bch.h"
 #include "ecc/flashfx_ecc.h"
 #include "ecc/hamming.h"
+#include "ecc/hamming_crc.h"
 #include "ecc/icera_ecc.h"
 #include "ecc/mecc_v1.h"
 #include "ecc/reed_solomon.h"
+#include "ecc/rs_bbt_chunk.h"
 #include "ecc/spare_check.h"
 
 namespace perf {
@@ -85,6 +87,13 @@ inline const Codec* Codecs(int* count) {
         {"make_ecc_256_ECC2", Family::Hamming, 256,
          [](const unsigned char* d, unsigned char* o) { make_ecc_256_ECC2(o, d); }},
         {"Compute256", Family::Hamming, 256, [](const unsigned char* d, unsigned char* o) { Compute256(d, o); }},
+        {"calculate_ecc_256", Family::Hamming, 256,
+         [](const unsigned char* d, unsigned char* o) {
+             uint16_t p = 0, n = 0;
+             calculate_ecc_256(d, &p, &n);
+             std::memcpy(o, &p, sizeof p);
+             std::memcpy(o + 2, &n, sizeof n);
+         }},
         {"ECC_Monahans_2_3BByte", Family::Hamming, 512,
          [](const unsigned char* d, unsigned char* o) { ECC_Monahans_2_3BByte(d, o); }},
         {"NAND_m_Ecc1Calculate", Family::Hamming, 2048,
@@ -103,6 +112,8 @@ inline const Codec* Codecs(int* count) {
              calc_ecc(d, spare);
              std::memcpy(o, spare + 7, 9);
          }},
+        {"BbtChunkParity", Family::ReedSolomon, 512,
+         [](const unsigned char* d, unsigned char* o) { BbtChunkParity(d, o); }},  // GF(2^10) map chunks
         {"bch_compute_checks", Family::Bch, 512,
          [](const unsigned char* d, unsigned char* o) { bch_compute_checks(&codec_detail::Bch8(), d, o); }},
         {"Ecc_13B_BCH", Family::Bch, 515, [](const unsigned char* d, unsigned char* o) { Ecc_13B_BCH(d, o, 515); }},
@@ -126,6 +137,13 @@ inline const Codec* Codecs(int* count) {
         // table loads and XORs besides picking the byte, about 8 in all.
         {"CalBootRomEcc", Family::Bch, 2080, [](const unsigned char* d, unsigned char* o) { CalBootRomEcc(d, o); },
          false},
+        // A Hamming code and a CRC byte over the sector in its 32-bit order.
+        {"GenerateECCandCRC_512", Family::Check, 512,
+         [](const unsigned char* d, unsigned char* o) {
+             uint32_t code = 0;
+             GenerateECCandCRC_512(d, &code, o + 4);
+             std::memcpy(o, &code, sizeof code);
+         }},
         {"CalculateECC_SpareArea", Family::Check, 2048,
          [](const unsigned char* d, unsigned char* o) { CalculateECC_SpareArea(o, d, 2048); }},
         {"mphalnand_ECCCalculate", Family::Check, 528,

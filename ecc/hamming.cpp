@@ -291,3 +291,20 @@ unsigned char* NAND_m_Ecc1Calculate(const unsigned char* data, unsigned char* ou
     }
     return out;
 }
+
+void calculate_ecc_256(const unsigned char* data, uint16_t* p, uint16_t* n)
+{
+    const PN h = Compute(data, 256, 11);
+    *p = static_cast<uint16_t>(h.p);
+    *n = static_cast<uint16_t>(h.n);
+}
+
+uint16_t calculate_ecc1(const unsigned char* data)
+{
+    return static_cast<uint16_t>(Compute(data, 256, 11).p);
+}
+
+uint16_t calculate_ecc2(const unsigned char* data)
+{
+    return static_cast<uint16_t>(Compute(data, 256, 11).n);
+}

@@ -113,4 +113,11 @@ void ECC_Monahans_2_3BByte(const unsigned char* data, unsigned char* ecc);
 // Returns the position after the last value written.
 unsigned char* NAND_m_Ecc1Calculate(const unsigned char* data, unsigned char* out, uint32_t len);
 
+// 256 bytes, byte order (11 address bits), not complemented: calculate_ecc1
+// answers P10..P0, calculate_ecc2 N10..N0 (bits 11..15 zero; 256 zero bytes
+// give 0 and 0). calculate_ecc_256 answers both from one pass over the data.
+uint16_t calculate_ecc1(const unsigned char* data);
+uint16_t calculate_ecc2(const unsigned char* data);
+void calculate_ecc_256(const unsigned char* data, uint16_t* p, uint16_t* n);
+
 #endif  // NAND_ECC_HAMMING_H

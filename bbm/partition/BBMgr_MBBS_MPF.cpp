@@ -11,6 +11,7 @@
 
 #include "bbm/BBSchemeRegistration.h"
 #include "bbm/SchemeHelpers.h"
+#include "bbm/partition/MbbsPartitions.h"
 #include "bbm/partition/QMPPartition.h"
 #include "platform/ose.h"
 
@@ -41,42 +42,15 @@ protected:
     int MapBlocks() override;
 
 private:
-    void ReadPartitions();
     // Styles 1 and 2 of socket s over partitions first .. last (used ones);
     // answers 1 when a report was answered stop.
     int MapInPlace(int s, uint32_t first, uint32_t last, bool pairs);
 };
 
-void BBMgr_MBBS_MPF::ReadPartitions() {
-    for (uint32_t j = 0; j < kParts; ++j) {
-        const int n = static_cast<int>(j);
-        const std::string startName = FormatText("ALG_MBBS: Partition %d Start", n);
-        const std::string lengthName = FormatText("ALG_MBBS: Partition %d Length", n);
-        const std::string sizeName = FormatText("ALG_MBBS: Partition %d Size", n);
-        uint32_t start = 0, length = 0, size = 0;
-        if (m_flashapi_p->SFValueGet(startName.c_str(), &start) == 0) {
-            m_part_start[j] = m_part_end[j] = m_part_length[j] = m_part_size[j] = qmp::kUnused;
-            continue;
-        }
-        // A partition begun must be given whole.
-        SFValueGetPrivate(lengthName.c_str(), &length, __LINE__, __FILE__);
-        SFValueGetPrivate(sizeName.c_str(), &size, __LINE__, __FILE__);
-        if (length > size) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Partition size too small for data.");
-        if (j >= 2 && m_part_start[j - 1] + m_part_size[j - 1] > start)
-            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Partition overlap.");
-        m_part_start[j] = start;
-        m_part_length[j] = length;
-        m_part_size[j] = size;
-        m_part_end[j] = start + size - 1;
-        // Every map and flag array holds the device's blocks only.
-        if (size == 0 || static_cast<uint64_t>(start) + size > m_dev_blocks)
-            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Partition End Address exceeds device size.");
-    }
-}
-
 int BBMgr_MBBS_MPF::Initialize() {
     BadBlockMgr::Initialize();
-    ReadPartitions();
+    // A partition begun must be given whole.
+    mbbs::ReadPartitions(*this, m_part_start, m_part_end, m_part_length, m_part_size, true);
     for (uint32_t k = 0; k < 2; ++k) {
         const std::string name = FormatText("ALG_MBBS: BBS %d partition", static_cast<int>(k));
         m_bbs_partition[k] = k;
@@ -137,24 +111,11 @@ int BBMgr_MBBS_MPF::MapInPlace(int s, uint32_t first, uint32_t last, bool pairs)
 int BBMgr_MBBS_MPF::MapBlocks() {
     // Style 3 first, through the QMP walk over its group alone (which also
     // presets every map entry to none); styles 1 and 2 then map in place.
-    uint32_t skipStart[kParts];
-    for (uint32_t j = 0; j < kParts; ++j) skipStart[j] = j > m_bbs_partition[1] ? m_part_start[j] : qmp::kUnused;
-    uint32_t counts[MAX_SOCKET_NUM][kParts] = {};
-    uint32_t* countPtrs[MAX_SOCKET_NUM];
     uint32_t* maps[MAX_SOCKET_NUM];
     MapPointers(maps);
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) countPtrs[s] = counts[s];
-    qmp::MapOptions o;
-    o.shortText = qmp::kShortTextSkt;
-    int stop = qmp::MapBlocks(*this, qmp::PartitionView{kParts, skipStart, m_part_end, m_part_length, m_part_size},
-                              maps, countPtrs, o);
+    int stop = mbbs::MapSkipEntries(*this, m_part_start, m_part_end, m_part_length, m_part_size, m_bbs_partition[1], maps);
+    ListedBadFlags(m_bad_block_flags);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        uint8_t* bad = m_bad_block_flags.As<uint8_t>(s);
-        for (uint32_t b = 0; b < m_dev_blocks; ++b) bad[b] = 0;
-        for (uint32_t i = 0; i < m_bad_blk_count[s] && i < ListEntries(); ++i) {
-            const uint32_t b = m_bad_blk_list[s][i].bad_blk_num;
-            if (b < m_dev_blocks) bad[b] = 1;
-        }
         stop |= MapInPlace(s, 0, m_bbs_partition[0], false);
         stop |= MapInPlace(s, m_bbs_partition[0] + 1, m_bbs_partition[1], true);
     }
@@ -164,13 +125,7 @@ int BBMgr_MBBS_MPF::MapBlocks() {
 void BBMgr_MBBS_MPF::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
                                  ImagePageInfo& ipi) {
     BadBlockMgr::PageDataGet(blk, page, mode, data_pp, ipi);
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        const uint32_t* map = m_block_map.As<uint32_t>(s);
-        if (map != nullptr && blk < m_dev_blocks && map[blk] != qmp::kUnused) continue;
-        // The base mapping filled every socket's pointer.
-        mode = DATA_MODE_SET;
-        data_pp[s] = nullptr;
-    }
+    UnmappedSocketsOff(blk, mode, data_pp);
 }
 
 BB_REGISTER_SCHEME("Multi bad block scheme multi partition style", 243, BBMgr_MBBS_MPF);

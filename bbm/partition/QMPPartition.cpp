@@ -241,6 +241,27 @@ void QMPMapScheme::AllocMaps() {
                           HostBuffer::Fill::FF);
 }
 
+void QMPMapScheme::UnmappedSocketsOff(uint32_t blk, DATA_MODE_E& mode, uint8_t** data_pp) const {
+    for (int sk = 0; sk < MAX_SOCKET_NUM; ++sk) {
+        const uint32_t* map = m_block_map.As<uint32_t>(sk);
+        if (map != nullptr && blk < m_dev_blocks && map[blk] != qmp::kUnused) continue;
+        mode = DATA_MODE_SET;
+        data_pp[sk] = nullptr;
+    }
+}
+
+void QMPMapScheme::ListedBadFlags(const SocketBuffers& flags) const {
+    for (int sk = 0; sk < MAX_SOCKET_NUM; ++sk) {
+        uint8_t* bad = flags[sk];
+        if (bad == nullptr) continue;
+        for (uint32_t b = 0; b < m_dev_blocks; ++b) bad[b] = 0;
+        for (uint32_t i = 0; i < m_bad_blk_count[sk] && i < ListEntries(); ++i) {
+            const uint32_t b = m_bad_blk_list[sk][i].bad_blk_num;
+            if (b < m_dev_blocks) bad[b] = 1;
+        }
+    }
+}
+
 void QMPMapScheme::MapPointers(uint32_t* maps[MAX_SOCKET_NUM]) {
     for (int sk = 0; sk < MAX_SOCKET_NUM; ++sk) maps[sk] = m_block_map.As<uint32_t>(sk);
 }

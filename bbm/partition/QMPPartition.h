@@ -192,6 +192,13 @@ protected:
     void AllocMaps();
     // The four maps as MapBlocks takes them.
     void MapPointers(uint32_t* maps[MAX_SOCKET_NUM]);
+    // The pages a socket has no physical block for (map entry none) are not
+    // programmed there: its pointer null, DATA_MODE_SET (after the base
+    // PageDataGet filled every socket's pointer).
+    void UnmappedSocketsOff(uint32_t blk, DATA_MODE_E& mode, uint8_t** data_pp) const;
+    // Each socket's listed bad blocks as one byte per device block (1 = bad)
+    // in flags[s] (m_dev_blocks bytes each).
+    void ListedBadFlags(const SocketBuffers& flags) const;
     // The scheme's MapBlocks over its table; answers 1 on a stop answer.
     virtual int MapBlocks() = 0;
 };

@@ -23,18 +23,13 @@ int BBMgr_SG_BBT::Initialize() {
         m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, m_dev_blocks - 2, 1);
     }
     m_flashapi_p->SectorEnableUpdate();
-    void* ws = nullptr;
-    const uint32_t size = m_flashapi_p->WorkspaceGet(&ws);
-    const uint64_t need = 16ull * m_raw_page_bytes;
-    if (ws == nullptr || size < kWorkspaceBytes || size < need)
-        m_flashapi_p->ErrorRaise(ALGERR_WORKSPACE, 421, __FILE__, "Work Space not large enough, check Database !!!");
-    m_workspace_p = static_cast<uint8_t*>(ws);
+    m_workspace_p = SG_BBTPages::WorkspaceTake(m_flashapi_p, m_raw_page_bytes, 421, __FILE__);
     return 0;
 }
 
 void BBMgr_SG_BBT::NewDevicesNotify() {
     BadBlockMgr::NewDevicesNotify();
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) SG_BBTPages::Preset(TablePage(s, 0), m_raw_page_bytes);
+    SG_BBTPages::PresetAll(m_workspace_p, m_raw_page_bytes);
 }
 
 int BBMgr_SG_BBT::BadBlocksReadNotify() {
@@ -47,13 +42,8 @@ int BBMgr_SG_BBT::BadBlocksReadNotify() {
 
 void BBMgr_SG_BBT::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
                                ImagePageInfo& ipi) {
+    if (SG_BBTPages::Serve(m_workspace_p, m_raw_page_bytes, m_dev_blocks, blk, page, mode, data_pp)) return;
     const uint32_t N = m_dev_blocks;
-    if (N >= 2 && blk >= N - 2 && blk < N && page < 2) {
-        mode = DATA_MODE_SET;
-        const uint32_t first = blk == N - 1 ? SG_BBTPages::SG_BBT0_HEADER : SG_BBTPages::SG_BBT1_HEADER;
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s) data_pp[s] = TablePage(s, first + page);
-        return;
-    }
     BadBlockMgr::PageDataGet(blk, page, mode, data_pp, ipi);
     // The blocks between the skip area and the tables have no block: an
     // erased image page there needs none.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "bbm/scheme_device.h"
 #include "bbm/scheme_kit.h"
 #include "platform/ose.h"
 #include "raised.h"
@@ -31,83 +32,7 @@ Geometry WithBlocks(uint32_t n, uint32_t badMax = 48) {
     return g;
 }
 
-// One scheme on the test host, driven as the engine does at initialisation
-// and power-up, without an image of the device's size.
-class Device {
-public:
-    Device(uint32_t id, const Geometry& g, const Params& params = {}) : m_geo(g), m_board(m_host) {
-        for (const auto& p : params) m_host.values[p.first] = p.second;
-        m_host.values["Bad block handling type"] = id;
-        BadBlockMgr::GetAllBBSchemes();
-        BadBlockMgr::BB_SCHEME_PARAMS bp = g.Params(&m_host);
-        m_scheme = BadBlockMgr::Construct(&bp);
-        m_scheme->Initialize();
-        m_scheme->NewImageDataNotify();
-    }
-    ~Device() {
-        if (m_scheme != nullptr) m_scheme->DeleteObj();
-        ose::DebugConsoleTake();
-    }
-    Device(const Device&) = delete;
-    Device& operator=(const Device&) = delete;
-
-    // The power-up report with bad[s] bad on socket s; answers
-    // BadBlocksReadNotify's result.
-    int PowerUp(const std::vector<uint32_t> (&bad)[4]) {
-        std::vector<uint8_t> info(m_geo.dev_blocks, 0);
-        for (int s = 0; s < 4; ++s)
-            for (uint32_t b : bad[s]) info[b] |= static_cast<uint8_t>(1u << s);
-        m_scheme->NewDevicesNotify();
-        for (uint32_t b = 0; b < m_geo.dev_blocks; ++b)
-            if (info[b] != 0) {
-                EXPECT_EQ(m_scheme->ReportBadBlock(info[b], b), 0);
-            }
-        m_scheme->ReportBackBadBlock(info.data());
-        return m_scheme->BadBlocksReadNotify();
-    }
-    int PowerUp0(const std::vector<uint32_t>& bad0) {
-        const std::vector<uint32_t> bad[4] = {bad0, {}, {}, {}};
-        return PowerUp(bad);
-    }
-    uint32_t Phys(uint32_t logical, int s) {
-        uint32_t phys[4] = {0, 0, 0, 0};
-        m_scheme->BlockNumTranslate(logical, phys);
-        return phys[s];
-    }
-    // The bytes PageDataGet serves socket s for (blk, page), over a window of
-    // that one image page filled with `fill`.
-    Bytes Page(uint32_t blk, uint32_t page, int s, BadBlockMgr::DATA_MODE_E* mode = nullptr, uint8_t fill = 0xFF) {
-        const uint32_t bytes = m_geo.PageBytes();
-        m_window.assign(bytes, fill);
-        ImagePageInfo ipi{};
-        ipi.beg_data_p = m_window.data();
-        ipi.end_data_p = m_window.data() + bytes - 1;
-        ipi.data_offset = static_cast<uint32_t>((static_cast<uint64_t>(blk) * m_geo.pages_per_blk + page) * bytes);
-        ipi.num_blks = 1;
-        ipi.stream_pos = ~0ull;
-        BadBlockMgr::DATA_MODE_E m = BadBlockMgr::DATA_MODE_GANG;
-        uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
-        m_scheme->PageDataGet(blk, page, m, data, ipi);
-        if (mode != nullptr) *mode = m;
-        const uint8_t* p = data[m == BadBlockMgr::DATA_MODE_SET ? s : 0];
-        return p == nullptr ? Bytes() : Bytes(p, p + bytes);
-    }
-    BadBlockMgr& Scheme() { return *m_scheme; }
-    bbmtest::TestHost& Host() { return m_host; }
-    bool Logged(const std::string& text) const {
-        // A line longer than the host's 85 characters is kept whole aside.
-        for (const auto* log : {&m_host.evtlog, &m_host.evtlogOverlong})
-            if (std::find(log->begin(), log->end(), text) != log->end()) return true;
-        return false;
-    }
-
-private:
-    Geometry m_geo;
-    bbmtest::TestHost m_host;
-    bbmtest::BbmBoard m_board;
-    BadBlockMgr* m_scheme = nullptr;
-    Bytes m_window;
-};
+using Device = bbmtest::SchemeDevice;
 
 uint32_t LE32(const Bytes& p, size_t off) {
     return p[off] | p[off + 1] << 8 | p[off + 2] << 16 | static_cast<uint32_t>(p[off + 3]) << 24;

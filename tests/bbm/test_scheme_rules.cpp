@@ -15,6 +15,7 @@
 
 #include "bbm/multipart/multipart_scheme_cases.h"
 #include "bbm/partition/qmp_scheme_cases.h"
+#include "bbm/partition_bbt/partition_bbt2_support.h"
 #include "bbm/partition_bbt/partition_bbt_cases.h"
 #include "bbm/pocketmory_params.h"
 #include "bbm/scheme_cases.h"
@@ -165,6 +166,10 @@ std::vector<std::pair<std::string, uint32_t>> MtkWctParams() {
             {"MTK Partition 2 Size", 4}};
 }
 
+// The Monahans tables: a reserve of 6 blocks at the top of 32, the table page
+// with its spare code.
+const std::vector<std::pair<std::string, uint32_t>> kMonahans = {{"MON: Number of Reserved blocks", 6},
+                                                                {"Spare area", 1}};
 // The Voicemate2 layouts on this device's 2,048 blocks (pages of 512 + 16
 // bytes, two a block): the image leaves blank what its layout can leave
 // without a block, the folded blocks and the last blocks of every skip
@@ -267,6 +272,7 @@ const SchemeCase kSchemeCases[] = {
     // cannot: their jobs disable it.
     {98, true, {{"Disable Zorbex", 1}}, {}},   // "Skip Bad Blocks for MLC"
     {107, true, {{"Blocks of Private Area", 40}}, LargeSpare()},  // "Skip Bad Blocks within PrivateArea"
+    {108, true, kMonahans, K9Small(2)},    // "Monahans BBM"
     {99, true, MtkFdmParams(false), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK File Trans format"
     {23, true, {}, {}},    // "Thales Navigation Skip"
     {138, true, {{"Disable Zorbex", 1}}, {}},  // "Skip bad blocks MLC2"
@@ -291,12 +297,15 @@ const SchemeCase kSchemeCases[] = {
     {76, true, {}, kFfx30Geo},
     {141, true, kFfxTiParams, kFfxTiGeo},
     {142, true, {}, kFfxMvGeo},
+    {156, true, bbt2test::MixedRow(), bbt2test::Small2112()},  // "Mixed style Multiple Partition" (156)
     {157, true, MtkFdmParams(true), MtkGeometry(), {}, BuildMtkFdmImage},   // "MTK NAND FDM 4.5"
     {77, true, With(kGbbmAreas, {{"Partition 1 ID", 1}, {"Partition 1 Attribute", 2}, {"Partition 1 Start", 0},
                                  {"Partition 1 Length", 40}, {"Partition Table Format start size", 0}}),
      kGbbm22Geo},
     {181, true, {}, {}},   // "Skip with Atmel BBM Largepage"
     {86, true, qmptest::ThreeViewPartitions(), qmptest::XorWindowDevice()},  // "BroadCom XOR Remapping"
+    // "Skip in Partitions with Table": only on pages of 4,096 + 128 bytes.
+    {183, true, bbt2test::PairRow(), bbt2test::PairGeometry()},
     {190, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition style"
     {172, true, {{"Unlocked area: Start block", 16}, {"RBA area: Start block", 48}, {"RBA area: Number of blocks", 16},
                  {"BootCode SizeBlock", 3}, {"Partition Table Format start size", 0}}, kGbbm22Geo},
@@ -315,32 +324,53 @@ const SchemeCase kSchemeCases[] = {
      {{"SMP Partition Number", 1}, {"SMP Partition 1 Start", 0}, {"SMP Partition 1 End", 0xFFFFFFFFu},
       {"SMP Partition 1 Length", 28 * 2 * 2048}},
      K9Small(2)},
+    {192, true, {}, {}},   // "Skip With Monahans ECC"
+    {201, true, kMonahans, K9Small(2)},    // "Monahans with AtmelECC"
     {178, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style"
+    // "WSP NAND Training": a list of 4 entries and a mask of 32 blocks; the
+    // list pages from page 4 of the two control blocks.
+    {148, true, {{"Bad Block Table Size", 8}, {"Bit Mask Table Size", 4}}, K9Small(8)},
+    {225, true, {{"RBA area: Number of blocks", 6}}, K9Small(2)},  // "Boot Rom"
     // "Skip_SG_BBT": the image erased where the layout has no place.
     {227, true, {}, K9Small(2), {}, skiptest::SgImage},
     {169, true, {}, Geometry{2048, 16, 64, 40, 2048, 64}},  // "PAN No Map Config style"
+    {230, true, kMonahans, K9Small(2)},    // "Monahans with InternalECC"
+    {233, true, kMonahans, K9Small(2)},    // "Monahans with InternalECC V2"
+    // "Monahans_FX41_MIX": blocks 0..5 Monahans, the last 5 its reserve, a
+    // FlashFX area of 256 blocks with a reserve of 6 between them.
+    {236, true, {{"MON: Number of Reserved blocks", 5}}, Geometry{267, 267, 2, 4, 2048, 64, 8}},
+    {248, true, kMonahans, K9Small(2)},    // "Monahans with BCH ECC"
     {185, true, MtkWctParams(), MtkGeometry(), {}, BuildMtkWctImage},       // "MTK WCT/SE2/CS5 Style V306"
     {232, true, {}, MtkV310Geometry(), {}, BuildMtkV310Image},              // "MTK WCT/SE2/CS5 Style V310"
     {118, true, {{"Pantech_Skip: Boot and DMSS Size (in blocks)", 10}, {"Pantech_Skip: Data 1 Size (in blocks)", 100},
                  {"Pantech_Skip: Data 2 Size (in blocks)", 500}},
      Geometry{2048, 2048, 8, 40, 32, 4, 8}, {}, nullptr, true},   // "Pantech Bad Block Management"
+    // "HYUNDAI": 20 reserve blocks per 1,024, the map page in 512 bytes.
+    {218, true, {}, Geometry{1024, 1024, 1, 20, 512, 16, 8}},
     {251, true, {}, {}},   // "Skip BCH24-EC"
+    {249, true, bbt2test::Bch4Row(), bbt2test::Small2112()},  // "Multi bad block scheme ..." with the BCH-4 table
     // "Skip with Check image ECC" puts logical block 0 on block 0 even when
     // it is bad: its patterns keep block 0 good.
     {254, true, {}, {}, {}, nullptr, true},
+    {237, true, bbt2test::BtssRow(), bbt2test::Small2112()},  // "Skip MPF BTSS"
     {238, true, {}, K9Small(8)},  // "MTK Android Nand Writer 6516": the mark block on the last block
     {240, true, {}, K9Small(2)},  // "BBM ICERA 4bit ECC"
     {242, true, {}, {}},          // "Skip With ReedSolomonECC"
     {247, true, {}, {}},          // "Skip BBT"
     {203, true, mptest::PhoenixRow(), {}},     // "Mixed style Multiple Partition"
     {213, true, mptest::MtdRow(), {}},  // "MTK_MTD_MP"
+    {214, true, {}, Geometry{64, 64, 2, 8, 512, 16, 8}},  // "MTK_MTD_MP" (HIFFS): the map sector in 512 bytes
     {215, true, mptest::SmpV21Row(), {}},      // "Skip with Partition V21 style"
     {217, true, qmptest::ThreePartitions(), {}},  // "Qualcomm Multiple Partition style"
     {219, true, qmptest::ThreePartitions(), {}},  // "QMP with Special BB Mark"
     {182, true, qmptest::ThreeOffsetPartitions(Geometry(), true, 0), {}},  // "NComputing L300 0.4"
+    // "Lexmark RBA style": the table in page 30 of 512-byte pages.
+    {222, true, {{"Lex: Manufactory ID", 0xEC}, {"Lex: Device ID", 0xDA}, {"Lex: Number of Reserved blocks", 6}},
+     Geometry{32, 32, 32, 4, 512, 16, 8}},
     {221, true, qmptest::ThreePartitions(), {}},  // "Harman Multiple Partition V2 style"
     {231, true, qmptest::ThreePartitions(), {}},  // "QMP with BRCM ECC"
     {243, true, mptest::MbbsRow(), {}},        // "Multi bad block scheme multi partition style"
+    {244, true, bbt2test::SgBbtMpfRow(), bbt2test::Small2112()},  // "Skip_SG_BBT_MPF"
     {257, true, mptest::IeccRow(), {}},        // "MPF IECC"
     {206, true, {{"BB: max allowed", 4}}, kFfx33Geo},
     {208, true, {{"BB: max allowed", 4}}, kFfxBcmGeo},

@@ -1,0 +1,220 @@
+// "WSP NAND Training", "MTK_MTD_MP" (HIFFS), "Lexmark RBA style" and
+// "HYUNDAI" end to end on the simulated programmer: chosen by id, four
+// sockets with different factory-bad blocks, erase, program, verify and
+// read back; and the Lexmark table read back from the chips at the next
+// power-up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bbm/BadBlockMgr.h"
+#include "tests/engine/stdnand_rig.h"
+
+namespace {
+
+constexpr uint32_t kPage = 2112;
+constexpr uint32_t kBlockBytes = 64 * kPage;
+
+std::vector<uint8_t> MakeImage(uint32_t blocks) {
+    std::vector<uint8_t> img(size_t{blocks} * kBlockBytes, 0xFF);
+    uint32_t x = 4711u;
+    for (size_t i = 0; i < img.size(); ++i) {
+        if (i % kPage >= 2048) continue;  // spare areas erased: no page carries a mark
+        x = x * 1103515245u + 12345u;
+        img[i] = static_cast<uint8_t>(x >> 16);
+    }
+    return img;
+}
+
+// Logical blocks first .. first + count - 1 of the image.
+ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first, uint32_t count) {
+    ImagePageInfo w{};
+    w.beg_data_p = img.data() + size_t{first} * kBlockBytes;
+    w.end_data_p = w.beg_data_p + size_t{count} * kBlockBytes - 1;
+    w.data_offset = first * kBlockBytes;
+    w.first_blk = first;
+    w.num_blks = count;
+    w.stream_pos = ~0ull;
+    return w;
+}
+
+struct Job {
+    const char* name;
+    uint32_t id;
+    uint32_t blocks;
+    std::vector<std::pair<std::string, uint32_t>> params;
+    std::vector<uint32_t> bad[4];
+    std::vector<std::pair<uint32_t, uint32_t>> windows;  // (first logical block, count)
+    std::vector<uint32_t> dataBlocks;                    // logical blocks that carry the image unchanged
+    std::vector<std::pair<uint32_t, uint32_t>> generated;  // (logical block, page) the scheme builds
+};
+
+const std::vector<std::pair<std::string, uint32_t>> kLexParams = {
+    {"Lex: Manufactory ID", 0xEC}, {"Lex: Device ID", 0xDA}, {"Lex: Number of Reserved blocks", 4},
+    {"Check BB Marker In DataFile", 0}};
+
+std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
+    std::vector<uint32_t> v;
+    for (uint32_t b = from; b < to; ++b) v.push_back(b);
+    return v;
+}
+
+const Job kJobs[] = {
+    // List of two entries, mask of 16 blocks: reserve 10 .. 13, control
+    // blocks 14 and 15 (or the next good ones below).
+    {"WSP NAND Training", 148, 16, {{"Bad Block Table Size", 4}, {"Bit Mask Table Size", 2}},
+     {{3}, {5, 15}, {}, {1, 11}}, {{0, 16}}, Range(0, 10), {{14, 0}, {14, 3}, {14, 4}, {15, 0}, {15, 3}, {15, 4}}},
+    // Four allowed bad blocks: reserve 10 .. 15, map blocks logical 10 and 11.
+    {"MTK_MTD_MP", 214, 16, {}, {{3}, {5, 15}, {}, {10, 2}}, {{0, 12}}, Range(0, 10), {{10, 0}, {11, 0}}},
+    // Reserve 12 .. 15; the table in block 0.
+    {"Lexmark RBA style", 222, 16, kLexParams, {{3}, {5, 9}, {}, {12}}, {{0, 12}}, Range(1, 12), {{0, 0}, {0, 63}}},
+    // 1,024 blocks: reserve 1002 .. 1021, map blocks 1022 and 1023; the
+    // image's first blocks and the map blocks.
+    {"HYUNDAI", 218, 1024, {}, {{3}, {5, 1010}, {}, {1, 2}}, {{0, 6}, {1022, 2}}, Range(0, 6), {{1022, 0}, {1023, 0}}},
+};
+
+void RunJob(const Job& j) {
+    SCOPED_TRACE(j.name);
+    rig::Options o;
+    o.fpga = rig::kAcceleratedFpga;
+    o.revision = 6;
+    o.blocks = j.blocks;
+    rig::Rig r(o);
+    r.host.SetParam("Bad block handling type", j.id);
+    for (const auto& p : j.params) r.host.SetParam(p.first, p.second);
+    for (int s = 0; s < 4; ++s)
+        for (uint32_t b : j.bad[s]) r.sim.Chip(s).MarkFactoryBad(b);
+    std::vector<uint8_t> img = MakeImage(j.blocks);
+    r.Up();
+    ASSERT_TRUE(r.host.Errors().empty()) << r.host.Errors().front().text;
+    ASSERT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
+    BadBlockMgr* m = r.e->m_bb_mgr_p;
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(r.e->Erase(), 0);
+    for (const auto& w : j.windows) {
+        ImagePageInfo win = Window(img, w.first, w.second);
+        EXPECT_EQ(r.e->Program(win), 0) << "window at " << w.first;
+        EXPECT_EQ(r.e->Verify(win), 0) << "window at " << w.first;
+    }
+    ASSERT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
+
+    uint8_t page[kPage];
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(testing::Message() << "socket " << s);
+        std::vector<uint32_t> used;
+        for (uint32_t l : j.dataBlocks) {
+            uint32_t phys[4];
+            m->BlockNumTranslate(l, phys);
+            ASSERT_LT(phys[s], j.blocks) << "logical " << l;
+            EXPECT_FALSE(r.sim.Chip(s).FactoryBad(phys[s])) << "logical " << l;
+            for (uint32_t u : used) EXPECT_NE(u, phys[s]) << "logical " << l;
+            used.push_back(phys[s]);
+            for (uint32_t p = 0; p < 64; p += 21) {
+                r.sim.Chip(s).CopyPage(phys[s] * 64 + p, page);
+                ASSERT_EQ(std::memcmp(page, img.data() + size_t{l} * kBlockBytes + size_t{p} * kPage, kPage), 0)
+                    << "logical " << l << " page " << p << " on block " << phys[s];
+            }
+        }
+        // The generated pages are on the chip and differ from the image's.
+        for (const auto& g : j.generated) {
+            uint32_t phys[4];
+            m->BlockNumTranslate(g.first, phys);
+            ASSERT_LT(phys[s], j.blocks);
+            EXPECT_FALSE(r.sim.Chip(s).FactoryBad(phys[s]));
+            r.sim.Chip(s).CopyPage(phys[s] * 64 + g.second, page);
+            EXPECT_NE(std::memcmp(page, img.data() + size_t{g.first} * kBlockBytes + size_t{g.second} * kPage, kPage), 0)
+                << "logical " << g.first << " page " << g.second;
+        }
+        // Read back: the image's blocks where they were.
+        std::vector<uint8_t> back(img.size(), 0x5A);
+        r.SetReadSocket(s);
+        for (const auto& w : j.windows) {
+            ImagePageInfo rw = Window(back, w.first, w.second);
+            ASSERT_EQ(r.e->Read(rw), 0);
+        }
+        for (uint32_t l : j.dataBlocks)
+            EXPECT_EQ(std::memcmp(back.data() + size_t{l} * kBlockBytes, img.data() + size_t{l} * kBlockBytes,
+                                  kBlockBytes),
+                      0)
+                << "logical " << l;
+    }
+}
+
+TEST(ReplacementJobs, ProgramVerifyReadOnFourSockets) {
+    for (const Job& j : kJobs) RunJob(j);
+}
+
+// The bad blocks each socket's scheme list holds after power-up.
+std::vector<uint32_t> Listed(BadBlockMgr* m, int s) {
+    uint32_t* out = nullptr;
+    const uint32_t n = m->GetBadBlockTable(static_cast<uint32_t>(s), &out);
+    return std::vector<uint32_t>(out, out + n);
+}
+
+TEST(ReplacementJobs, LexmarkTableIsReadBackAtTheNextPowerUp) {
+    rig::Options o;
+    o.blocks = 16;
+    rig::Rig r(o);
+    r.host.SetParam("Bad block handling type", 222);
+    for (const auto& p : kLexParams) r.host.SetParam(p.first, p.second);
+    const std::vector<uint32_t> bad[4] = {{3}, {5, 9}, {}, {12}};
+    for (int s = 0; s < 4; ++s)
+        for (uint32_t b : bad[s]) r.sim.Chip(s).MarkFactoryBad(b);
+    std::vector<uint8_t> img = MakeImage(16);
+    // The table sector's bytes past the entries are the image's and are read
+    // back as entries: a Lexmark image leaves them erased.
+    std::fill(img.begin() + 63 * kPage + 1024, img.begin() + 63 * kPage + 1536, 0xFF);
+    r.Up();
+    ASSERT_TRUE(r.host.Errors().empty()) << r.host.Errors().front().text;
+    ImagePageInfo w = Window(img, 0, 12);
+    ASSERT_EQ(r.e->Program(w), 0);
+    ASSERT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
+    // Block 0's page 0 carries 0x00 at spare byte 0, the target's layout.
+    uint8_t page[kPage];
+    r.sim.Chip(1).CopyPage(0, page);
+    EXPECT_EQ(page[2048], 0x00);
+    r.Destroy();
+
+    // A block marked bad now is not in the table: the table alone tells the
+    // bad blocks at this power-up.
+    r.sim.Chip(2).MarkFactoryBad(7);
+    r.host.SetParam("bad block detection", 1);
+    r.Up();
+    ASSERT_TRUE(r.host.Errors().empty()) << r.host.Errors().front().text;
+    EXPECT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(Listed(r.e->m_bb_mgr_p, s), bad[s]) << "socket " << s;
+    EXPECT_EQ(r.e->Verify(w), 0);
+}
+
+TEST(ReplacementJobs, LexmarkOnBlankChipsFailsOrFallsBack) {
+    for (uint32_t detection : {1u, 2u}) {
+        SCOPED_TRACE(testing::Message() << "bad block detection " << detection);
+        rig::Options o;
+        o.blocks = 16;
+        rig::Rig r(o);
+        r.host.SetParam("Bad block handling type", 222);
+        for (const auto& p : kLexParams) r.host.SetParam(p.first, p.second);
+        r.host.SetParam("bad block detection", detection);
+        r.sim.Chip(2).MarkFactoryBad(7);
+        if (detection == 1) {
+            // No socket has a table: every socket fails the detection, and
+            // the power-up ends with an error.
+            EXPECT_EQ(rig::Raised(r, [&] { r.Up(); }).code, ALGERR_GENERAL);
+            ASSERT_EQ(r.host.Failures().size(), 1u) << rig::FailureList(r.host);
+            EXPECT_EQ(r.host.Failures()[0].dev_op, 7);  // DEV_OP_BADBLOCK
+            EXPECT_EQ(r.host.Failures()[0].socket_mask, 0xF);
+        } else {
+            // The engine's own scan finds the factory mark.
+            r.Up();
+            EXPECT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
+            EXPECT_EQ(Listed(r.e->m_bb_mgr_p, 2), std::vector<uint32_t>{7});
+            EXPECT_TRUE(Listed(r.e->m_bb_mgr_p, 0).empty());
+        }
+    }
+}
+
+}  // namespace
