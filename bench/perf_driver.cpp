@@ -5,7 +5,7 @@
 // two regions divided by the difference of the work is the cost of one unit
 // of work, without the set-up that both share.
 //
-//   perf_driver codecs                         name, family, bytes per call, budget per byte
+//   perf_driver codecs                         name, family, bytes per call, budget per byte, enforced|shown
 //   perf_driver codec NAME A B                 A and B calls of the codec
 //   perf_driver schemes                        registered schemes (id, name)
 //   perf_driver engine ID sm|std A B           program and verify of A and B blocks
@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
     const perf::Codec* codecs = perf::Codecs(&n);
     if (mode == "codecs") {
         for (int i = 0; i < n; ++i)
-            std::printf("%s\t%s\t%u\t%g\n", codecs[i].name, perf::FamilyName(codecs[i].family), codecs[i].bytes,
-                        perf::FamilyBudget(codecs[i].family));
+            std::printf("%s\t%s\t%u\t%g\t%s\n", codecs[i].name, perf::FamilyName(codecs[i].family), codecs[i].bytes,
+                        perf::FamilyBudget(codecs[i].family), codecs[i].enforced ? "enforced" : "shown");
         return 0;
     }
     if (mode == "codec" && argc == 5) {

@@ -1,6 +1,8 @@
 // Binary BCH code over GF(2^15) of the Monahans boot ROM.
 #include "ecc/Monahans_BCH.h"
 
+#include "ecc/bch_slice.h"
+
 namespace {
 
 constexpr int kZero = 32767;  // the zero element in logarithmic form
@@ -132,59 +134,23 @@ void BCH::findRemainderGF2(const int* msg, int nmsg, const int* gen, int ngen, i
 
 namespace {
 
-// The remainder register reflected: bit p of the 256-bit value w[0..3]
-// (w[p / 64] bit p % 64) holds c(239 - p), so the byte fed LSB first meets
-// the top coefficients in the low byte. Eight bytes a step: table k
-// advances a byte's feedback by k further bytes.
+// The remainder register in the LSB-first form of bch_slice.h: bit p of
+// the 256-bit value w[0..3] (w[p / 64] bit p % 64) holds c(239 - p), so the
+// byte fed LSB first meets the top coefficients in the low byte.
 struct BootRomTables {
     BCH bch;
-    uint64_t t[8][256][4];
+    bchslice::Tables<4> t;
 
     BootRomTables()
     {
-        uint64_t g[4] = {0, 0, 0, 0};  // the generator below x^240, reflected
+        uint64_t g[4] = {0, 0, 0, 0};  // the generator below x^240 in that form
         for (int k = 0; k < 240; ++k) {
             if (bch.m_gen[k]) {
                 const int p = 239 - k;
                 g[p / 64] |= uint64_t{1} << (p % 64);
             }
         }
-        for (int v = 0; v < 256; ++v) {
-            uint64_t r[4] = {0, 0, 0, 0};
-            for (int b = 0; b < 8; ++b) {
-                const uint64_t fb = (r[0] & 1) ^ static_cast<uint64_t>((v >> b) & 1);
-                ShiftRight(r, 1);
-                if (fb) {
-                    for (int w = 0; w < 4; ++w) {
-                        r[w] ^= g[w];
-                    }
-                }
-            }
-            for (int w = 0; w < 4; ++w) {
-                t[0][v][w] = r[w];
-            }
-        }
-        for (int k = 1; k < 8; ++k) {
-            for (int v = 0; v < 256; ++v) {
-                uint64_t r[4];
-                for (int w = 0; w < 4; ++w) {
-                    r[w] = t[k - 1][v][w];
-                }
-                const unsigned f = static_cast<unsigned>(r[0] & 0xFF);
-                ShiftRight(r, 8);
-                for (int w = 0; w < 4; ++w) {
-                    t[k][v][w] = r[w] ^ t[0][f][w];
-                }
-            }
-        }
-    }
-
-    static void ShiftRight(uint64_t r[4], int s)
-    {
-        for (int w = 0; w < 3; ++w) {
-            r[w] = (r[w] >> s) | (r[w + 1] << (64 - s));
-        }
-        r[3] >>= s;
+        bchslice::FillLsbTables(t, g);
     }
 };
 
@@ -198,30 +164,13 @@ const BootRomTables& BootRom()
 
 void CalBootRomEcc(const unsigned char* data, unsigned char* ecc)
 {
-    const BootRomTables& tb = BootRom();
-    uint64_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+    const bchslice::Tables<4>& t = BootRom().t;
+    bchslice::LsbReg<4> r;
     for (int i = 0; i < 2080; i += 8) {
-        const unsigned char* p = data + i;
-        const uint64_t in = static_cast<uint64_t>(p[0]) | (static_cast<uint64_t>(p[1]) << 8) |
-                            (static_cast<uint64_t>(p[2]) << 16) | (static_cast<uint64_t>(p[3]) << 24) |
-                            (static_cast<uint64_t>(p[4]) << 32) | (static_cast<uint64_t>(p[5]) << 40) |
-                            (static_cast<uint64_t>(p[6]) << 48) | (static_cast<uint64_t>(p[7]) << 56);
-        const uint64_t x = r0 ^ in;
-        r0 = r1;
-        r1 = r2;
-        r2 = r3;
-        r3 = 0;
-        for (int k = 0; k < 8; ++k) {
-            const uint64_t* row = tb.t[7 - k][static_cast<unsigned>(x >> (8 * k)) & 0xFF];
-            r0 ^= row[0];
-            r1 ^= row[1];
-            r2 ^= row[2];
-            r3 ^= row[3];
-        }
+        r.Feed8(t, bchslice::LoadLE64(data + i));
     }
-    const uint64_t r[4] = {r0, r1, r2, r3};
     for (int i = 0; i < 30; ++i) {
         const int byte = 29 - i;
-        ecc[i] = static_cast<unsigned char>(r[byte / 8] >> (8 * (byte % 8)));
+        ecc[i] = static_cast<unsigned char>(r.w[byte / 8] >> (8 * (byte % 8)));
     }
 }

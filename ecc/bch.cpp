@@ -1,146 +1,104 @@
 // Binary BCH encoders over GF(2^13).
 #include "ecc/bch.h"
 
-#include <array>
+#include "ecc/bch_slice.h"
+
 #include <cstring>
 
 namespace {
 
-// The remainder registers are kept left-aligned: the top coefficient in
-// bit 63 of the first word. Four bytes enter per step: t[0][v] is
-// v(x) * x^p mod g for the byte v, t[k][v] the same k bytes further on.
+using bchslice::LoadBE64;
+using bchslice::LoadLE64;
+using bchslice::Reverse64;
 
 // g8 (degree 104) below its top term, left-aligned in two words: c103..c40
 // in the first, c39..c0 in bits 63..24 of the second.
-constexpr uint64_t kG8H = 0x15F914E07B0C1387ull;
-constexpr uint64_t kG8L = 0x41C5C4FB23000000ull;
+constexpr uint64_t kG8[2] = {0x15F914E07B0C1387ull, 0x41C5C4FB23000000ull};
+constexpr uint64_t kG8Lsb[2] = {Reverse64(kG8[0]), Reverse64(kG8[1])};
+constexpr bchslice::Tables<2> kBch104 = bchslice::MakeMsbTables(kG8);
+constexpr bchslice::Tables<2> kBch104Lsb = bchslice::MakeLsbTables(kG8Lsb);
+constexpr bchslice::Tables<2> kBch104Swapped = bchslice::MakeSwappedTables(kBch104);
+constexpr bchslice::Tables<2> kBch104LsbSwapped = bchslice::MakeSwappedTables(kBch104Lsb);
 
-struct Bch104Tables {
-    uint64_t h[4][256];
-    uint64_t l[4][256];
-};
+using Reg104 = bchslice::MsbReg<2>;
 
-constexpr Bch104Tables MakeBch104Tables()
+// Byte k of the 104-bit remainder in MSB-first form, k = 0 for c7..c0 up to
+// 12 for c103..c96.
+constexpr unsigned char Byte104(const uint64_t (&w)[2], int k)
 {
-    Bch104Tables t{};
-    for (int v = 0; v < 256; ++v) {
-        uint64_t h = 0, l = 0;
-        for (int b = 7; b >= 0; --b) {
-            const uint64_t fb = (h >> 63) ^ static_cast<uint64_t>((v >> b) & 1);
-            h = (h << 1) | (l >> 63);
-            l <<= 1;
-            if (fb) {
-                h ^= kG8H;
-                l ^= kG8L;
-            }
-        }
-        t.h[0][v] = h;
-        t.l[0][v] = l;
-    }
-    for (int k = 1; k < 4; ++k) {
-        for (int v = 0; v < 256; ++v) {
-            const uint64_t h = t.h[k - 1][v], l = t.l[k - 1][v];
-            const unsigned f = static_cast<unsigned>(h >> 56);
-            t.h[k][v] = ((h << 8) | (l >> 56)) ^ t.h[0][f];
-            t.l[k][v] = (l << 8) ^ t.l[0][f];
-        }
-    }
-    return t;
+    return static_cast<unsigned char>(k < 5 ? w[1] >> (24 + 8 * k) : w[0] >> (8 * k - 40));
 }
 
-constexpr Bch104Tables kBch104 = MakeBch104Tables();
-
-struct Reg104 {
-    uint64_t h = 0;
-    uint64_t l = 0;
-
-    void Feed(unsigned byte)
-    {
-        const unsigned f = static_cast<unsigned>(h >> 56) ^ byte;
-        h = ((h << 8) | (l >> 56)) ^ kBch104.h[0][f];
-        l = (l << 8) ^ kBch104.l[0][f];
-    }
-
-    // Four bytes, b0 first.
-    void Feed4(unsigned b0, unsigned b1, unsigned b2, unsigned b3)
-    {
-        const uint32_t x = static_cast<uint32_t>(h >> 32) ^ ((b0 << 24) | (b1 << 16) | (b2 << 8) | b3);
-        const unsigned f3 = x >> 24, f2 = (x >> 16) & 0xFF, f1 = (x >> 8) & 0xFF, f0 = x & 0xFF;
-        h = ((h << 32) | (l >> 32)) ^ kBch104.h[3][f3] ^ kBch104.h[2][f2] ^ kBch104.h[1][f1] ^ kBch104.h[0][f0];
-        l = (l << 32) ^ kBch104.l[3][f3] ^ kBch104.l[2][f2] ^ kBch104.l[1][f1] ^ kBch104.l[0][f0];
-    }
-
-    // Byte k of the remainder, k = 0 for c7..c0 up to 12 for c103..c96.
-    constexpr unsigned char Byte(int k) const
-    {
-        return static_cast<unsigned char>(k < 5 ? l >> (24 + 8 * k) : h >> (8 * k - 40));
-    }
-};
-
-// A generator of degree 52 (or 53), left-aligned in one word: c51..c0 in
+// A generator of degree 52 (or 53) left-aligned in one word: c51..c0 in
 // bits 63..12, which is R * 2^12 (c52..c0 in bits 63..11, R * 2^11). g is
 // the generator without its leading term.
-struct Bch52Tables {
-    uint64_t t[4][256];
-};
-
-constexpr Bch52Tables MakeBch52Tables(uint64_t g, int degree = 52)
+constexpr uint64_t LeftAligned(uint64_t g, int degree)
 {
-    Bch52Tables t{};
-    const uint64_t ga = g << (64 - degree);
-    for (int v = 0; v < 256; ++v) {
-        uint64_t r = 0;
-        for (int b = 7; b >= 0; --b) {
-            const uint64_t fb = (r >> 63) ^ static_cast<uint64_t>((v >> b) & 1);
-            r <<= 1;
-            if (fb) {
-                r ^= ga;
-            }
-        }
-        t.t[0][v] = r;
-    }
-    for (int k = 1; k < 4; ++k) {
-        for (int v = 0; v < 256; ++v) {
-            const uint64_t r = t.t[k - 1][v];
-            t.t[k][v] = (r << 8) ^ t.t[0][static_cast<unsigned>(r >> 56)];
-        }
-    }
-    return t;
+    return g << (64 - degree);
 }
 
 // g4 without its x^52 term.
 constexpr uint64_t kG4 = 0x4523043AB86ABull;
-constexpr Bch52Tables kBchG4 = MakeBch52Tables(kG4);
+constexpr uint64_t kG4Msb[1] = {LeftAligned(kG4, 52)};
+constexpr uint64_t kG4Lsb[1] = {Reverse64(kG4Msb[0])};
+constexpr bchslice::Tables<1> kBchG4 = bchslice::MakeMsbTables(kG4Msb);
+constexpr bchslice::Tables<1> kBchG4Lsb = bchslice::MakeLsbTables(kG4Lsb);
+constexpr bchslice::Tables<1> kBchG4Swapped = bchslice::MakeSwappedTables(kBchG4);
 // (x + 1) g4 = x^53 + 0x1CF650C4FC8BFD: g4 shifted once plus g4 itself.
 constexpr uint64_t kG4TimesX1 = ((((uint64_t{1} << 52) | kG4) << 1) ^ ((uint64_t{1} << 52) | kG4)) ^ (uint64_t{1} << 53);
-constexpr Bch52Tables kBchG4X1 = MakeBch52Tables(kG4TimesX1, 53);
-constexpr Bch52Tables kBchG4m13 = MakeBch52Tables(0x381A10BDA2D8Full);
+constexpr uint64_t kG4X1Msb[1] = {LeftAligned(kG4TimesX1, 53)};
+constexpr bchslice::Tables<1> kBchG4X1 = bchslice::MakeMsbTables(kG4X1Msb);
+constexpr uint64_t kG4m13Msb[1] = {LeftAligned(0x381A10BDA2D8Full, 52)};
+constexpr bchslice::Tables<1> kBchG4m13 = bchslice::MakeMsbTables(kG4m13Msb);
 
-inline uint64_t Feed52(const Bch52Tables& t, uint64_t r, unsigned byte)
-{
-    return (r << 8) ^ t.t[0][static_cast<unsigned>(r >> 56) ^ byte];
-}
+// kReverse8[v] = v with its bits in the opposite order.
+struct Reverse8Table {
+    unsigned char t[256];
+    constexpr unsigned char operator[](unsigned v) const { return t[v]; }
+};
 
-inline uint64_t Feed52x4(const Bch52Tables& t, uint64_t r, unsigned b0, unsigned b1, unsigned b2, unsigned b3)
+constexpr Reverse8Table MakeReverse8()
 {
-    const uint32_t x = static_cast<uint32_t>(r >> 32) ^ ((b0 << 24) | (b1 << 16) | (b2 << 8) | b3);
-    return (r << 32) ^ t.t[3][x >> 24] ^ t.t[2][(x >> 16) & 0xFF] ^ t.t[1][(x >> 8) & 0xFF] ^ t.t[0][x & 0xFF];
-}
-
-constexpr std::array<unsigned char, 256> MakeReverse()
-{
-    std::array<unsigned char, 256> t{};
+    Reverse8Table r{};
     for (int v = 0; v < 256; ++v) {
-        int r = 0;
-        for (int b = 0; b < 8; ++b) {
-            r |= ((v >> b) & 1) << (7 - b);
-        }
-        t[v] = static_cast<unsigned char>(r);
+        r.t[v] = static_cast<unsigned char>(Reverse64(static_cast<uint64_t>(v)) >> 56);
     }
-    return t;
+    return r;
 }
 
-constexpr std::array<unsigned char, 256> kReverse = MakeReverse();
+constexpr Reverse8Table kReverse8 = MakeReverse8();
+
+// The len bytes fed MSB first in order, eight a step.
+template <int W>
+void FeedMsb(bchslice::MsbReg<W>& r, const bchslice::Tables<W>& t, const unsigned char* data, int len)
+{
+    const int steps = len > 0 ? len / 8 : 0;
+    for (const unsigned char *p = data, *end = data + 8 * steps; p != end; p += 8) {
+        r.Feed8(t, LoadBE64(p));
+    }
+    for (int i = 8 * steps; i < len; ++i) {
+        r.Feed1(t, data[i]);
+    }
+}
+
+// The len bytes (even) complemented, the two of each 16-bit unit exchanged,
+// fed MSB first; swapped: the tables of plain for the exchanged register.
+template <int W>
+void FeedMsbSwappedComplement(bchslice::MsbReg<W>& r, const bchslice::Tables<W>& plain,
+                              const bchslice::Tables<W>& swapped, const unsigned char* data, int len)
+{
+    const int steps = len / 8;
+    bchslice::ExchangeUnits16(r);  // into the exchanged form and back
+    for (const unsigned char *p = data, *end = data + 8 * steps; p != end; p += 8) {
+        r.Feed8(swapped, ~LoadBE64(p));
+    }
+    bchslice::ExchangeUnits16(r);
+    int i = 8 * steps;
+    for (; i + 1 < len; i += 2) {
+        r.Feed1(plain, static_cast<unsigned char>(~data[i + 1]));
+        r.Feed1(plain, static_cast<unsigned char>(~data[i]));
+    }
+}
 
 struct Lut13 {
     unsigned char rows[256][13];
@@ -150,11 +108,9 @@ constexpr Lut13 MakeLut13()
 {
     Lut13 l{};
     for (int v = 0; v < 256; ++v) {
-        Reg104 r;
-        r.h = kBch104.h[0][v];
-        r.l = kBch104.l[0][v];
+        const uint64_t w[2] = {kBch104.t[0][0][v], kBch104.t[1][0][v]};
         for (int k = 0; k < 13; ++k) {
-            l.rows[v][k] = r.Byte(12 - k);  // row byte 0 holds c103..c96
+            l.rows[v][k] = Byte104(w, 12 - k);  // row byte 0 holds c103..c96
         }
     }
     return l;
@@ -198,17 +154,11 @@ void bch_compute_checks(codeparams* cp, const unsigned char* data, unsigned char
     const int bytes = cp->data_bits / 8;
     const int pb = cp->parity_bytes;
     if (cp->lut == &_encode_LUT_data[0][0] && pb == 13) {
-        // The record's own table: the same division four bytes a step.
+        // The record's own table: the same division eight bytes a step.
         Reg104 r;
-        int i = 0;
-        for (; i + 4 <= bytes; i += 4) {
-            r.Feed4(data[i], data[i + 1], data[i + 2], data[i + 3]);
-        }
-        for (; i < bytes; ++i) {
-            r.Feed(data[i]);
-        }
+        FeedMsb(r, kBch104, data, bytes);
         for (int k = 0; k < 13; ++k) {
-            ecc[k] = r.Byte(12 - k);
+            ecc[k] = Byte104(r.w, 12 - k);
         }
         return;
     }
@@ -232,37 +182,41 @@ void Ecc_13B_BCH(const unsigned char* data, unsigned char* ecc, int len)
     if (len < 0) {
         len = 0;
     }
+    // Every byte enters LSB first: the mirrored register takes them as they
+    // are, eight a step, kept with the bytes of each 16-bit unit exchanged.
     const int head = len < 512 ? len : 512;
-    Reg104 r;
-    int i = 0;
-    for (; i + 4 <= head; i += 4) {
-        r.Feed4(kReverse[data[i + 1]], kReverse[data[i]], kReverse[data[i + 3]], kReverse[data[i + 2]]);
+    bchslice::LsbReg<2> r;
+    const int steps = head / 8;
+    for (const unsigned char *p = data, *end = data + 8 * steps; p != end; p += 8) {
+        r.Feed8(kBch104LsbSwapped, LoadLE64(p));
     }
+    bchslice::ExchangeUnits16(r);
+    int i = 8 * steps;
     for (; i + 1 < head; i += 2) {
-        r.Feed(kReverse[data[i + 1]]);
-        r.Feed(kReverse[data[i]]);
+        r.Feed1(kBch104Lsb, data[i + 1]);
+        r.Feed1(kBch104Lsb, data[i]);
     }
     if (i < head) {
-        r.Feed(kReverse[data[i]]);
+        r.Feed1(kBch104Lsb, data[i]);
     }
     for (int j = len - 1; j >= head; --j) {
-        r.Feed(kReverse[data[j]]);
+        r.Feed1(kBch104Lsb, data[j]);
     }
-    for (int k = 0; k < 13; ++k) {
-        ecc[k] = r.Byte(k);
+    // Byte q of the mirrored register (bits 8q..8q+7) holds c(103 - 8q)
+    // down to c(96 - 8q) from bit 0 up: ecc[12 - q] bit j = c(8(12 - q) + j)
+    // is its bit 7 - j.
+    for (int q = 0; q < 13; ++q) {
+        ecc[12 - q] = kReverse8[static_cast<unsigned char>(r.w[q / 8] >> (8 * (q % 8)))];
     }
 }
 
 void ECC_Skip_MX51_14BYTE(const unsigned char* data, unsigned char* ecc)
 {
     Reg104 r;
-    for (int i = 0; i < 524; i += 4) {
-        r.Feed4(static_cast<unsigned char>(~data[i + 1]), static_cast<unsigned char>(~data[i]),
-                static_cast<unsigned char>(~data[i + 3]), static_cast<unsigned char>(~data[i + 2]));
-    }
+    FeedMsbSwappedComplement(r, kBch104, kBch104Swapped, data, 524);
     unsigned char b[14];
     for (int k = 0; k < 13; ++k) {
-        b[k] = r.Byte(12 - k);
+        b[k] = Byte104(r.w, 12 - k);
     }
     b[13] = 0;
     for (int k = 0; k < 14; k += 2) {
@@ -275,12 +229,9 @@ void ECC_Skip_MX51_14BYTE(const unsigned char* data, unsigned char* ecc)
 
 void ECC_Skip_iMX51_8BYTE(const unsigned char* data, unsigned char* ecc)
 {
-    uint64_t r = 0;
-    for (int i = 0; i < 520; i += 4) {
-        r = Feed52x4(kBchG4, r, static_cast<unsigned char>(~data[i + 1]), static_cast<unsigned char>(~data[i]),
-                     static_cast<unsigned char>(~data[i + 3]), static_cast<unsigned char>(~data[i + 2]));
-    }
-    const uint64_t v = r;
+    bchslice::MsbReg<1> r;
+    FeedMsbSwappedComplement(r, kBchG4, kBchG4Swapped, data, 520);
+    const uint64_t v = r.w[0];
     for (int k = 0; k < 8; k += 2) {
         ecc[k] = static_cast<unsigned char>(~(v >> (56 - 8 * (k + 1))));
         ecc[k + 1] = static_cast<unsigned char>(~(v >> (56 - 8 * k)));
@@ -289,15 +240,9 @@ void ECC_Skip_iMX51_8BYTE(const unsigned char* data, unsigned char* ecc)
 
 void BCH_4bits_m13(const unsigned char* data, unsigned char* ecc, int len, int eccBytes)
 {
-    uint64_t r = 0;
-    int i = 0;
-    for (; i + 4 <= len; i += 4) {
-        r = Feed52x4(kBchG4m13, r, data[i], data[i + 1], data[i + 2], data[i + 3]);
-    }
-    for (; i < len; ++i) {
-        r = Feed52(kBchG4m13, r, data[i]);
-    }
-    const uint64_t v = r;
+    bchslice::MsbReg<1> r;
+    FeedMsb(r, kBchG4m13, data, len);
+    const uint64_t v = r.w[0];
     for (int k = 0; k < eccBytes; ++k) {
         ecc[k] = k < 8 ? static_cast<unsigned char>(v >> (56 - 8 * k)) : 0;
     }
@@ -305,43 +250,43 @@ void BCH_4bits_m13(const unsigned char* data, unsigned char* ecc, int len, int e
 
 void make_ecc_512_4bit_v31(unsigned char* sector)
 {
-    // Each byte enters least significant bit first: fed MSB first through
-    // the bit-reversal table.
-    uint64_t r = 0;
-    for (int i = 0; i < 520; i += 4) {
-        r = Feed52x4(kBchG4, r, kReverse[sector[i]], kReverse[sector[i + 1]], kReverse[sector[i + 2]],
-                     kReverse[sector[i + 3]]);
+    // Each byte enters least significant bit first: the mirrored register
+    // takes them as they are, eight a step.
+    bchslice::LsbReg<1> r;
+    for (int i = 0; i < 520; i += 8) {
+        r.Feed8(kBchG4Lsb, LoadLE64(sector + i));
     }
-    // r holds c51..c0 in bits 63..12; the parity continues the bit stream,
-    // so each remainder byte goes out reversed. Byte 526 takes c3..c0 in its
-    // low nibble and keeps its high nibble; byte 527 is left alone.
+    // Bits 0..51 of the mirrored register hold c51..c0, and the parity
+    // continues the bit stream: byte 520 + k takes bits 8k..8k+7. Byte 526
+    // takes c3..c0 in its low nibble and keeps its high nibble; byte 527 is
+    // left alone.
+    const uint64_t v = r.w[0];
     for (int k = 0; k < 6; ++k) {
-        sector[520 + k] = kReverse[static_cast<unsigned char>(r >> (56 - 8 * k))];
+        sector[520 + k] = static_cast<unsigned char>(v >> (8 * k));
     }
-    const unsigned char last = kReverse[static_cast<unsigned char>(r >> 8)];
-    sector[526] = static_cast<unsigned char>((sector[526] & 0xF0) | (last & 0x0F));
+    sector[526] = static_cast<unsigned char>((sector[526] & 0xF0) | ((v >> 48) & 0x0F));
 }
 
 void enc_reg(uint32_t n, const unsigned char* data, unsigned char* ecc)
 {
     // r holds c52..c0 in bits 63..11: the seven high bytes are the code, the
     // three low bits of the last one 0.
-    uint64_t r = 0;
+    bchslice::MsbReg<1> r;
     uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        r = Feed52x4(kBchG4X1, r, data[i], data[i + 1], data[i + 2], data[i + 3]);
+    for (; i + 8 <= n; i += 8) {
+        r.Feed8(kBchG4X1, LoadBE64(data + i));
     }
     for (; i < n; ++i) {
-        r = Feed52(kBchG4X1, r, data[i]);
+        r.Feed1(kBchG4X1, data[i]);
     }
     for (int k = 0; k < 7; ++k) {
-        ecc[k] = static_cast<unsigned char>(r >> (56 - 8 * k));
+        ecc[k] = static_cast<unsigned char>(r.w[0] >> (56 - 8 * k));
     }
 }
 
 void enc_mult(unsigned char feedback, unsigned char* step)
 {
-    const uint64_t r = kBchG4X1.t[0][feedback];
+    const uint64_t r = kBchG4X1.t[0][0][feedback];
     for (int k = 0; k < 7; ++k) {
         step[k] = static_cast<unsigned char>(r >> (56 - 8 * k));
     }

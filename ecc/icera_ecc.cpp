@@ -1,5 +1,7 @@
 #include "ecc/icera_ecc.h"
 
+#include "ecc/bch_slice.h"
+
 namespace {
 // Parity of the bits of v selected by mask.
 inline uint32_t Parity(uint32_t v, uint32_t mask) {
@@ -10,21 +12,11 @@ inline uint32_t Parity(uint32_t v, uint32_t mask) {
     return v & 1u;
 }
 
-constexpr uint64_t kParityPoly = 0x974798D860000ull;
-
-// The register after eight zero bits fed from state v (v below 256): the
-// byte-at-a-time step of the shift register.
-struct ParityTable {
-    uint64_t t[256];
-    constexpr ParityTable() : t() {
-        for (uint32_t v = 0; v < 256; ++v) {
-            uint64_t r = v;
-            for (int k = 0; k < 8; ++k) r = (r >> 1) ^ ((r & 1u) != 0 ? kParityPoly : 0);
-            t[v] = r;
-        }
-    }
-};
-constexpr ParityTable kParityTable;
+// The register below its top term in the LSB-first form of bch_slice.h
+// (bit 0 is fed back first); it is 52 bits long, so eight bytes shift it
+// out completely.
+constexpr uint64_t kParityPoly[1] = {0x974798D860000ull};
+constexpr bchslice::Tables<1> kParityTables = bchslice::MakeLsbTables(kParityPoly);
 }  // namespace
 
 uint16_t mphalnand_ECCCalculate(const uint8_t* data, uint32_t len) {
@@ -48,8 +40,10 @@ uint32_t CalculateChecksumI4(const uint8_t* data, uint32_t len) {
 
 uint64_t CalculateParity(const uint8_t* data, uint32_t len) {
     // Feeding a byte's bits LSB first equals XORing it into the register's
-    // low byte and shifting eight zero bits through.
-    uint64_t r = 0;
-    for (uint32_t i = 0; i < len; ++i) r = (r >> 8) ^ kParityTable.t[(r ^ data[i]) & 0xFFu];
-    return r;
+    // low byte and shifting eight zero bits through; eight bytes a step.
+    bchslice::LsbReg<1> r;
+    uint32_t i = 0;
+    for (; i + 8 <= len; i += 8) r.Feed8(kParityTables, bchslice::LoadLE64(data + i));
+    for (; i < len; ++i) r.Feed1(kParityTables, data[i]);
+    return r.w[0];
 }

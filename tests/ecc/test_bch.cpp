@@ -499,3 +499,38 @@ TEST(Bch, MediaTekSectorInPlace)
         EXPECT_EQ(s[527], last);
     }
 }
+
+// The eight-bytes-a-step division against the bit-serial one on random
+// buffers: every fixed-size codec on more buffers, and the codecs that take
+// a length at lengths that end anywhere within a step.
+TEST(Bch, SlicedDivisionMatchesTheBitwiseOneOnRandomBuffers)
+{
+    const std::vector<Encoder> fixed = {
+        {"Ecc_13B_BCH", 515, RunEcc13B, BitsEcc13B, &G8(), PostEcc13B},
+        {"ECC_Skip_MX51_14BYTE", 524, RunMx51, BitsMx51, &G8(), PostMx51},
+        {"ECC_Skip_iMX51_8BYTE", 520, RunImx51, BitsMx51, &G4(), PostImx51},
+        {"make_ecc_512_4bit_v31", 520, RunV31, BitsLsbFirst, &G4(), PostV31},
+    };
+    for (const Encoder& e : fixed) {
+        SCOPED_TRACE(e.name);
+        for (uint32_t seed = 3; seed < 9; ++seed) {
+            const Bytes d = Random(e.block, seed);
+            EXPECT_EQ(ToHex(e.run(d)), ToHex(e.post(Remainder(e.bits(d), *e.g)))) << "seed " << seed;
+        }
+    }
+    for (size_t len : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{15}, size_t{17}, size_t{100},
+                       size_t{512}, size_t{517}}) {
+        SCOPED_TRACE(len);
+        const Bytes d = Random(len, static_cast<uint32_t>(len) + 11);
+        const std::vector<uint8_t> bits = BitsMsbFirst(d);
+        EXPECT_EQ(ToHex(RunEncReg(d)), ToHex(PostEncReg(Remainder(bits, G4x1()))));
+        Bytes e4(8, 0xEE);
+        BCH_4bits_m13(d.data(), e4.data(), static_cast<int>(len), 8);
+        EXPECT_EQ(ToHex(e4), ToHex(Post4bits(Remainder(bits, G4m13()))));
+        codeparams cp = Params();
+        cp.data_bits = static_cast<int32_t>(8 * len);
+        Bytes e13(13);
+        bch_compute_checks(&cp, d.data(), e13.data());
+        EXPECT_EQ(ToHex(e13), ToHex(Post13(Remainder(bits, G8()))));
+    }
+}

@@ -74,4 +74,27 @@ TEST(IceraEcc, Parity52) {
     EXPECT_EQ(CalculateParity(&one, 1), r);
 }
 
+// Against the register stepped bit by bit as defined, on random buffers
+// whose lengths end anywhere within an eight-byte step.
+TEST(IceraEcc, Parity52MatchesTheBitSerialRegister) {
+    uint32_t x = 7;
+    for (uint32_t len : {1u, 5u, 8u, 13u, 64u, 527u, 528u}) {
+        std::vector<uint8_t> d(len);
+        for (auto& v : d) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            v = static_cast<uint8_t>(x >> 24);
+        }
+        uint64_t r = 0;
+        for (uint8_t byte : d) {
+            for (int j = 0; j < 8; ++j) {
+                const bool f = (((byte >> j) ^ r) & 1u) != 0;
+                r = (r >> 1) ^ (f ? 0x974798D860000ull : 0);
+            }
+        }
+        EXPECT_EQ(CalculateParity(d.data(), len), r) << "length " << len;
+    }
+}
+
 }  // namespace
