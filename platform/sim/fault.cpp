@@ -69,14 +69,14 @@ bool ParseUnsigned(const std::string& s, uint64_t max, uint64_t* out) {
     return true;
 }
 
-bool Fault::Parse(const std::string& spec, Fault* out, std::string* error) {
+bool Fault::Parse(const std::string& arg, Fault* out, std::string* error) {
     auto bad = [&](const std::string& why) {
-        *error = "bad fault \"" + spec + "\": " + why;
+        *error = "bad fault \"" + arg + "\": " + why;
         return false;
     };
     Fault f;
-    const size_t at = spec.find('@');
-    std::vector<std::string> p = Split(spec.substr(0, at), ':');
+    const size_t at = arg.find('@');
+    std::vector<std::string> p = Split(arg.substr(0, at), ':');
     const KindInfo* info = nullptr;
     for (const KindInfo& k : kKinds)
         if (p[0] == k.name) info = &k;
@@ -102,12 +102,12 @@ bool Fault::Parse(const std::string& spec, Fault* out, std::string* error) {
         f.bits = static_cast<uint32_t>(v);
     }
     if (at != std::string::npos) {
-        const std::string n = spec.substr(at + 1);
+        const std::string n = arg.substr(at + 1);
         if (!ParseUnsigned(n, 0xFFFFFFFFu, &v) || v == 0)
             return bad("attempt \"" + n + "\" after '@' is not a count from 1");
         f.from = static_cast<uint32_t>(v);
     }
-    f.text = spec;
+    f.text = arg;
     *out = f;
     return true;
 }

@@ -37,8 +37,8 @@ struct Fault {
     uint32_t from = 1;   // program, erase: the first attempt that fails
     std::string text;    // as given, for messages and reports
 
-    // Parses a SPEC; on failure answers false with `bad fault "SPEC": why`.
-    static bool Parse(const std::string& spec, Fault* out, std::string* error);
+    // Parses a --fault text; on failure answers false with `bad fault "TEXT": why`.
+    static bool Parse(const std::string& arg, Fault* out, std::string* error);
 
     // Puts the fault on the programmer (its chip, or the socket's presence).
     void Apply(SimProgrammer& programmer) const;
