@@ -439,11 +439,14 @@ TEST(Mx51, Refusals) {
         SchemeKit kit(Mx51Geometry());
         Mx51Kit(kit);
         c.set(kit);
-        if (c.line != 0)
+        if (c.line != 0) {
             EXPECT_TRUE(bbmtest::RaisesError([&] { kit.Build(177); }, c.code, c.line, kMx51File, c.text));
-        else
+        } else {
             EXPECT_TRUE(skiptest::RaisesCode([&] { kit.Build(177); }, c.code, kMx51File, c.text));
-        if (c.line == 486) EXPECT_EQ(kit.Host().evtlog.back(), "Wrong DPS Signature in data file");
+        }
+        if (c.line == 486) {
+            EXPECT_EQ(kit.Host().evtlog.back(), "Wrong DPS Signature in data file");
+        }
     }
     // Pages of 2,048 + 64 bytes; the marker offsets.
     {
