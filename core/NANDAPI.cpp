@@ -15,6 +15,13 @@
 namespace {
 
 const char* const kFile = "core/NANDAPI.cpp";
+// The error line when a per-socket chip enable is asked of a board without one.
+const char* const kNoDutCeText = "assert failed: IsDUTSpecificCESupported()==true";
+// The error line when a mode argument names no setting the FPGA has.
+const char* const kBadModeText = "assert failed: false";
+// The error lines when the latch pins of the engine parameters are not ones the FPGA drives.
+const char* const kAleSettingText = "unsupported setting for ALE pin";
+const char* const kCleSettingText = "unsupported setting for CLE pin";
 
 // Register block offsets (from the 64 KB base of the NAND control register).
 constexpr uint32_t kOffSmCtrl = 0x80;
@@ -302,9 +309,9 @@ void NANDHardwareAPI::InitPins(int ce, int we, int oe, int ale, int cle) {
 
         if (!m_sm_available) {
             m_ALE_bit = GetAdxRegValue(ale);
-            if (m_ALE_bit == 0) ExceptionThrow(ALGERR_NOT_SUPPORTED, 616, kFile, "unsupported setting for ALE pin");
+            if (m_ALE_bit == 0) ExceptionThrow(ALGERR_NOT_SUPPORTED, 616, kFile, kAleSettingText);
             m_CLE_bit = GetAdxRegValue(cle);
-            if (m_CLE_bit == 0) ExceptionThrow(ALGERR_NOT_SUPPORTED, 622, kFile, "unsupported setting for CLE pin");
+            if (m_CLE_bit == 0) ExceptionThrow(ALGERR_NOT_SUPPORTED, 622, kFile, kCleSettingText);
         } else {
             if (ale == 0xB2) {
                 m_ALE_bit = 0x40000;
@@ -315,7 +322,7 @@ void NANDHardwareAPI::InitPins(int ce, int we, int oe, int ale, int cle) {
                 m_ALE_bit = 0x40000000;
                 hw::Set32(m_SM_PIN_ROUTE_REG, 0x20000000);
             } else {
-                ExceptionThrow(ALGERR_NOT_SUPPORTED, 648, kFile, "unsupported setting for ALE pin");
+                ExceptionThrow(ALGERR_NOT_SUPPORTED, 648, kFile, kAleSettingText);
             }
             m_ctrl_switch_bits |= m_ALE_bit;
             if (cle == 0xB1) {
@@ -324,7 +331,7 @@ void NANDHardwareAPI::InitPins(int ce, int we, int oe, int ale, int cle) {
                 m_CLE_bit = 0x20000000;
                 hw::Set32(m_SM_PIN_ROUTE_REG, 0xC000000);
             } else {
-                ExceptionThrow(ALGERR_NOT_SUPPORTED, 666, kFile, "unsupported setting for CLE pin");
+                ExceptionThrow(ALGERR_NOT_SUPPORTED, 666, kFile, kCleSettingText);
             }
             m_ctrl_switch_bits |= m_CLE_bit;
         }
@@ -480,7 +487,7 @@ uint16_t NANDHardwareAPI::DataCompareBuff16(const uint16_t* buf, uint32_t n, int
 
 void NANDHardwareAPI::ExtPinSet(int pin, int level, uint8_t value) {
     if (!IsDUTSpecificCESupported())
-        ExcErrorMsg(ALGERR_ASSERT, 334, kFile, "assert failed: IsDUTSpecificCESupported()==true");
+        ExcErrorMsg(ALGERR_ASSERT, 334, kFile, kNoDutCeText);
     unsigned shift;
     switch (pin) {
     case 0xE1: shift = 0; break;
@@ -504,7 +511,7 @@ void NANDHardwareAPI::ExtPinSet(int pin, int level, uint8_t value) {
 
 void NANDHardwareAPI::ExtPinEnable(bool on) {
     if (!IsDUTSpecificCESupported())
-        ExcErrorMsg(ALGERR_ASSERT, 372, kFile, "assert failed: IsDUTSpecificCESupported()==true");
+        ExcErrorMsg(ALGERR_ASSERT, 372, kFile, kNoDutCeText);
     if (on) {
         const uint16_t skt = hw::Read16(m_SKT_CTRL_REG);
         uint32_t mask = 0;
@@ -826,7 +833,7 @@ void NANDHardwareAPI::ZX_SetBRAM_Mux(int mode) {
         hw::Set32(m_MS_CTRL_REG, 0x80000000u);
         return;
     }
-    ExcErrorMsg(ALGERR_ASSERT, 2580, kFile, "assert failed: false");
+    ExcErrorMsg(ALGERR_ASSERT, 2580, kFile, kBadModeText);
 }
 
 void NANDHardwareAPI::ZX_MassStorageSetAddrWrapMode(int on) {
@@ -844,7 +851,7 @@ void NANDHardwareAPI::ZX_DataInputSel(int input) {
     else if (input == 1)
         hw::Set32(m_SM_CTRL_REG, kSmStreamInput);
     else
-        ExcErrorMsg(ALGERR_ASSERT, 2657, kFile, "assert failed: false");
+        ExcErrorMsg(ALGERR_ASSERT, 2657, kFile, kBadModeText);
 }
 
 void NANDHardwareAPI::ZX_Reset() {

@@ -15,6 +15,8 @@
 
 namespace {
 const char* const kFile = "core/stdnand.cpp";
+// The error line when the devices do not come back from a reset.
+const char* const kResetFailText = "Unknown error calling ResetDie";
 }  // namespace
 
 namespace stdnand_adapter {
@@ -749,7 +751,7 @@ void StdNand::SetUpPostPowerUp() {
     CeSet(PIN_LEVEL_HIGH);
     api->PinDriverEnableSet(1);
     ose::delay(10);
-    if (ResetDevice() != 0) Raise(ALGERR_GENERAL, 4052, kFile, "Unknown error calling ResetDie");
+    if (ResetDevice() != 0) Raise(ALGERR_GENERAL, 4052, kFile, kResetFailText);
     if (!m_bNoSafetyIDCheck) IDCheckLoop(256);
     if (BadBlockMemUpdate(m_PrimaryBadBlockInfo_p) != 0)
         Raise(ALGERR_GENERAL, 4061, kFile, "Unknown error calling BadBlockMemUpdate");
@@ -783,7 +785,7 @@ void StdNand::SetUpPostPowerUp() {
     m_bb_mgr_p->PostBadBlockInfo();
     if (m_bb_mgr_p->BadBlocksReadNotify() != 0)
         Raise(ALGERR_GENERAL, 4107, kFile, "unexpected number or position of bad blocks see eventlog");
-    if (ResetDevice() != 0) Raise(ALGERR_GENERAL, 4111, kFile, "Unknown error calling ResetDie");
+    if (ResetDevice() != 0) Raise(ALGERR_GENERAL, 4111, kFile, kResetFailText);
     PreProgVeriBlocksFlagRestore();
 }
 

@@ -14,6 +14,10 @@
 
 namespace {
 const char* const kFile = "core/stdnand_bb.cpp";
+// The error line when the devices do not come back from a reset.
+const char* const kResetFailText = "Unknown error calling ResetDie";
+// The error line when the host has no buffer for the work.
+const char* const kNoMemoryText = "No Enough Memory!";
 // " 1, 2, " style list of the displayed socket numbers of a mismatch mask.
 void AppendSockets(char* line, size_t size, uint32_t m) {
     static const char* const names[4] = {"4, ", "3, ", "2, ", "1, "};
@@ -575,7 +579,7 @@ int StdNand::BadBlockMemUpdate(uint8_t* info) {
 
 void StdNand::WriteNewBadBlocks() {
     dbgprintf("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:");
-    if (ResetDevice()) Raise(ALGERR_GENERAL, 7306, kFile, "Unknown error calling ResetDie");
+    if (ResetDevice()) Raise(ALGERR_GENERAL, 7306, kFile, kResetFailText);
     const uint32_t active = ActiveDUTMaskGet();
     const int progTimeout = static_cast<int>(DP32(0x28));
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -611,12 +615,12 @@ void StdNand::WriteNewBadBlocks() {
         }
     }
     dbgprintf("\n");
-    if (ResetDevice()) Raise(ALGERR_GENERAL, 7366, kFile, "Unknown error calling ResetDie");
+    if (ResetDevice()) Raise(ALGERR_GENERAL, 7366, kFile, kResetFailText);
 }
 
 void StdNand::FillBadBlock() {
     HostBuffer zeroBuf;
-    uint8_t* zeros = zeroBuf.Alloc(Api(), m_PageBytes, 7190, kFile, "No Enough Memory!", HostBuffer::Fill::Zero);
+    uint8_t* zeros = zeroBuf.Alloc(Api(), m_PageBytes, 7190, kFile, kNoMemoryText, HostBuffer::Fill::Zero);
     for (uint32_t die = 0; die < NumDies(); ++die) {
         SwitchToDie(die, nullptr);
         const uint32_t last = m_pDieInfo[die].last_blk < m_DevBlocks ? m_pDieInfo[die].last_blk : m_DevBlocks - 1;
@@ -643,7 +647,7 @@ void StdNand::FillBadBlock() {
 void StdNand::MarkBadBlock() {
     if (m_PageMainWords != 2048) Raise(ALGERR_INCOMPATIBLE, 7246, kFile, "MarkBadBlock() can only run with large page device!");
     HostBuffer page;
-    uint8_t* buf = page.Alloc(Api(), m_PageBytes, 7250, kFile, "No Enough Memory!", HostBuffer::Fill::FF);
+    uint8_t* buf = page.Alloc(Api(), m_PageBytes, 7250, kFile, kNoMemoryText, HostBuffer::Fill::FF);
     for (uint32_t off : {2053u, 2069u, 2085u, 2101u})
         if (off < m_PageBytes) buf[off] = 0x00;
     for (uint32_t die = 0; die < NumDies(); ++die) {

@@ -16,6 +16,8 @@
 
 namespace {
 const char* const kFile = "core/stdnand_prog.cpp";
+// The error line when a pre-programmed block's image bytes cannot be had.
+const char* const kImageBufText = "ImageBufGet Failed";
 // First-run work still due after power-up (bits of m_FirstRunFlags beyond
 // bit 0, the first program, and bit 1, the first verify).
 constexpr uint8_t kMarksDue = 0x04;
@@ -85,14 +87,16 @@ int StdNand::GetProgResult(uint32_t blk, uint32_t* rows, uint32_t page) {
     // see every data bit again.
     hw::Write16(CompMaskAddr(), m_DefaultCompMask);
     const uint32_t addr = DeviceAddrCompute(m_LastProgBlk, m_LastProgPage);
-    int result = 0;
+    int result = DEV_RESULT_PASSED;
     if (m) {
         dbgprintf("Program fail, log_blk %d, page %d\n", (int)m_LastProgBlk, (int)m_LastProgPage);
-        if (!MisCompare(AlgorithmTypes::DEV_OP_PROGRAM, static_cast<uint8_t>(m & 0xFF), addr, readBack)) result = 6;
+        if (!MisCompare(AlgorithmTypes::DEV_OP_PROGRAM, static_cast<uint8_t>(m & 0xFF), addr, readBack))
+            result = DEV_RESULT_PROGRAM_FAILED;
     }
-    if (verifyFail && result == 0) {
+    if (verifyFail && result == DEV_RESULT_PASSED) {
         dbgprintf("Verify fail, blk %d, page %d\n", (int)m_LastProgBlk, (int)m_LastProgPage);
-        if (!MisCompare(AlgorithmTypes::DEV_OP_VERIFY, static_cast<uint8_t>(verifyFail), addr, 0)) result = 6;
+        if (!MisCompare(AlgorithmTypes::DEV_OP_VERIFY, static_cast<uint8_t>(verifyFail), addr, 0))
+            result = DEV_RESULT_PROGRAM_FAILED;
     }
     return result;
 }
@@ -103,7 +107,7 @@ int StdNand::ProgStatusCheck() {
     // would only read again a status already reported (and report it once
     // more, under address 0).
     if (m_SMPending || m_ProgPending) return GetProgResult(m_LastProgBlk, nullptr, m_LastProgPage);
-    return 0;
+    return DEV_RESULT_PASSED;
 }
 
 // ---------------------------------------------------------------- free pages
@@ -189,7 +193,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) 
         const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
         uint32_t m = CheckDutlife(mode, data_pp) & 0xF;
         if (m == 0) continue;
-        if (!ReportNoPhysBlock(blk, m, reported)) return 6;
+        if (!ReportNoPhysBlock(blk, m, reported)) return DEV_RESULT_PROGRAM_FAILED;
         if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsBBMarkPage(blk, page))
             CheckImageBadBlkmark(n, data_pp, mode, blk, page, ImageMarkTableGet(n));
         // The previous page's status on every socket it went to, before the
@@ -202,7 +206,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) 
         if (narrowed) SetDutsState(m);
         if (BlkAddSet(0x80, false, blk, rows, page, progTimeout, false)) {
             if (narrowed) SetDutsState(0xFF);
-            return 2;
+            return DEV_RESULT_ADDRESS_FAILED;
         }
         if (mode == BadBlockMgr::DATA_MODE_GANG) PageProgramGang(data_pp[0], n);
         else DataCyclesSet(data_pp, n);
@@ -220,7 +224,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) 
         }
         if (narrowed) SetDutsState(0xFF);
     }
-    return 0;
+    return DEV_RESULT_PASSED;
 }
 
 int StdNand::Program_Std(ImagePageInfo& ipi) {
@@ -228,11 +232,11 @@ int StdNand::Program_Std(ImagePageInfo& ipi) {
     uint64_t end = static_cast<uint64_t>(ipi.first_blk) + ipi.num_blks;
     const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
     if (end > nprog) end = nprog;
-    int result = ResetDevice() ? 6 : 0;
+    int result = ResetDevice() ? DEV_RESULT_PROGRAM_FAILED : DEV_RESULT_PASSED;
     CeSet(PIN_LEVEL_LOW);
     m_bImageMarksChecked = false;
     m_ProgPending = m_SMPending = false;
-    if (result == 0)
+    if (result == DEV_RESULT_PASSED)
         result = WalkBlocks(
             ipi.first_blk, end, SECTOR_OP_PROGRAM, m_SectorBase,
             [&](uint32_t, const uint32_t* phys) {
@@ -240,13 +244,15 @@ int StdNand::Program_Std(ImagePageInfo& ipi) {
                 memcpy(m_BlockPhys, phys, sizeof m_BlockPhys);
                 return 0xFu;
             },
-            [&](uint32_t blk, uint32_t* rows, uint32_t*) { return ProgramBlock_Std(ipi, blk, rows) != 0 ? 6 : 0; });
+            [&](uint32_t blk, uint32_t* rows, uint32_t*) {
+                return FailsAs(ProgramBlock_Std(ipi, blk, rows), DEV_RESULT_PROGRAM_FAILED);
+            });
     m_BlockMask = 0xF;
     // After a stop (1) the page awaiting its status is not polled.
-    if (result == 0) result = ProgStatusCheck();
+    if (result == DEV_RESULT_PASSED) result = ProgStatusCheck();
     m_ProgPending = false;
-    if (ResetDevice()) result = 6;
-    if (result == 0) m_bImageMarksChecked = true;
+    if (ResetDevice()) result = DEV_RESULT_PROGRAM_FAILED;
+    if (result == DEV_RESULT_PASSED) m_bImageMarksChecked = true;
     return result;
 }
 
@@ -255,11 +261,11 @@ int StdNand::Program_Std(ImagePageInfo& ipi) {
 int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
     CheckBlockFreePages(ipi, blk);
     m_nand_api_p->SM_SetSwitchMask(2, 1);
-    int r = 0;
+    int r = DEV_RESULT_PASSED;
     bool bank = false;
     uint32_t reported = 0;
     const int progTimeout = static_cast<int>(DP32(0x28));
-    for (uint32_t page = 0; page < m_PagesPerBlk && r == 0; ++page) {
+    for (uint32_t page = 0; page < m_PagesPerBlk && r == DEV_RESULT_PASSED; ++page) {
         if (PageIsSkippedFree(*this, blk, page)) continue;
         BadBlockMgr::DATA_MODE_E mode;
         unsigned char* data_pp[MAX_SOCKET_NUM];
@@ -267,7 +273,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
         uint32_t m = CheckDutlife(mode, data_pp) & 0xF;
         if (m == 0) continue;
         if (!ReportNoPhysBlock(blk, m, reported)) {
-            r = 6;
+            r = DEV_RESULT_PROGRAM_FAILED;
             break;
         }
         if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsBBMarkPage(blk, page))
@@ -302,20 +308,21 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
                 DataCyclesSet(data_pp, n);
                 Cle(0x10);
                 SpinLoop(10);
-                if (BusyWait(progTimeout, AlgorithmTypes::DEV_OP_PROGRAM, DeviceAddrCompute(blk, page), true)) r = 6;
+                if (BusyWait(progTimeout, AlgorithmTypes::DEV_OP_PROGRAM, DeviceAddrCompute(blk, page), true))
+                    r = DEV_RESULT_PROGRAM_FAILED;
                 m_ProgPending = true;
                 m_LastProgBlk = blk;
                 m_LastProgPage = page;
-                if (narrowed && r == 0) r = GetProgResult(blk, rows, page + 1);
+                if (narrowed && r == DEV_RESULT_PASSED) r = GetProgResult(blk, rows, page + 1);
             } else {
-                r = 2;
+                r = DEV_RESULT_ADDRESS_FAILED;
             }
             m_nand_api_p->SM_SetSwitchMask(2, 1);
         }
         bank = !bank;
         if (narrowed) SetDutsState(0xFF);
     }
-    if (r == 0) r = GetProgResult(blk, rows, m_PagesPerBlk);
+    if (r == DEV_RESULT_PASSED) r = GetProgResult(blk, rows, m_PagesPerBlk);
     m_nand_api_p->SM_ResetSwitchMask();
     return r;
 }
@@ -325,16 +332,16 @@ int StdNand::Program_SM(ImagePageInfo& ipi) {
     const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
     if (end > nprog) end = nprog;
     dbgprintf("StdNand::Program_SM() blk %d to %d\n", (int)ipi.first_blk, (int)(end - 1));
-    if (end <= ipi.first_blk) return 0;
+    if (end <= ipi.first_blk) return DEV_RESULT_PASSED;
     FlashProgAPI* api = Api();
-    int result = ResetDevice() ? 6 : 0;
+    int result = ResetDevice() ? DEV_RESULT_PROGRAM_FAILED : DEV_RESULT_PASSED;
     CeSet(PIN_LEVEL_LOW);
-    if (api->SysEventGet()) result = 1;
+    if (api->SysEventGet()) result = DEV_RESULT_ABORTED;
     m_nand_api_p->SM_Clear();
     m_nand_api_p->SM_SetInterleavedVerify(m_bVerifyAfterProg);
     hw::Write16(CompMaskAddr(), m_DefaultCompMask);
     m_ProgPending = m_SMPending = false;
-    if (result == 0)
+    if (result == DEV_RESULT_PASSED)
         result = WalkBlocks(
             ipi.first_blk, end, SECTOR_OP_PROGRAM, 0,
             [&](uint32_t, const uint32_t* phys) {
@@ -343,17 +350,19 @@ int StdNand::Program_SM(ImagePageInfo& ipi) {
                 m_nand_api_p->SM_ResetSwitchMask();
                 return 0xFu;
             },
-            [&](uint32_t blk, uint32_t* rows, uint32_t*) { return ProgramBlock_SM(ipi, blk, rows) != 0 ? 6 : 0; });
+            [&](uint32_t blk, uint32_t* rows, uint32_t*) {
+                return FailsAs(ProgramBlock_SM(ipi, blk, rows), DEV_RESULT_PROGRAM_FAILED);
+            });
     m_BlockMask = 0xF;
     m_nand_api_p->SM_ResetSwitchMask();
-    if (result == 0) result = ProgStatusCheck();
+    if (result == DEV_RESULT_PASSED) result = ProgStatusCheck();
     // Nothing resets the devices while the machine still works on a page.
     if (m_SMPending) {
         (void)m_nand_api_p->SM_ProgData_GetResult();
         m_SMPending = false;
     }
     m_ProgPending = false;
-    if (ResetDevice()) result = 6;
+    if (ResetDevice()) result = DEV_RESULT_PROGRAM_FAILED;
     return result;
 }
 
@@ -384,7 +393,7 @@ int StdNand::Program(ImagePageInfo& ipi) {
         m_FirstRunFlags &= static_cast<uint8_t>(~kMarksDue);
         WriteNewBadBlocks();
     }
-    if (ResetDevice()) return 6;
+    if (ResetDevice()) return DEV_RESULT_PROGRAM_FAILED;
     CeSet(PIN_LEVEL_LOW);
     if (m_FirstRunFlags & 0x01) {
         const int r = FirstRunWork();
@@ -393,9 +402,9 @@ int StdNand::Program(ImagePageInfo& ipi) {
     int result = UseSoftwareEngine()         ? Program_Std(ipi)
                  : StreamsWindow(*this, ipi) ? ProgramStream(ipi, AlgorithmTypes::DEV_OP_PROGRAM)
                                              : Program_SM(ipi);
-    if (result == 0) {
+    if (result == DEV_RESULT_PASSED) {
         if (m_pOTPInfo) result = ProgramOTP(ipi);
-        if (result == 0 && ResetDevice()) result = 6;
+        if (result == DEV_RESULT_PASSED && ResetDevice()) result = DEV_RESULT_PROGRAM_FAILED;
     }
     m_FirstRunFlags &= static_cast<uint8_t>(~0x01);
     return result;
@@ -404,7 +413,7 @@ int StdNand::Program(ImagePageInfo& ipi) {
 // ---------------------------------------------------------------- pre-programmed blocks
 
 int StdNand::PreProgVeriBlocks() {
-    if (static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg()) < 1) return 0;
+    if (static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg()) < 1) return DEV_RESULT_PASSED;
     dbgprintf("STDNAND::PreProgVeriBlocks()\n");
     SwitchToDie(0, nullptr);
     FlashProgAPI* api = Api();
@@ -418,9 +427,9 @@ int StdNand::PreProgVeriBlocks() {
     win.end_data_p = buffer + bytes;
     win.num_blks = 1;
     win.stream_pos = ~0ull;
-    int result = 0;
+    int result = DEV_RESULT_PASSED;
     for (uint32_t i = 0; i < m_PreProgFlagsCount && static_cast<int>(i) < static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg()) &&
-                         result == 0;
+                         result == DEV_RESULT_PASSED;
          ++i) {
         uint32_t physL[MAX_SOCKET_NUM] = {};
         uint32_t lbL = m_bb_mgr_p->GetPreProgBlock(i, physL);
@@ -430,14 +439,14 @@ int StdNand::PreProgVeriBlocks() {
             if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, lb) && !(m_pPreProgFlags[i] & kPreProgDeselected)) continue;
             // Block lb's image bytes: its sector's first byte in the sector map.
             if (lb >= GetNumSectors() || m_DevSectors_p == nullptr)
-                Raise(ALGERR_INCOMPATIBLE, 5770, kFile, "ImageBufGet Failed");
+                Raise(ALGERR_INCOMPATIBLE, 5770, kFile, kImageBufText);
             const uint8_t* sec = DevTableBytes(m_DevSectors_p) + static_cast<size_t>(lb) * kDevSectorEntryBytes;
             const uint64_t first = (static_cast<uint32_t>(sec[0]) << 24) | (static_cast<uint32_t>(sec[1]) << 16) |
                                    (static_cast<uint32_t>(sec[2]) << 8) | sec[3];
             const uint64_t offset = first * m_DataWidth / 8;
             void* dst = buffer;
             if (api->ImageBufGet(offset, &dst, bytes) < bytes)
-                Raise(ALGERR_INCOMPATIBLE, 5770, kFile, "ImageBufGet Failed");
+                Raise(ALGERR_INCOMPATIBLE, 5770, kFile, kImageBufText);
             api->SectorEnableSet(SECTOR_OP_PROGRAM, lb, 0);
             m_pPreProgFlags[i] |= kPreProgDeselected;
         } else {
@@ -445,7 +454,7 @@ int StdNand::PreProgVeriBlocks() {
             memset(buffer, 0xFF, bytes);
         }
         if (api->SysEventGet()) {
-            result = 1;
+            result = DEV_RESULT_ABORTED;
             break;
         }
         // A block written once since power-up is not written again.
@@ -469,28 +478,28 @@ int StdNand::PreProgVeriBlocks() {
                 m_bPreProgFiller = filler;
                 programmed = ProgramBlock_Std(win, lb, rows);
             }
-            if (programmed != 0) {
-                result = 6;
+            if (programmed != DEV_RESULT_PASSED) {
+                result = DEV_RESULT_PROGRAM_FAILED;
                 break;
             }
             // The last page's status is a program result, the compare a
             // verify result.
-            if (ProgStatusCheck() != 0) {
-                result = 6;
+            if (ProgStatusCheck() != DEV_RESULT_PASSED) {
+                result = DEV_RESULT_PROGRAM_FAILED;
                 break;
             }
-            if (VerifyBlock_Std(win, lb, rows) != 0) {
-                result = 11;
+            if (VerifyBlock_Std(win, lb, rows) != DEV_RESULT_PASSED) {
+                result = DEV_RESULT_VERIFY_FAILED;
                 break;
             }
         }
         m_BlockMask = 0xF;
     }
     blockBuf.Free();
-    if (result == 0) result = ProgStatusCheck();
-    if (result == 0) {
+    if (result == DEV_RESULT_PASSED) result = ProgStatusCheck();
+    if (result == DEV_RESULT_PASSED) {
         SwitchToDie(0, nullptr);
-        if (ResetDevice()) result = 6;
+        if (ResetDevice()) result = DEV_RESULT_PROGRAM_FAILED;
         CeSet(PIN_LEVEL_LOW);
     }
     return result;

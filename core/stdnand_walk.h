@@ -33,20 +33,26 @@ template <class Sockets, class Work>
 int StdNand::WalkBlocks(uint32_t first, uint64_t end, int sectorOp, uint64_t sectorBase, Sockets&& sockets,
                         Work&& work) {
     FlashProgAPI* api = Api();
-    int result = 0;
-    for (uint32_t blk = first; blk < end && result == 0; ++blk) {
+    int result = DEV_RESULT_PASSED;
+    for (uint32_t blk = first; blk < end && result == DEV_RESULT_PASSED; ++blk) {
         if (sectorOp != kNoSectorSelect && !api->SectorEnableGet(sectorOp, static_cast<uint32_t>(blk + sectorBase)))
             continue;
-        if (api->SysEventGet()) return 1;
+        if (api->SysEventGet()) return DEV_RESULT_ABORTED;
         uint32_t phys[MAX_SOCKET_NUM] = {blk, blk, blk, blk}, rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
         BlockNumTranslate(blk, phys, rows, dies);
         const uint32_t m = sockets(blk, static_cast<const uint32_t*>(phys));
         if (m == 0) continue;
         SocketNarrow narrow(*this, m);
-        for (uint32_t d = 0; d < NumDies() && result == 0; ++d)
+        for (uint32_t d = 0; d < NumDies() && result == DEV_RESULT_PASSED; ++d)
             if (CheckDieExist(d, dies) && SwitchToDie(d, dies)) result = work(blk, rows, phys);
     }
     return result;
+}
+
+// An operation's result for a step that failed with any result: its own
+// failure code, or passed.
+inline int FailsAs(int stepResult, DEV_RESULT_E failure) {
+    return stepResult != DEV_RESULT_PASSED ? failure : DEV_RESULT_PASSED;
 }
 
 // One page's data as the scheme hands it over for programming or verify:
