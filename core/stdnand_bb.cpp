@@ -40,7 +40,7 @@ void StdNand::IDCommandSend() {
 
 void StdNand::ExtraIDRead() {
     IDCommandSend();
-    hw::Write16(CompValueAddr(), DP16(0x0A));
+    hw::Write16(CompValueAddr(), MakerId());
 }
 
 // ---------------------------------------------------------------- ID checks
@@ -52,15 +52,15 @@ int StdNand::IDCheck() {
     for (uint32_t die = 0; die < NumDies() && result == 1; ++die) {
         SwitchToDie(die, nullptr);
         CeSet(PIN_LEVEL_LOW);
-        if (DP32(0x3C) & 0x2) ExtraIDRead();
+        if (OrgFlags() & 0x2) ExtraIDRead();
         IDCommandSend();
-        hw::Write16(CompValueAddr(), DP16(0x0A));
+        hw::Write16(CompValueAddr(), MakerId());
         hw::Write16(CompMaskAddr(), m_DefaultCompMask);
         uint16_t m = GangRead();
         if (m && !MisCompare(AlgorithmTypes::DEV_OP_IDCHECK, static_cast<uint8_t>(m), 0, hw::Read16(CompValueAddr())))
             result = 0;
         if (result == 1) {
-            m = IDMaskRead(DP16(0x0C));
+            m = IDMaskRead(DeviceId());
             if (m && !MisCompare(AlgorithmTypes::DEV_OP_IDCHECK, static_cast<uint8_t>(m), 0,
                                  hw::Read16(CompValueAddr())))
                 return 0;
@@ -84,11 +84,11 @@ int StdNand::IDCheckLoop(int count) {
     for (uint32_t die = 0; die < NumDies() && result == 1; ++die) {
         for (int j = 0; j < count; ++j) {
             CeSet(PIN_LEVEL_LOW);
-            if (DP32(0x3C) & 0x2) ExtraIDRead();
+            if (OrgFlags() & 0x2) ExtraIDRead();
             IDCommandSend();
             m_nand_api_p->SetDataPins((j & 1) ? 0x0000 : 0xFFFF, true);
-            uint16_t m = IDMaskRead(DP16(0x0A));
-            if (m == 0) m = IDMaskRead(DP16(0x0C));
+            uint16_t m = IDMaskRead(MakerId());
+            if (m == 0) m = IDMaskRead(DeviceId());
             if (m) {
                 if (!MisCompare(AlgorithmTypes::DEV_OP_IDCHECK, static_cast<uint8_t>(m), 0,
                                 hw::Read16(CompValueAddr())))
@@ -97,7 +97,7 @@ int StdNand::IDCheckLoop(int count) {
                 AppendSockets(line, sizeof line, m);
                 EvtLog("%s", line);
             }
-            if ((DP32(0x38) & 0x2) && ResetDie()) result = 0;
+            if ((ResetFlags() & 0x2) && ResetDie()) result = 0;
             if (result == 0) break;
             CeSet(PIN_LEVEL_HIGH);
         }
@@ -111,14 +111,14 @@ int StdNand::IDCheckLoop(int count) {
 
 int StdNand::GetBBMarkPages(int) {
     static int count = -1;
-    const uint32_t f = DP32(0x3C) & 0x70;
+    const uint32_t f = OrgFlags() & 0x70;
     if (f == 0) return 2;
     if (count < 0) count = ((f >> 4) & 1) + ((f >> 5) & 1) + ((f >> 6) & 1);
     return count;
 }
 
 int StdNand::GetRealBBMarkPage(int blk, int j) {
-    const uint32_t f = DP32(0x3C);
+    const uint32_t f = OrgFlags();
     if ((f & 0x70) == 0) return j;
     const int count = GetBBMarkPages(blk);
     if ((f & 0x40) && j == 0) return 0;
@@ -273,18 +273,18 @@ void StdNand::CheckImageBadBlkmark(uint32_t nWords, uint8_t* const* data_pp, int
 
 // Answers 1 to go on, 0 when the host stopped the job.
 int StdNand::SafetyIDCheck(uint32_t blk, int& n, bool pageCheck) {
-    if ((DP32(0x3C) & 0x2) && n != 0) {
+    if ((OrgFlags() & 0x2) && n != 0) {
         n = 0;
         return 1;
     }
     if (m_bNoSafetyIDCheck) return 1;
-    if (pageCheck && (DP32(0x34) & (1u << 17))) CeToggle();
-    if (DP32(0x3C) & 0x2) ExtraIDRead();
+    if (pageCheck && (CmdFlags() & (1u << 17))) CeToggle();
+    if (OrgFlags() & 0x2) ExtraIDRead();
     IDCommandSend();
-    hw::Write16(CompValueAddr(), DP16(0x0A));
+    hw::Write16(CompValueAddr(), MakerId());
     hw::Write16(CompMaskAddr(), m_DefaultCompMask);
     uint16_t m = GangRead();
-    if (m == 0) m = IDMaskRead(DP16(0x0C));
+    if (m == 0) m = IDMaskRead(DeviceId());
     if (m == 0) return 1;
     char line[160];
     snprintf(line, sizeof line, "StdNand::BadBlockMemUpdate(): ID read failed at blk=%d on socket(s): ", (int)blk);
@@ -303,7 +303,7 @@ int StdNand::PageRead(uint32_t blk, const uint32_t* rows, uint32_t page, bool bl
         Cle(0x30);
         if (BusyWait(m_read_timeout, AlgorithmTypes::DEV_OP_READ, DeviceAddrCompute(blk, page), true)) return 2;
         Cle(0x00);
-        if (!blankCheck && (DP32(0x34) & 0x10)) Cle(0x30);
+        if (!blankCheck && (CmdFlags() & 0x10)) Cle(0x30);
         SpinLoop(10);
         return 0;
     }
@@ -316,14 +316,14 @@ int StdNand::MarkRead(uint32_t blk, const uint32_t* rows, uint32_t p, uint32_t& 
     c = 0;
     const bool large = LargePage();
     const uint32_t col = (m_bb_mgr_p->HasSpecialBBmark() ? 0 : m_BadBlkmarkOffset) + (large ? m_PageMainWords : 0);
-    if (DP32(0x38) & 0x40) {
+    if (ResetFlags() & 0x40) {
         CeToggle();
         Cle(0xFF);
         if (BusyWait(m_reset_timeout, AlgorithmTypes::DEV_OP_READ, 0, true)) return 2;
     }
     Cle(large ? 0x00 : 0x50);
     m_nand_api_p->SetCLE(false);
-    if (DP32(0x34) & (1u << 16)) CeToggle();
+    if (CmdFlags() & (1u << 16)) CeToggle();
     uint8_t cycles[5][4] = {};
     const int n = AddressCycles(rows, p, false, cycles);
     // The column of the mark replaces the column cycles.
@@ -340,7 +340,7 @@ int StdNand::MarkRead(uint32_t blk, const uint32_t* rows, uint32_t p, uint32_t& 
     SpinLoop(10);
     if (large) {
         Cle(0x00);
-        if (DP32(0x34) & 0x10) Cle(0x30);
+        if (CmdFlags() & 0x10) Cle(0x30);
     } else {
         Cle(0x50);
     }
@@ -581,7 +581,7 @@ void StdNand::WriteNewBadBlocks() {
     dbgprintf("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:");
     if (ResetDevice()) Raise(ALGERR_GENERAL, 7306, kFile, kResetFailText);
     const uint32_t active = ActiveDUTMaskGet();
-    const int progTimeout = static_cast<int>(DP32(0x28));
+    const int progTimeout = static_cast<int>(ProgramTimeout());
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (!(active & (1u << s)) || m_MarkBadLists[s] == nullptr) continue;
         for (int k = 0; k < m_MarkBadCounts[s]; ++k) {

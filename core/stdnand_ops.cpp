@@ -189,7 +189,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
         else
             result = PageVerifySet(blk, page, data_pp, WordsToCompare(n, leftOut));
     }
-    if ((DP32(0x38) & 0x10) && ResetDie()) result = DEV_RESULT_VERIFY_FAILED;
+    if ((ResetFlags() & 0x10) && ResetDie()) result = DEV_RESULT_VERIFY_FAILED;
     return result;
 }
 
@@ -512,7 +512,7 @@ int StdNand::EraseBlock(uint32_t blk, uint32_t* rows, uint32_t* phys) {
     Cle(0x70);
     hw::Write16(CompValueAddr(), static_cast<uint16_t>(m_ReadyBitMask | 0x80));
     hw::Write16(CompMaskAddr(), static_cast<uint16_t>(~(m_ReadyBitMask | 0x81)));
-    const int polls = static_cast<int>(DP32(0x24));
+    const int polls = static_cast<int>(EraseTimeout());
     uint16_t m = 0;
     int i = 0;
     do {
@@ -529,7 +529,7 @@ int StdNand::EraseBlock(uint32_t blk, uint32_t* rows, uint32_t* phys) {
         if (!MisCompare(AlgorithmTypes::DEV_OP_ERASE, static_cast<uint8_t>(m & 0xFF), blk << 12, readBack))
             return DEV_RESULT_ERASE_FAILED;
     }
-    if (!(DP32(0x38) & 0x8) && ResetDie()) return DEV_RESULT_ERASE_FAILED;
+    if (!(ResetFlags() & 0x8) && ResetDie()) return DEV_RESULT_ERASE_FAILED;
     return DEV_RESULT_PASSED;
 }
 
@@ -569,7 +569,7 @@ int StdNand::EraseFullDevice() {
                 if (disabled[s]) api->SocketStateSet(SOCKET_STATE_ACTIVE, MAX_SOCKET_NUM - s);
         }
     }
-    if ((DP32(0x38) & 0x8) && ResetDevice()) result = DEV_RESULT_ERASE_FAILED;
+    if ((ResetFlags() & 0x8) && ResetDevice()) result = DEV_RESULT_ERASE_FAILED;
     SwitchToDie(0, nullptr);
     return result;
 }
@@ -584,11 +584,11 @@ int StdNand::EraseUsingBBM() {
         [&](uint32_t blk, uint32_t* rows, uint32_t* phys) {
             return FailsAs(EraseBlock(blk, rows, phys), DEV_RESULT_ERASE_FAILED);
         });
-    if ((DP32(0x38) & 0x8) && ResetDevice()) result = DEV_RESULT_ERASE_FAILED;
+    if ((ResetFlags() & 0x8) && ResetDevice()) result = DEV_RESULT_ERASE_FAILED;
     return result;
 }
 
-bool StdNand::EraseThroughScheme() const { return (DP32(0x3C) & 0x1) || m_bb_mgr_p->NeedBBMStyleErase(); }
+bool StdNand::EraseThroughScheme() const { return (OrgFlags() & 0x1) || m_bb_mgr_p->NeedBBMStyleErase(); }
 
 int StdNand::Erase() {
     SwitchToDie(0, nullptr);

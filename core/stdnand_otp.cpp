@@ -122,7 +122,7 @@ int StdNand::OTPAccess(AlgorithmTypes::DEV_OP_E op, uint32_t index, const NAND_O
     for (uint32_t k = 0; k < entries; ++k) Cle(otp->entry_cmds[k]);
     if (m_AleStyle <= 7) {
         Cle(op == AlgorithmTypes::DEV_OP_PROGRAM ? 0x80 : 0x00);
-        if (DP32(0x34) & (1u << 16)) CeToggle();
+        if (CmdFlags() & (1u << 16)) CeToggle();
         uint8_t cycles[5][4] = {};
         int nc = 0;
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {

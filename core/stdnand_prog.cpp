@@ -74,11 +74,11 @@ int StdNand::GetProgResult(uint32_t blk, uint32_t* rows, uint32_t page) {
         m_ProgPending = false;
         if (m_uSdelayBusyPoll) SpinLoop(static_cast<int>(10 * m_uSdelayBusyPoll));
         Cle(0x70);
-        const int polls = static_cast<int>(DP32(0x28));
+        const int polls = static_cast<int>(ProgramTimeout());
         for (int i = 0; i < polls; ++i) {
             m = GangRead();
             if (m == 0) break;
-            if (DP32(0x3C) & 0x2) Cle(0x70);
+            if (OrgFlags() & 0x2) Cle(0x70);
             SpinLoop(10);
         }
     }
@@ -185,7 +185,7 @@ void StdNand::DataCyclesSet(uint8_t* const* data_pp, uint32_t n) {
 int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
     CheckBlockFreePages(ipi, blk);
     uint32_t reported = 0;
-    const int progTimeout = static_cast<int>(DP32(0x28));
+    const int progTimeout = static_cast<int>(ProgramTimeout());
     for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
         if (PageIsSkippedFree(*this, blk, page)) continue;
         BadBlockMgr::DATA_MODE_E mode;
@@ -215,7 +215,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) 
         m_ProgPending = true;
         m_LastProgBlk = blk;
         m_LastProgPage = page;
-        if (DP32(0x34) & (1u << 12)) {
+        if (CmdFlags() & (1u << 12)) {
             r = GetProgResult(blk, rows, page);
             if (r) {
                 if (narrowed) SetDutsState(0xFF);
@@ -264,7 +264,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
     int r = DEV_RESULT_PASSED;
     bool bank = false;
     uint32_t reported = 0;
-    const int progTimeout = static_cast<int>(DP32(0x28));
+    const int progTimeout = static_cast<int>(ProgramTimeout());
     for (uint32_t page = 0; page < m_PagesPerBlk && r == DEV_RESULT_PASSED; ++page) {
         if (PageIsSkippedFree(*this, blk, page)) continue;
         BadBlockMgr::DATA_MODE_E mode;

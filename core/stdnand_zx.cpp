@@ -179,7 +179,7 @@ struct StdNand::ZXRun {
           api(engine.Api()),
           z(engine.m_nand_api_p),
           pb(engine.m_PageBytes),
-          progTimeout(static_cast<int>(engine.DP32(0x28))) {}
+          progTimeout(static_cast<int>(engine.ProgramTimeout())) {}
 
     void FindBlocks() {
         first = ipi.first_blk;
