@@ -2,7 +2,7 @@
 //
 // The host owns this object and hands its address over on signal 3. The
 // system only calls the virtual operations below, in the host's slot order.
-// The host used here (platform/host) implements it over the simulated
+// The host used here (programmer/host) implements it over the simulated
 // programmer; tests implement it with a recording host.
 #pragma once
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fpga_map.h"
-#include "platform/host/JobHost.h"
+#include "programmer/host/JobHost.h"
 #include "platform/hw.h"
 
 namespace {

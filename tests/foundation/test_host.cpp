@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Host.h"
+#include "programmer/host/Host.h"
 
 namespace {
 

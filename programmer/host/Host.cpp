@@ -1,4 +1,4 @@
-#include "platform/host/Host.h"
+#include "programmer/host/Host.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The host: the programmer's controller software as the load module sees it,
 // an implementation of FlashProgAPI that records every call and answers from
-// a scripted set-up. Tests use it directly; the job driver (platform/host/Job*)
+// a scripted set-up. Tests use it directly; the job driver (programmer/host/Job*)
 // and the simulated programmer build on it.
 //
 // Address map handed out by default (RegAddrGet and the port queries), the
