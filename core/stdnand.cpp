@@ -477,10 +477,8 @@ void StdNand::ReadMarkParameters() {
               (int)m_BadBlkmarkOffset, m_BBMarkCompMask);
 }
 
-void StdNand::InitTimingAndPins() {
-    const uint32_t n = (ResetFlags() >> 8) & 0xF;
-    m_uSdelayBusyPoll = n ? 50u * ((1u << n) - 1u) : 0;
-    dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", (int)m_uSdelayBusyPoll);
+// The page engine's parameters (where the FPGA has it) and the pins.
+void StdNand::SetUpFpgaAndPins() {
     if (m_nand_api_p->SpeedUpInstalled()) {
         NAND_API_PARMS p;
         InitAPIParams(&p);
@@ -488,6 +486,13 @@ void StdNand::InitTimingAndPins() {
         m_nand_api_p->SM_InitNandParameters(&p);
     }
     m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinRE, m_pinALE, m_pinCLE);
+}
+
+void StdNand::InitTimingAndPins() {
+    const uint32_t n = (ResetFlags() >> 8) & 0xF;
+    m_uSdelayBusyPoll = n ? 50u * ((1u << n) - 1u) : 0;
+    dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", (int)m_uSdelayBusyPoll);
+    SetUpFpgaAndPins();
 }
 
 // The job's scheme, constructed once, with its mark offset; its
@@ -714,13 +719,7 @@ void StdNand::SetUpPrePowerUp() {
     for (uint32_t& b : m_ErrBitsLeft) b = ~0u;
     if (m_PrimaryBadBlockInfo_p) memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
     if (m_SecondaryBadBlockInfo_p) memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
-    if (m_nand_api_p->SpeedUpInstalled()) {
-        NAND_API_PARMS p;
-        InitAPIParams(&p);
-        m_nand_api_p->SetFPGADefaults();
-        m_nand_api_p->SM_InitNandParameters(&p);
-    }
-    m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinRE, m_pinALE, m_pinCLE);
+    SetUpFpgaAndPins();
     if (api->PinPresentGet(m_pinSE)) api->PinLevelSet(m_pinSE, PIN_LEVEL_LOW, 0, 0);
     api->PinLevelSet(PIN_WP, PIN_LEVEL_LOW, 0, 0);
     if (AdapterNumber() != stdnand_adapter::kPin179Undriven) api->PinLevelSet(PIN_179, PIN_LEVEL_LOW, 0, 0);

@@ -402,6 +402,7 @@ private:
     void InitHardwareApi();
     void ReadMarkParameters();
     void InitTimingAndPins();
+    void SetUpFpgaAndPins();
     void ConstructScheme();
     void ReadVerifyLevel();
     void AllocPageBuffers();
@@ -451,6 +452,8 @@ private:
     void IDCommandSend();
     void ExtraIDRead();
     void DataCyclesSet(uint8_t* const* data_pp, uint32_t n);
+    template <class Work>
+    void ForEachBadBlock(Work&& work);
     int FirstRunWork();
 
     CtorError m_ctorError = {0, {0}};

@@ -618,9 +618,10 @@ void StdNand::WriteNewBadBlocks() {
     if (ResetDevice()) Raise(ALGERR_GENERAL, 7366, kFile, kResetFailText);
 }
 
-void StdNand::FillBadBlock() {
-    HostBuffer zeroBuf;
-    uint8_t* zeros = zeroBuf.Alloc(Api(), m_PageBytes, 7190, kFile, kNoMemoryText, HostBuffer::Fill::Zero);
+// Runs work(block, rows) on every block the power-up scan found bad on some
+// socket, die by die with its die selected.
+template <class Work>
+void StdNand::ForEachBadBlock(Work&& work) {
     for (uint32_t die = 0; die < NumDies(); ++die) {
         SwitchToDie(die, nullptr);
         const uint32_t last = m_pDieInfo[die].last_blk < m_DevBlocks ? m_pDieInfo[die].last_blk : m_DevBlocks - 1;
@@ -628,20 +629,28 @@ void StdNand::FillBadBlock() {
             if (m_PrimaryBadBlockInfo_p[b] == 0) continue;
             uint32_t rows[MAX_SOCKET_NUM];
             BlockNumTranslate(b, nullptr, rows, nullptr);
-            if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
-                BlkAddSet(0x60, false, b, rows, 0, m_read_timeout, true);
-                Cle(0xD0);
-                SpinLoop(100);
-            }
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                if (!IsBlockBad(static_cast<uint32_t>(s), b)) continue;
-                for (uint32_t page = 0; page < 2; ++page) {
-                    PageProgramDut(s, b, rows, page, zeros, m_PageWords);
-                    CeToggle();
-                }
-            }
+            work(b, static_cast<const uint32_t*>(rows));
         }
     }
+}
+
+void StdNand::FillBadBlock() {
+    HostBuffer zeroBuf;
+    uint8_t* zeros = zeroBuf.Alloc(Api(), m_PageBytes, 7190, kFile, kNoMemoryText, HostBuffer::Fill::Zero);
+    ForEachBadBlock([&](uint32_t b, const uint32_t* rows) {
+        if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
+            BlkAddSet(0x60, false, b, rows, 0, m_read_timeout, true);
+            Cle(0xD0);
+            SpinLoop(100);
+        }
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (!IsBlockBad(static_cast<uint32_t>(s), b)) continue;
+            for (uint32_t page = 0; page < 2; ++page) {
+                PageProgramDut(s, b, rows, page, zeros, m_PageWords);
+                CeToggle();
+            }
+        }
+    });
 }
 
 void StdNand::MarkBadBlock() {
@@ -650,21 +659,13 @@ void StdNand::MarkBadBlock() {
     uint8_t* buf = page.Alloc(Api(), m_PageBytes, 7250, kFile, kNoMemoryText, HostBuffer::Fill::FF);
     for (uint32_t off : {2053u, 2069u, 2085u, 2101u})
         if (off < m_PageBytes) buf[off] = 0x00;
-    for (uint32_t die = 0; die < NumDies(); ++die) {
-        SwitchToDie(die, nullptr);
-        const uint32_t last = m_pDieInfo[die].last_blk < m_DevBlocks ? m_pDieInfo[die].last_blk : m_DevBlocks - 1;
-        for (uint32_t b = m_pDieInfo[die].first_blk; b <= last; ++b) {
-            if (m_PrimaryBadBlockInfo_p[b] == 0) continue;
-            uint32_t rows[MAX_SOCKET_NUM];
-            BlockNumTranslate(b, nullptr, rows, nullptr);
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                if (!IsBlockBad(static_cast<uint32_t>(s), b)) continue;
-                for (uint32_t page = 0; page < m_PagesPerBlk; ++page)
-                    PageProgramDut(s, b, rows, page, buf, m_PageWords);
-                CeSet(PIN_LEVEL_LOW);
-            }
+    ForEachBadBlock([&](uint32_t b, const uint32_t* rows) {
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (!IsBlockBad(static_cast<uint32_t>(s), b)) continue;
+            for (uint32_t p = 0; p < m_PagesPerBlk; ++p) PageProgramDut(s, b, rows, p, buf, m_PageWords);
+            CeSet(PIN_LEVEL_LOW);
         }
-    }
+    });
     page.Free();
     ResetDevice();
     CeSet(PIN_LEVEL_LOW);

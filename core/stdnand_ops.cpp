@@ -177,17 +177,15 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
     const uint32_t leftOut = SpareLeftOut(*this, blk);
     int result = DEV_RESULT_PASSED;
     for (uint32_t page = 0; page < m_PagesPerBlk && result == DEV_RESULT_PASSED; ++page) {
-        BadBlockMgr::DATA_MODE_E mode;
-        unsigned char* data_pp[MAX_SOCKET_NUM];
-        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
-        const uint32_t m = CheckDutlife(mode, data_pp) & 0xF & m_BlockMask;
+        PageData pd;
+        const uint32_t m = pd.Fetch(*this, ipi, blk, page) & m_BlockMask;
         if (m == 0) continue;
         SocketNarrow narrow(*this, m);
         if (PageRead(blk, rows, page, false)) return DEV_RESULT_ADDRESS_FAILED;
-        if (mode == BadBlockMgr::DATA_MODE_GANG)
-            result = PageVerifyGang(blk, page, data_pp[0], WordsToCompare(n, leftOut));
+        if (pd.mode == BadBlockMgr::DATA_MODE_GANG)
+            result = PageVerifyGang(blk, page, pd.data_pp[0], WordsToCompare(pd.n, leftOut));
         else
-            result = PageVerifySet(blk, page, data_pp, WordsToCompare(n, leftOut));
+            result = PageVerifySet(blk, page, pd.data_pp, WordsToCompare(pd.n, leftOut));
     }
     if ((ResetFlags() & 0x10) && ResetDie()) result = DEV_RESULT_VERIFY_FAILED;
     return result;
@@ -195,11 +193,10 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
 
 namespace {
 uint64_t VerifyEnd(StdNand& e, ImagePageInfo& ipi) {
-    uint64_t end = static_cast<uint64_t>(ipi.first_blk) + ipi.num_blks;
     AlgorithmTypes::DEV_OP_E* op = e.Api()->CurDevOpGet();
     const uint32_t n = (op && *op == AlgorithmTypes::DEV_OP_READ_VERIFY) ? e.m_bb_mgr_p->NumBlocksReadGet()
                                                                          : e.m_bb_mgr_p->NumBlocksProgGet();
-    return end < n ? end : n;
+    return WindowEnd(ipi, n);
 }
 }  // namespace
 
@@ -248,20 +245,15 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
         return DEV_RESULT_PASSED;
     };
     for (uint32_t page = 0; page < pages && result == DEV_RESULT_PASSED; ++page) {
-        BadBlockMgr::DATA_MODE_E mode;
-        unsigned char* data_pp[MAX_SOCKET_NUM];
-        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
-        const uint32_t m = CheckDutlife(mode, data_pp) & 0xF & m_BlockMask;
+        PageData pd;
+        const uint32_t m = pd.Fetch(*this, ipi, blk, page) & m_BlockMask;
         if (m == 0) continue;
-        uint32_t addr[5] = {};
-        GenerateDevAddr(rows, page, addr);
-        m_nand_api_p->SM_SetNandAddr(addr, bank);
-        if (mode == BadBlockMgr::DATA_MODE_GANG) m_nand_api_p->CopyData2BRAM(data_pp[0], bank, n * m_DataWidth / 8);
+        pd.Stage(*this, rows, page, bank);
         result = collect();
         if (result) break;
         SocketNarrow narrow(*this, m);
-        if (mode == BadBlockMgr::DATA_MODE_GANG) {
-            m_nand_api_p->SM_DataCompareBuff8(WordsToCompare(n, leftOut), bank, true);
+        if (pd.mode == BadBlockMgr::DATA_MODE_GANG) {
+            m_nand_api_p->SM_DataCompareBuff8(WordsToCompare(pd.n, leftOut), bank, true);
             pending = true;
             pendingPage = page;
             // Sockets taken out come back only after their compare.
@@ -269,7 +261,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
         } else {
             m_nand_api_p->SM_ResetSwitchMask();
             if (PageRead(blk, rows, page, false)) result = DEV_RESULT_ADDRESS_FAILED;
-            else result = PageVerifySet(blk, page, data_pp, WordsToCompare(n, leftOut));
+            else result = PageVerifySet(blk, page, pd.data_pp, WordsToCompare(pd.n, leftOut));
             m_nand_api_p->SM_SetSwitchMask(2, 1);
         }
         bank = !bank;
@@ -333,9 +325,7 @@ int StdNand::Verify(ImagePageInfo& ipi) {
 // ---------------------------------------------------------------- read
 
 int StdNand::Read(ImagePageInfo& ipi) {
-    uint64_t end = static_cast<uint64_t>(ipi.first_blk) + ipi.num_blks;
-    const uint32_t nread = m_bb_mgr_p->NumBlocksReadGet();
-    if (end > nread) end = nread;
+    const uint64_t end = WindowEnd(ipi, m_bb_mgr_p->NumBlocksReadGet());
     dbgprintf("StdNand::Read()  blk %d to %d\n", (int)ipi.first_blk, (int)(end - 1));
     m_bReadDone = true;
     SwitchToDie(0, nullptr);

@@ -188,14 +188,12 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) 
     const int progTimeout = static_cast<int>(ProgramTimeout());
     for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
         if (PageIsSkippedFree(*this, blk, page)) continue;
-        BadBlockMgr::DATA_MODE_E mode;
-        unsigned char* data_pp[MAX_SOCKET_NUM];
-        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
-        uint32_t m = CheckDutlife(mode, data_pp) & 0xF;
+        PageData pd;
+        uint32_t m = pd.Fetch(*this, ipi, blk, page);
         if (m == 0) continue;
         if (!ReportNoPhysBlock(blk, m, reported)) return DEV_RESULT_PROGRAM_FAILED;
         if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsBBMarkPage(blk, page))
-            CheckImageBadBlkmark(n, data_pp, mode, blk, page, ImageMarkTableGet(n));
+            CheckImageBadBlkmark(pd.n, pd.data_pp, pd.mode, blk, page, ImageMarkTableGet(pd.n));
         // The previous page's status on every socket it went to, before the
         // sockets are narrowed to those with data for this page.
         int r = GetProgResult(blk, rows, page);
@@ -208,8 +206,8 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) 
             if (narrowed) SetDutsState(0xFF);
             return DEV_RESULT_ADDRESS_FAILED;
         }
-        if (mode == BadBlockMgr::DATA_MODE_GANG) PageProgramGang(data_pp[0], n);
-        else DataCyclesSet(data_pp, n);
+        if (pd.mode == BadBlockMgr::DATA_MODE_GANG) PageProgramGang(pd.data_pp[0], pd.n);
+        else DataCyclesSet(pd.data_pp, pd.n);
         Cle(0x10);
         SpinLoop(10);
         m_ProgPending = true;
@@ -229,9 +227,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) 
 
 int StdNand::Program_Std(ImagePageInfo& ipi) {
     dbgprintf("StdNand::Program() blk %d to %d\n", (int)ipi.first_blk, (int)(ipi.first_blk + ipi.num_blks - 1));
-    uint64_t end = static_cast<uint64_t>(ipi.first_blk) + ipi.num_blks;
-    const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
-    if (end > nprog) end = nprog;
+    const uint64_t end = WindowEnd(ipi, m_bb_mgr_p->NumBlocksProgGet());
     int result = ResetDevice() ? DEV_RESULT_PROGRAM_FAILED : DEV_RESULT_PASSED;
     CeSet(PIN_LEVEL_LOW);
     m_bImageMarksChecked = false;
@@ -267,31 +263,26 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
     const int progTimeout = static_cast<int>(ProgramTimeout());
     for (uint32_t page = 0; page < m_PagesPerBlk && r == DEV_RESULT_PASSED; ++page) {
         if (PageIsSkippedFree(*this, blk, page)) continue;
-        BadBlockMgr::DATA_MODE_E mode;
-        unsigned char* data_pp[MAX_SOCKET_NUM];
-        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
-        uint32_t m = CheckDutlife(mode, data_pp) & 0xF;
+        PageData pd;
+        uint32_t m = pd.Fetch(*this, ipi, blk, page);
         if (m == 0) continue;
         if (!ReportNoPhysBlock(blk, m, reported)) {
             r = DEV_RESULT_PROGRAM_FAILED;
             break;
         }
         if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsBBMarkPage(blk, page))
-            CheckImageBadBlkmark(n, data_pp, mode, blk, page, ImageMarkTableGet(n));
+            CheckImageBadBlkmark(pd.n, pd.data_pp, pd.mode, blk, page, ImageMarkTableGet(pd.n));
         m &= m_BlockMask;
         if (m == 0) continue;
-        uint32_t addr[5] = {};
-        GenerateDevAddr(rows, page, addr);
-        m_nand_api_p->SM_SetNandAddr(addr, bank);
-        if (mode == BadBlockMgr::DATA_MODE_GANG) m_nand_api_p->CopyData2BRAM(data_pp[0], bank, n * m_DataWidth / 8);
+        pd.Stage(*this, rows, page, bank);
         // The previous page's result, before the sockets are narrowed; after
         // a stop no further page is started.
         r = GetProgResult(blk, rows, page);
         if (r) break;
         const bool narrowed = m != 0xF;
         if (narrowed) SetDutsState(m);
-        if (mode == BadBlockMgr::DATA_MODE_GANG) {
-            m_nand_api_p->SM_DataWriteBuff8(n, bank);
+        if (pd.mode == BadBlockMgr::DATA_MODE_GANG) {
+            m_nand_api_p->SM_DataWriteBuff8(pd.n, bank);
             m_SMPending = true;
             m_LastProgBlk = blk;
             m_LastProgPage = page;
@@ -305,7 +296,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
                 // These data go out by registers: the machine's verify while
                 // programming does not see them.
                 m_bSetPagesUnverified = true;
-                DataCyclesSet(data_pp, n);
+                DataCyclesSet(pd.data_pp, pd.n);
                 Cle(0x10);
                 SpinLoop(10);
                 if (BusyWait(progTimeout, AlgorithmTypes::DEV_OP_PROGRAM, DeviceAddrCompute(blk, page), true))
@@ -328,9 +319,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
 }
 
 int StdNand::Program_SM(ImagePageInfo& ipi) {
-    uint64_t end = static_cast<uint64_t>(ipi.first_blk) + ipi.num_blks;
-    const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
-    if (end > nprog) end = nprog;
+    const uint64_t end = WindowEnd(ipi, m_bb_mgr_p->NumBlocksProgGet());
     dbgprintf("StdNand::Program_SM() blk %d to %d\n", (int)ipi.first_blk, (int)(end - 1));
     if (end <= ipi.first_blk) return DEV_RESULT_PASSED;
     FlashProgAPI* api = Api();
