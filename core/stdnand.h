@@ -455,6 +455,8 @@ private:
     template <class Work>
     void ForEachBadBlock(Work&& work);
     int FirstRunWork();
+    void PreProgImageLoad(uint32_t lb, uint8_t* buffer, uint32_t bytes);
+    int PreProgBlockWrite(ImagePageInfo& win, uint32_t lb, bool filler, const uint32_t* physL);
 
     CtorError m_ctorError = {0, {0}};
 };

@@ -421,21 +421,11 @@ int StdNand::PreProgVeriBlocks() {
                          result == DEV_RESULT_PASSED;
          ++i) {
         uint32_t physL[MAX_SOCKET_NUM] = {};
-        uint32_t lbL = m_bb_mgr_p->GetPreProgBlock(i, physL);
-        uint32_t lb = static_cast<uint32_t>(lbL);
-        const bool filler = lbL >= m_ImageBlocks;
+        uint32_t lb = m_bb_mgr_p->GetPreProgBlock(i, physL);
+        const bool filler = lb >= m_ImageBlocks;
         if (!filler) {
             if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, lb) && !(m_pPreProgFlags[i] & kPreProgDeselected)) continue;
-            // Block lb's image bytes: its sector's first byte in the sector map.
-            if (lb >= GetNumSectors() || m_DevSectors_p == nullptr)
-                Raise(ALGERR_INCOMPATIBLE, 5770, kFile, kImageBufText);
-            const uint8_t* sec = DevTableBytes(m_DevSectors_p) + static_cast<size_t>(lb) * kDevSectorEntryBytes;
-            const uint64_t first = (static_cast<uint32_t>(sec[0]) << 24) | (static_cast<uint32_t>(sec[1]) << 16) |
-                                   (static_cast<uint32_t>(sec[2]) << 8) | sec[3];
-            const uint64_t offset = first * m_DataWidth / 8;
-            void* dst = buffer;
-            if (api->ImageBufGet(offset, &dst, bytes) < bytes)
-                Raise(ALGERR_INCOMPATIBLE, 5770, kFile, kImageBufText);
+            PreProgImageLoad(lb, buffer, bytes);
             api->SectorEnableSet(SECTOR_OP_PROGRAM, lb, 0);
             m_pPreProgFlags[i] |= kPreProgDeselected;
         } else {
@@ -451,38 +441,7 @@ int StdNand::PreProgVeriBlocks() {
         m_pPreProgFlags[i] |= kPreProgWritten;
         win.data_offset = lb * bytes;
         win.first_blk = lb;
-        uint32_t phys[MAX_SOCKET_NUM], rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = static_cast<uint32_t>(physL[s]);
-        BlockNumTranslate(0xFFFFFFFFu, phys, rows, dies);
-        m_BlockMask = SocketsWithBlock(phys);
-        memcpy(m_BlockPhys, phys, sizeof phys);
-        for (uint32_t d = 0; d < NumDies(); ++d) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
-            int programmed;
-            {
-                struct FillerMark {
-                    bool& flag;
-                    ~FillerMark() { flag = false; }
-                } mark{m_bPreProgFiller};
-                m_bPreProgFiller = filler;
-                programmed = ProgramBlock_Std(win, lb, rows);
-            }
-            if (programmed != DEV_RESULT_PASSED) {
-                result = DEV_RESULT_PROGRAM_FAILED;
-                break;
-            }
-            // The last page's status is a program result, the compare a
-            // verify result.
-            if (ProgStatusCheck() != DEV_RESULT_PASSED) {
-                result = DEV_RESULT_PROGRAM_FAILED;
-                break;
-            }
-            if (VerifyBlock_Std(win, lb, rows) != DEV_RESULT_PASSED) {
-                result = DEV_RESULT_VERIFY_FAILED;
-                break;
-            }
-        }
-        m_BlockMask = 0xF;
+        result = PreProgBlockWrite(win, lb, filler, physL);
     }
     blockBuf.Free();
     if (result == DEV_RESULT_PASSED) result = ProgStatusCheck();
@@ -491,6 +450,56 @@ int StdNand::PreProgVeriBlocks() {
         if (ResetDevice()) result = DEV_RESULT_PROGRAM_FAILED;
         CeSet(PIN_LEVEL_LOW);
     }
+    return result;
+}
+
+// Block lb's image bytes into buffer: from its sector's first byte in the
+// sector map.
+void StdNand::PreProgImageLoad(uint32_t lb, uint8_t* buffer, uint32_t bytes) {
+    if (lb >= GetNumSectors() || m_DevSectors_p == nullptr) Raise(ALGERR_INCOMPATIBLE, 5770, kFile, kImageBufText);
+    const uint8_t* sec = DevTableBytes(m_DevSectors_p) + static_cast<size_t>(lb) * kDevSectorEntryBytes;
+    const uint64_t first = devtable::Get32(sec, 0);
+    const uint64_t offset = first * m_DataWidth / 8;
+    void* dst = buffer;
+    if (Api()->ImageBufGet(offset, &dst, bytes) < bytes) Raise(ALGERR_INCOMPATIBLE, 5770, kFile, kImageBufText);
+}
+
+// Programs and verifies one pre-programmed block (window win) on the
+// physical blocks the scheme gives, die by die, by the register-driven engine.
+int StdNand::PreProgBlockWrite(ImagePageInfo& win, uint32_t lb, bool filler, const uint32_t* physL) {
+    uint32_t phys[MAX_SOCKET_NUM], rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = physL[s];
+    BlockNumTranslate(0xFFFFFFFFu, phys, rows, dies);
+    m_BlockMask = SocketsWithBlock(phys);
+    memcpy(m_BlockPhys, phys, sizeof phys);
+    int result = DEV_RESULT_PASSED;
+    for (uint32_t d = 0; d < NumDies(); ++d) {
+        if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
+        int programmed;
+        {
+            struct FillerMark {
+                bool& flag;
+                ~FillerMark() { flag = false; }
+            } mark{m_bPreProgFiller};
+            m_bPreProgFiller = filler;
+            programmed = ProgramBlock_Std(win, lb, rows);
+        }
+        if (programmed != DEV_RESULT_PASSED) {
+            result = DEV_RESULT_PROGRAM_FAILED;
+            break;
+        }
+        // The last page's status is a program result, the compare a
+        // verify result.
+        if (ProgStatusCheck() != DEV_RESULT_PASSED) {
+            result = DEV_RESULT_PROGRAM_FAILED;
+            break;
+        }
+        if (VerifyBlock_Std(win, lb, rows) != DEV_RESULT_PASSED) {
+            result = DEV_RESULT_VERIFY_FAILED;
+            break;
+        }
+    }
+    m_BlockMask = 0xF;
     return result;
 }
 
