@@ -49,6 +49,20 @@ public:
     // 0). The same bus cycles as that many Write16 calls.
     virtual void WriteRepeat8(uint32_t addr, const uint8_t* src, uint32_t n) { WriteEach(addr, src, n); }
     virtual void WriteRepeat16(uint32_t addr, const uint16_t* src, uint32_t n) { WriteEach(addr, src, n); }
+    // A run of data reads through one port: n 16-bit reads of addr, in
+    // buffer order; ReadRepeat8 keeps the low byte of each, ReadRepeat16
+    // both bytes, most significant first (dst holds 2n bytes). The same bus
+    // cycles as that many Read16 calls.
+    virtual void ReadRepeat8(uint32_t addr, uint8_t* dst, uint32_t n) {
+        for (uint32_t k = 0; k < n; ++k) dst[k] = static_cast<uint8_t>(Read16(addr));
+    }
+    virtual void ReadRepeat16(uint32_t addr, uint8_t* dst, uint32_t n) {
+        for (uint32_t k = 0; k < n; ++k, dst += 2) {
+            const uint16_t v = Read16(addr);
+            dst[0] = static_cast<uint8_t>(v >> 8);
+            dst[1] = static_cast<uint8_t>(v);
+        }
+    }
     // A run of compare cycles: for each element k in buffer order, a 16-bit
     // write of it to value_addr (bytes in the low half), then a 16-bit read
     // of result_addr. The run stops after the first read that answers
@@ -111,6 +125,14 @@ inline void WriteRepeat8(uint32_t addr, const uint8_t* src, uint32_t n) {
 }
 inline void WriteRepeat16(uint32_t addr, const uint16_t* src, uint32_t n) {
     if (detail::g_bus) detail::g_bus->WriteRepeat16(addr, src, n);
+}
+inline void ReadRepeat8(uint32_t addr, uint8_t* dst, uint32_t n) {
+    if (detail::g_bus) detail::g_bus->ReadRepeat8(addr, dst, n);
+    else for (uint32_t k = 0; k < n; ++k) dst[k] = 0;
+}
+inline void ReadRepeat16(uint32_t addr, uint8_t* dst, uint32_t n) {
+    if (detail::g_bus) detail::g_bus->ReadRepeat16(addr, dst, n);
+    else for (uint32_t k = 0; k < 2 * n; ++k) dst[k] = 0;
 }
 // Without a board every read answers 0, so no compare stops a run.
 inline uint32_t CompareRun8(uint32_t value_addr, uint32_t result_addr, const uint8_t* src, uint32_t n,

@@ -231,6 +231,20 @@ void NullBoard::WriteRepeat16(uint32_t addr, const uint16_t* src, uint32_t n) {
     GangWriteRun(src, n);
 }
 
+void NullBoard::ReadRepeat8(uint32_t addr, uint8_t* dst, uint32_t n) {
+    if (addr != fpga_map::kSinglePort) return hw::Bus::ReadRepeat8(addr, dst, n);
+    m_stats.accesses += n;
+    m_stats.single_reads += n;
+    std::memset(dst, 0xFF, n);
+}
+
+void NullBoard::ReadRepeat16(uint32_t addr, uint8_t* dst, uint32_t n) {
+    if (addr != fpga_map::kSinglePort) return hw::Bus::ReadRepeat16(addr, dst, n);
+    m_stats.accesses += n;
+    m_stats.single_reads += n;
+    std::memset(dst, 0xFF, size_t{n} * 2);
+}
+
 template <typename T>
 uint32_t NullBoard::CompareRunAt(uint32_t value_addr, uint32_t result_addr, const T* src, uint32_t n,
                                  uint16_t* result) {

@@ -77,11 +77,14 @@ public:
     // which is the buffer's order); elsewhere word by word.
     void WriteBlock32(uint32_t addr, const uint8_t* src, uint32_t words) override;
     void ReadBlock32(uint32_t addr, uint8_t* dst, uint32_t words) override;
-    // Runs of data cycles on the gang port and of compare cycles (compare
-    // value port, then gang port) are counted as their single accesses
-    // would be; other runs go access by access.
+    // Runs of data cycles on the gang port, of reads of the single-socket
+    // port (erased words) and of compare cycles (compare value port, then
+    // gang port) are counted as their single accesses would be; other runs
+    // go access by access.
     void WriteRepeat8(uint32_t addr, const uint8_t* src, uint32_t n) override;
     void WriteRepeat16(uint32_t addr, const uint16_t* src, uint32_t n) override;
+    void ReadRepeat8(uint32_t addr, uint8_t* dst, uint32_t n) override;
+    void ReadRepeat16(uint32_t addr, uint8_t* dst, uint32_t n) override;
     uint32_t CompareRun8(uint32_t value_addr, uint32_t result_addr, const uint8_t* src, uint32_t n,
                          uint16_t* result) override;
     uint32_t CompareRun16(uint32_t value_addr, uint32_t result_addr, const uint16_t* src, uint32_t n,

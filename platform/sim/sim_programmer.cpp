@@ -283,6 +283,22 @@ void SimProgrammer::WriteRepeat16(uint32_t addr, const uint16_t* src, uint32_t n
     GangWriteRun(src, n);
 }
 
+void SimProgrammer::ReadRepeat8(uint32_t addr, uint8_t* dst, uint32_t n) {
+    if (addr != fpga_map::kSinglePort) return hw::Bus::ReadRepeat8(addr, dst, n);
+    m_stats.register_accesses += n;
+    for (uint32_t k = 0; k < n; ++k) dst[k] = static_cast<uint8_t>(SingleRead());
+}
+
+void SimProgrammer::ReadRepeat16(uint32_t addr, uint8_t* dst, uint32_t n) {
+    if (addr != fpga_map::kSinglePort) return hw::Bus::ReadRepeat16(addr, dst, n);
+    m_stats.register_accesses += n;
+    for (uint32_t k = 0; k < n; ++k, dst += 2) {
+        const uint16_t v = SingleRead();
+        dst[0] = static_cast<uint8_t>(v >> 8);
+        dst[1] = static_cast<uint8_t>(v);
+    }
+}
+
 template <typename T>
 uint32_t SimProgrammer::CompareRunAt(uint32_t value_addr, uint32_t result_addr, const T* src, uint32_t n,
                                      uint16_t* result) {

@@ -242,13 +242,16 @@ public:
     // The block paths: the same effects, word for word and cycle for cycle,
     // as the single accesses they stand for (counters, device time, faults,
     // socket cycles), without decoding every access. Page memories and the
-    // stream window copy; runs through the gang port (data) and the compare
-    // value and gang ports (compares) drive the sockets directly; anything
+    // stream window copy; runs through the gang port (data), the
+    // single-socket port (reads) and the compare value and gang ports
+    // (compares) drive the sockets directly; anything
     // else goes access by access.
     void WriteBlock32(uint32_t addr, const uint8_t* src, uint32_t words) override;
     void ReadBlock32(uint32_t addr, uint8_t* dst, uint32_t words) override;
     void WriteRepeat8(uint32_t addr, const uint8_t* src, uint32_t n) override;
     void WriteRepeat16(uint32_t addr, const uint16_t* src, uint32_t n) override;
+    void ReadRepeat8(uint32_t addr, uint8_t* dst, uint32_t n) override;
+    void ReadRepeat16(uint32_t addr, uint8_t* dst, uint32_t n) override;
     uint32_t CompareRun8(uint32_t value_addr, uint32_t result_addr, const uint8_t* src, uint32_t n,
                          uint16_t* result) override;
     uint32_t CompareRun16(uint32_t value_addr, uint32_t result_addr, const uint16_t* src, uint32_t n,

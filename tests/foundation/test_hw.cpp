@@ -88,6 +88,17 @@ TEST(HardwareAccess, BlockOperationsDefaultToSingleAccesses) {
     // Read32 answered 0x01020404 and 0x01020408: stored most significant first.
     EXPECT_EQ(std::vector<uint8_t>(got, got + 8), (std::vector<uint8_t>{1, 2, 4, 4, 1, 2, 4, 8}));
 
+    // Reads through one port: the low byte of each, or both bytes high first.
+    bus.log.clear();
+    bus.answers = {0x1234, 0xABCD, 0x5678};
+    uint8_t in[4] = {};
+    hw::ReadRepeat8(0x50, in, 1);
+    hw::ReadRepeat16(0x50, in + 1, 1);
+    EXPECT_EQ(std::vector<uint8_t>(in, in + 3), (std::vector<uint8_t>{0x34, 0xAB, 0xCD}));
+    EXPECT_EQ(bus.log, (std::vector<std::string>{"r16 50 1234", "r16 50 ABCD"}));
+    bus.answers.clear();
+    bus.next = 0;
+
     // A compare run stops after the first read that is not 0.
     bus.log.clear();
     bus.answers = {0, 0, 0x4};

@@ -271,8 +271,21 @@ TEST(NullBoardBlock, RunsCountAsSingleAccesses) {
     EXPECT_EQ(mb, 0);
     same(a.Stats(), b.Stats());
     EXPECT_EQ(a.Stats().compares, 8u);
-    EXPECT_EQ(a.Read16(fpga_map::kCompValue), 0xFFFF);
-    EXPECT_EQ(a.Read16(fpga_map::kDutReadback0 + 8), 0xFFFF);  // an equal socket returned the value
+    for (nullboard::NullBoard* p : {&a, &b}) {
+        EXPECT_EQ(p->Read16(fpga_map::kCompValue), 0xFFFF);
+        EXPECT_EQ(p->Read16(fpga_map::kDutReadback0 + 8), 0xFFFF);  // an equal socket returned the value
+    }
+
+    // Reads of the single-socket port answer erased words.
+    uint8_t in[6] = {};
+    a.ReadRepeat8(fpga_map::kSinglePort, in, 2);
+    b.hw::Bus::ReadRepeat8(fpga_map::kSinglePort, in, 2);
+    a.ReadRepeat16(fpga_map::kSinglePort, in, 3);
+    b.hw::Bus::ReadRepeat16(fpga_map::kSinglePort, in, 3);
+    EXPECT_EQ(std::vector<uint8_t>(in, in + 6), std::vector<uint8_t>(6, 0xFF));
+    EXPECT_EQ(a.Stats().single_reads, 5u);
+    EXPECT_EQ(a.Stats().single_reads, b.Stats().single_reads);
+    same(a.Stats(), b.Stats());
 
     // A block read of the page RAM through the stream window.
     const uint8_t src[8] = {1, 2, 3, 4, 5, 6, 7, 8};

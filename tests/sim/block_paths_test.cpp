@@ -266,6 +266,20 @@ TEST(SimBlockPaths, RegisterDrivenPageAndCompareRunsAsSingleCycles) {
         }
         EXPECT_EQ(a->Read16(kCompValue), data.back());
         EXPECT_EQ(b->Read16(kCompValue), data.back());
+
+        // The page again, read through the single-socket port from socket 1
+        // (with its flipped bit), as one run and read by read.
+        std::vector<uint8_t> ra(kPageBytes), rb(kPageBytes);
+        for (SimProgrammer* p : {a.get(), b.get()}) {
+            p->SetReadSocket(1);
+            (p == a.get() ? run : single).ReadPage();
+        }
+        a->ReadRepeat8(kSinglePort, ra.data(), kPageBytes);
+        b->hw::Bus::ReadRepeat8(kSinglePort, rb.data(), kPageBytes);
+        auto flipped = data;
+        flipped[100] ^= 0x10;
+        EXPECT_EQ(ra, flipped);
+        EXPECT_EQ(rb, ra);
         ExpectSameState(*a, *b);
     }
 }
