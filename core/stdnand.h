@@ -360,6 +360,10 @@ public:
     uint32_t CompValueAddr() const;
     uint32_t CompMaskAddr() const;
     uint16_t GangRead() const;
+    // n bus words of the read socket's data output, through the
+    // single-socket port, into dst in buffer order (x16: two bytes a word,
+    // the high byte first).
+    void SingleReadData(uint8_t* dst, uint32_t n) const;
     void GangWrite(uint16_t v) const;
     void Cle(uint8_t cmd);
     void CeToggle();

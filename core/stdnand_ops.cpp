@@ -355,15 +355,7 @@ int StdNand::Read(ImagePageInfo& ipi) {
             api->AccessModeSet(ACCESS_MODE_CMD);
             if (PageRead(blk, rows, page, false)) return DEV_RESULT_READ_FAILED;
             api->AccessModeSet(ACCESS_MODE_READ);
-            for (uint32_t k = 0; k < n; ++k) {
-                const uint16_t v = hw::Read16(m_nand_api_p->m_single_port_p);
-                if (wb == 1) {
-                    data_p[k] = static_cast<uint8_t>(v);
-                } else {
-                    data_p[2 * k] = static_cast<uint8_t>(v >> 8);
-                    data_p[2 * k + 1] = static_cast<uint8_t>(v);
-                }
-            }
+            SingleReadData(data_p, n);
         }
         return DEV_RESULT_PASSED;
     };

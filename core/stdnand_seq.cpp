@@ -15,6 +15,11 @@
 uint16_t StdNand::GangRead() const { return hw::Read16(m_nand_api_p->m_gang_port_p); }
 void StdNand::GangWrite(uint16_t v) const { hw::Write16(m_nand_api_p->m_gang_port_p, v); }
 
+void StdNand::SingleReadData(uint8_t* dst, uint32_t n) const {
+    if (m_DataWidth == 16) hw::ReadRepeat16(m_nand_api_p->m_single_port_p, dst, n);
+    else hw::ReadRepeat8(m_nand_api_p->m_single_port_p, dst, n);
+}
+
 void StdNand::Cle(uint8_t cmd) {
     m_nand_api_p->SetCLE(true);
     GangWrite(cmd);
