@@ -312,7 +312,12 @@ private:
 
     // Page state machine.
     void SmCtrlWrite(uint32_t v);
+    struct SmPass;
     void SmRun(uint32_t start);
+    void SmProgramPass(SmPass& r);
+    void SmComparePass(SmPass& r, uint8_t sockets, bool with_read);
+    void SmSendAddress(const SmPass& r, NandChip& chip, int s);
+    void SmDriveLatches(const SmPass& r, uint16_t v);
     void SmSetTimeout(int socket) { m_sm_status |= 0x10u << socket; }
     bool SmWaitReady(NandChip& chip);
     uint32_t SmAddrByte(bool second, uint32_t cycle, int socket) const;
