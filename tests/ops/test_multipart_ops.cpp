@@ -38,19 +38,6 @@ std::vector<uint8_t> MakeImage() {
     return img;
 }
 
-// The window of `img` that holds logical blocks first .. first + n - 1.
-ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first = 0) {
-    const uint32_t n = static_cast<uint32_t>(img.size() / kBlockBytes);
-    ImagePageInfo w{};
-    w.beg_data_p = img.data();
-    w.end_data_p = img.data() + img.size() - 1;
-    w.data_offset = first * kBlockBytes;
-    w.first_blk = first;
-    w.num_blks = n;
-    w.stream_pos = ~0ull;
-    return w;
-}
-
 // Physical block `phys` of socket `socket` holds image block `src`, and the
 // read-back of logical block `logical` on that socket is that data too.
 struct Holds {
@@ -163,7 +150,7 @@ TEST(MultipartOps, EachSchemeErasesProgramsVerifiesAndReadsBackOnFourSockets) {
         r.Up();
         ASSERT_TRUE(r.host.Failures().empty());
         EXPECT_EQ(r.e->Erase(), 0);
-        ImagePageInfo w = Window(img);
+        ImagePageInfo w = rig::OffsetWindow(img, 0);
         EXPECT_EQ(r.e->Program(w), 0);
         EXPECT_EQ(r.e->Verify(w), 0);
         for (const Holds& h : c.holds)
@@ -176,7 +163,7 @@ TEST(MultipartOps, EachSchemeErasesProgramsVerifiesAndReadsBackOnFourSockets) {
             if (h.phys >= c.eccFrom) continue;
             r.SetReadSocket(h.socket);
             std::vector<uint8_t> buf(kBlockBytes, 0x5A);
-            ImagePageInfo rw = Window(buf, h.logical);
+            ImagePageInfo rw = rig::OffsetWindow(buf, h.logical);
             ASSERT_EQ(r.e->Read(rw), 0) << "socket " << h.socket;
             EXPECT_EQ(std::memcmp(buf.data(), img.data() + size_t{h.src} * kBlockBytes, kBlockBytes), 0)
                 << "read back of logical " << h.logical << " on socket " << h.socket;

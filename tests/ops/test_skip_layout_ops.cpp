@@ -57,18 +57,6 @@ std::vector<uint8_t> MakeImage(uint32_t n, uint32_t seed) {
     return img;
 }
 
-// The window of logical blocks first .. first + n - 1 over `img`.
-ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first, uint32_t n) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data();
-    w.end_data_p = img.data() + size_t{n} * kBlockBytes - 1;
-    w.data_offset = first * kBlockBytes;
-    w.first_blk = first;
-    w.num_blks = n;
-    w.stream_pos = ~0ull;
-    return w;
-}
-
 // CRC-32/BZIP2 bit by bit.
 uint32_t Bzip2(const uint8_t* d, size_t n) {
     uint32_t r = 0xFFFFFFFFu;
@@ -203,7 +191,7 @@ void ExpectReads(Rig& r, const Case& c, const std::vector<std::vector<uint8_t>>&
         for (int s = 0; s < 4; ++s) {
             SCOPED_TRACE(testing::Message() << "read of socket " << s << " from logical " << first);
             std::vector<uint8_t> buf(size_t{n} * kBlockBytes, 0x5A);
-            ImagePageInfo win = Window(buf, first, n);
+            ImagePageInfo win = rig::OffsetWindow(buf, first);
             r.SetReadSocket(s);
             ASSERT_EQ(r.e->Read(win), 0);
             for (uint32_t l = first; l < first + n; ++l) {
@@ -250,7 +238,7 @@ void RunCase(const Case& c) {
     std::vector<std::vector<uint8_t>> images;
     for (size_t w = 0; w < c.windows.size(); ++w) images.push_back(MakeImage(c.windows[w].second, c.id + uint32_t(w)));
     for (size_t w = 0; w < c.windows.size(); ++w) {
-        ImagePageInfo win = Window(images[w], c.windows[w].first, c.windows[w].second);
+        ImagePageInfo win = rig::OffsetWindow(images[w], c.windows[w].first);
         ASSERT_EQ(r.e->Program(win), 0);
         ASSERT_EQ(r.e->Verify(win), 0);
     }
@@ -363,7 +351,7 @@ TEST(SkipLayoutOps, TechsonicSocketWithoutAPositionFailsAlone) {
     r.Up();
     ASSERT_TRUE(r.host.Failures().empty());
     std::vector<uint8_t> img = MakeImage(1, 9);
-    ImagePageInfo w = Window(img, 2007, 1);
+    ImagePageInfo w = rig::OffsetWindow(img, 2007);
     EXPECT_EQ(r.e->Program(w), 0);
     ASSERT_EQ(r.host.Failures().size(), 1u);
     EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_PROGRAM);

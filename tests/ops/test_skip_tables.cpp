@@ -39,16 +39,6 @@ std::vector<uint8_t> MakeImage(uint32_t seed = 3) {
     return img;
 }
 
-ImagePageInfo Window(std::vector<uint8_t>& img) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data();
-    w.end_data_p = img.data() + img.size() - 1;
-    w.first_blk = 0;
-    w.num_blks = kBlocks;
-    w.stream_pos = ~0ull;
-    return w;
-}
-
 bool Bad(int s, uint32_t b) { return std::find(kBad[s].begin(), kBad[s].end(), b) != kBad[s].end(); }
 // The n-th good block from 0 (n = 0: the first) and from the top.
 uint32_t Up(int s, uint32_t n) {
@@ -207,7 +197,7 @@ TEST_P(SkipTables, EraseProgramVerifyReadOnFourSockets) {
         r.Up();
         ASSERT_TRUE(r.host.Failures().empty()) << "power-up failed a socket";
         EXPECT_EQ(r.e->Erase(), 0);
-        ImagePageInfo w = Window(img);
+        ImagePageInfo w = rig::OffsetWindow(img, 0);
         EXPECT_EQ(r.e->Program(w), 0);
         EXPECT_EQ(r.e->Verify(w), 0);
         EXPECT_TRUE(r.host.Failures().empty());
@@ -221,7 +211,7 @@ TEST_P(SkipTables, EraseProgramVerifyReadOnFourSockets) {
             // One read socket a case reads the image's blocks back.
             if (s != static_cast<int>(&c - kCases) % 4) continue;
             std::vector<uint8_t> buf(img.size(), 0x5A);
-            ImagePageInfo rw = Window(buf);
+            ImagePageInfo rw = rig::OffsetWindow(buf, 0);
             r.SetReadSocket(s);
             ASSERT_EQ(r.e->Read(rw), 0);
             for (uint32_t l : c.imageBlocks)
