@@ -16,27 +16,20 @@
 
 namespace {
 
+using rig::Range;
+using rig::Join;
+
 constexpr uint32_t kPage = rig::kJobPage;
 constexpr uint32_t kBlockBytes = rig::kJobBlock;
-
-std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
-    std::vector<uint32_t> v;
-    for (uint32_t b = from; b < to; ++b) v.push_back(b);
-    return v;
-}
-std::vector<uint32_t> Join(std::vector<uint32_t> a, const std::vector<uint32_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 struct Case {
     const char* name;
     uint32_t id;
     uint32_t blocks;
     uint32_t maxBad;
-    std::vector<std::pair<std::string, uint32_t>> params;
+    rig::Params params;
     std::vector<uint32_t> bad[4];
-    std::vector<std::pair<uint32_t, uint32_t>> windows;  // (first logical block, blocks) programmed and read
+    rig::Spans windows;  // (first logical block, blocks) programmed and read
     std::vector<uint32_t> dataBlocks;  // logical blocks carrying the image
     std::vector<uint32_t> unread;      // logical blocks a read leaves untouched
     uint32_t tableBlock;               // logical block whose page 0 is generated
@@ -44,7 +37,7 @@ struct Case {
 };
 
 const std::string kBmp = "\xDB\xC0\x95\x77\x7A\x5C\xF7\x2C";
-const std::vector<std::pair<std::string, uint32_t>> kTi = {
+const rig::Params kTi = {
     {"TI Parition: 1st Image Start Block", 0}, {"TI Partition: 2nd Image Start Block", 3},
     {"TI Partition: FS Image Start Block", 6}, {"TI Partition: 1st Image Code Size (blocks)", 2},
     {"TI Partition: 2nd Image Code Size (blocks)", 2}};

@@ -15,6 +15,9 @@
 
 namespace {
 
+using rig::Range;
+using rig::Join;
+
 constexpr uint32_t kPage = rig::kJobPage;
 constexpr uint32_t kBlockBytes = rig::kJobBlock;
 
@@ -24,29 +27,18 @@ struct Case {
     const char* name;
     uint32_t id;
     uint32_t blocks;
-    std::vector<std::pair<std::string, uint32_t>> params;
+    rig::Params params;
     std::vector<uint32_t> bad[4];
     std::vector<uint32_t> dataBlocks;  // logical blocks carrying the image
     uint32_t upcb, lpcb;               // control block numbers of UPCB#1 and LPCB(#1)
 };
 
-std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
-    std::vector<uint32_t> v;
-    for (uint32_t b = from; b < to; ++b) v.push_back(b);
-    return v;
-}
-
-std::vector<uint32_t> Join(std::vector<uint32_t> a, const std::vector<uint32_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::vector<std::pair<std::string, uint32_t>> Areas(uint32_t U, uint32_t L, uint32_t R, uint32_t S) {
+rig::Params Areas(uint32_t U, uint32_t L, uint32_t R, uint32_t S) {
     return {{"UBA area: Start block", U}, {"Unlocked area: Start block", L}, {"RBA area: Start block", R},
             {"RBA area: Number of blocks", S}};
 }
 template <class... More>
-std::vector<std::pair<std::string, uint32_t>> With(std::vector<std::pair<std::string, uint32_t>> a, More... more) {
+rig::Params With(rig::Params a, More... more) {
     for (auto&& m : {more...}) a.push_back(m);
     return a;
 }

@@ -27,11 +27,11 @@ using rig::ImageWindow;
 struct Case {
     const char* name;
     uint32_t id;
-    std::vector<std::pair<std::string, uint32_t>> params;
+    rig::Params params;
     uint32_t blocks;    // of the chips
     uint32_t logical;   // the scheme's logical blocks
     bool table;         // logical block 0's last page is the "NR" table
-    std::vector<std::pair<uint32_t, uint32_t>> windows;  // (first logical block, blocks) programmed and read
+    rig::Spans windows;  // (first logical block, blocks) programmed and read
     std::vector<uint32_t> bmp;  // logical blocks whose page 0 is a FlashFX BMP page
 };
 
@@ -40,9 +40,8 @@ struct Case {
 // composite on 300 blocks: Monahans blocks 0..5 and 295..299, FlashFX 4.1
 // over 6..294 (289 blocks, 6 reserved, 283 user blocks), its BMP blocks
 // the composite's logical 289 and 290.
-const std::vector<std::pair<std::string, uint32_t>> kR6 = {{"MON: Number of Reserved blocks", 6},
-                                                           {"Spare area", 1}};
-const std::vector<std::pair<uint32_t, uint32_t>> kFirst8 = {{0, 8}};
+const rig::Params kR6 = {{"MON: Number of Reserved blocks", 6}, {"Spare area", 1}};
+const rig::Spans kFirst8 = {{0, 8}};
 const Case kCases[] = {
     {"Monahans BBM", 108, kR6, kBlocks, 26, true, kFirst8, {}},
     {"Monahans with BCH ECC", 248, kR6, kBlocks, 26, true, kFirst8, {}},

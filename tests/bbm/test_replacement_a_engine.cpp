@@ -17,6 +17,8 @@
 
 namespace {
 
+using rig::Range;
+
 constexpr uint32_t kPage = rig::kJobPage;
 constexpr uint32_t kPages = 64;
 constexpr uint32_t kBlockBytes = rig::kJobBlock;
@@ -25,7 +27,7 @@ constexpr uint32_t kBlocks = 16;
 struct Case {
     const char* name;
     uint32_t id;
-    std::vector<std::pair<std::string, uint32_t>> params;
+    rig::Params params;
     size_t imageBytes;               // the file the host holds
     std::vector<uint32_t> blankBlocks;  // blocks of the file left all 0xFF
     std::vector<uint32_t> bad[4];
@@ -40,15 +42,9 @@ struct Case {
 
 size_t Linear(uint32_t l, uint32_t p) { return size_t{l} * kPages + p; }
 
-std::vector<std::pair<std::string, uint32_t>> PocketMory() {
+rig::Params PocketMory() {
     return bbmtest::PocketMoryParams(
         {{1, 2, 4, 6, 10, 11, 13}, {1, 3, 5, 9, 10, 12, 15}, {1, 1, 2, 2, 0, 0, 2}, 0});
-}
-
-std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
-    std::vector<uint32_t> v;
-    for (uint32_t b = from; b < to; ++b) v.push_back(b);
-    return v;
 }
 
 const Case kCases[] = {

@@ -16,6 +16,8 @@
 
 namespace {
 
+using rig::Range;
+
 constexpr uint32_t kPage = rig::kJobPage;
 constexpr uint32_t kBlockBytes = rig::kJobBlock;
 
@@ -25,22 +27,16 @@ struct Job {
     const char* name;
     uint32_t id;
     uint32_t blocks;
-    std::vector<std::pair<std::string, uint32_t>> params;
+    rig::Params params;
     std::vector<uint32_t> bad[4];
-    std::vector<std::pair<uint32_t, uint32_t>> windows;  // (first logical block, count)
+    rig::Spans windows;  // (first logical block, count)
     std::vector<uint32_t> dataBlocks;                    // logical blocks that carry the image unchanged
     std::vector<std::pair<uint32_t, uint32_t>> generated;  // (logical block, page) the scheme builds
 };
 
-const std::vector<std::pair<std::string, uint32_t>> kLexParams = {
+const rig::Params kLexParams = {
     {"Lex: Manufactory ID", 0xEC}, {"Lex: Device ID", 0xDA}, {"Lex: Number of Reserved blocks", 4},
     {"Check BB Marker In DataFile", 0}};
-
-std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
-    std::vector<uint32_t> v;
-    for (uint32_t b = from; b < to; ++b) v.push_back(b);
-    return v;
-}
 
 const Job kJobs[] = {
     // List of two entries, mask of 16 blocks: reserve 10 .. 13, control

@@ -25,6 +25,19 @@ using Params = std::vector<std::pair<std::string, uint32_t>>;
 using Span = std::pair<uint32_t, uint32_t>;  // (first logical block, blocks)
 using Spans = std::vector<Span>;
 
+// Blocks from .. to - 1.
+inline std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
+    std::vector<uint32_t> v;
+    for (uint32_t b = from; b < to; ++b) v.push_back(b);
+    return v;
+}
+
+// The blocks of `a`, then those of `b`.
+inline std::vector<uint32_t> Join(std::vector<uint32_t> a, const std::vector<uint32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // The page-engine FPGA (revision 6) with chips of `blocks` blocks and
 // `maxBad` allowed bad blocks.
 inline Options PageEngine(uint32_t blocks, uint32_t maxBad = 4) {
