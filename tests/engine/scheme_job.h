@@ -18,8 +18,8 @@
 
 namespace rig {
 
-constexpr uint32_t kJobPage = 2112;              // bytes of a page, spare area included
-constexpr uint32_t kJobBlock = 64 * kJobPage;    // bytes of a block
+constexpr uint32_t kJobPage = 2112;            // bytes of a page, spare area included
+constexpr uint32_t kJobBlock = 64 * kJobPage;  // bytes of a block
 
 using Params = std::vector<std::pair<std::string, uint32_t>>;
 using Span = std::pair<uint32_t, uint32_t>;  // (first logical block, blocks)

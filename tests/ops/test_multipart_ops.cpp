@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/engine/stdnand_rig.h"
+#include "tests/engine/scheme_job.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr uint32_t kPages = 64;
 constexpr uint32_t kBlockBytes = kPages * kPage;
 constexpr uint32_t kImageBlocks = 16;
 
-using Params = std::vector<std::pair<std::string, uint32_t>>;
+using rig::Params;
 
 // Each page's main area its own pseudo-random bytes, its spare area blank:
 // no mark position of any scheme's table holds a mark.
@@ -140,19 +140,14 @@ TEST(MultipartOps, EachSchemeErasesProgramsVerifiesAndReadsBackOnFourSockets) {
         rig::Options o;
         o.blocks = 32;
         rig::Rig r(o);
-        r.host.SetParam("Bad block handling type", c.id);
+        rig::ChooseScheme(r, c.id, c.params);
         r.host.SetImage(img);  // the OMAP boot copy reads image block 0
-        for (const auto& kv : c.params) r.host.SetParam(kv.first, kv.second);
         // The host selects the image's blocks.
         for (uint32_t b = kImageBlocks; b < 32; ++b) r.host.SectorEnableSet(SECTOR_OP_PROGRAM, b, 0);
-        for (int s = 0; s < 4; ++s)
-            for (uint32_t b : c.bad[s]) r.sim.Chip(s).MarkFactoryBad(b);
+        rig::MarkFactoryBad(r, c.bad);
         r.Up();
         ASSERT_TRUE(r.host.Failures().empty());
-        EXPECT_EQ(r.e->Erase(), 0);
-        ImagePageInfo w = rig::OffsetWindow(img, 0);
-        EXPECT_EQ(r.e->Program(w), 0);
-        EXPECT_EQ(r.e->Verify(w), 0);
+        rig::EraseProgramVerify(r, img, {{0, kImageBlocks}});
         for (const Holds& h : c.holds)
             EXPECT_TRUE(ChipHolds(r, h.socket, h.phys, img.data() + size_t{h.src} * kBlockBytes, c.eccFrom))
                 << "socket " << h.socket << ", physical " << h.phys << ", image block " << h.src;
@@ -170,7 +165,7 @@ TEST(MultipartOps, EachSchemeErasesProgramsVerifiesAndReadsBackOnFourSockets) {
         }
         r.e->PowerDown();
         EXPECT_TRUE(r.host.Failures().empty());
-        for (int s = 0; s < 4; ++s) EXPECT_EQ(r.sim.Chip(s).ErrorCount(), 0u);
+        rig::ExpectNoProtocolErrors(r);
     }
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bbm/BadBlockMgr.h"
-#include "tests/engine/stdnand_rig.h"
+#include "tests/engine/scheme_job.h"
 
 using rig::Rig;
 
@@ -210,16 +210,10 @@ void ExpectReads(Rig& r, const Case& c, const std::vector<std::vector<uint8_t>>&
 
 void RunCase(const Case& c) {
     SCOPED_TRACE(c.what);
-    rig::Options o;
-    o.blocks = kBlocks;
-    o.maxBad = 40;
-    o.fpga = rig::kAcceleratedFpga;  // the page engine: the fast road
-    o.revision = 6;
-    Rig r(o);
+    Rig r(rig::PageEngine(kBlocks, 40));  // the page engine: the fast road
     r.host.SetCallLog(false);
     devtable::Put32(r.tables.ap.bytes, 4, c.imageBlocks);
-    r.host.SetParam("Bad block handling type", c.id);
-    for (const auto& kv : c.params) r.host.SetParam(kv.first, kv.second);
+    rig::ChooseScheme(r, c.id, c.params);
     for (int s = 0; s < 4; ++s) {
         for (uint32_t b : c.bad[s]) r.sim.Chip(s).MarkFactoryBad(b);
         for (uint32_t b : c.markAt53[s]) {

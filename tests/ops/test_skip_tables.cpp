@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/stdnand_rig.h"
+#include "tests/engine/scheme_job.h"
 
 using rig::Rig;
 
@@ -186,20 +186,15 @@ TEST_P(SkipTables, EraseProgramVerifyReadOnFourSockets) {
         o.revision = GetParam().revision;
         o.blocks = kBlocks;
         Rig r(o);
-        r.host.SetParam("Bad block handling type", c.id);
         r.host.SetParam("BB: max allowed", kMaxBad);
-        for (const auto& kv : c.params) r.host.SetParam(kv.first, kv.second);
-        for (int s = 0; s < 4; ++s)
-            for (uint32_t b : kBad[s]) r.sim.Chip(s).MarkFactoryBad(b);
+        rig::ChooseScheme(r, c.id, c.params);
+        rig::MarkFactoryBad(r, kBad);
         std::vector<uint8_t> img = MakeImage();
         if (c.image) c.image(img);
         r.host.SetImage(img);
         r.Up();
         ASSERT_TRUE(r.host.Failures().empty()) << "power-up failed a socket";
-        EXPECT_EQ(r.e->Erase(), 0);
-        ImagePageInfo w = rig::OffsetWindow(img, 0);
-        EXPECT_EQ(r.e->Program(w), 0);
-        EXPECT_EQ(r.e->Verify(w), 0);
+        rig::EraseProgramVerify(r, img, {{0, kBlocks}});
         EXPECT_TRUE(r.host.Failures().empty());
         for (int s = 0; s < 4; ++s) {
             SCOPED_TRACE(testing::Message() << "socket " << s);

@@ -12,7 +12,7 @@
 
 #include "ecc/bch.h"
 #include "bbm/BadBlockMgr.h"
-#include "engine/stdnand_rig.h"
+#include "engine/scheme_job.h"
 #include "mtk_image.h"
 
 namespace {
@@ -52,12 +52,7 @@ void Configure(rig::Rig& r, const std::vector<uint8_t>& img) {
 }  // namespace
 
 TEST(MtkV310Engine, ProgramsFourSocketsAndFindsItsMarksAgain) {
-    rig::Options o;
-    o.fpga = rig::kAcceleratedFpga;
-    o.revision = 6;
-    o.blocks = kBlocks;
-    o.maxBad = 8;
-    rig::Rig r(o);
+    rig::Rig r(rig::PageEngine(kBlocks, 8));
     std::vector<uint8_t> img = mtkimage::V310Image(kGeo, kImageBlocks);
     Configure(r, img);
     // Socket 0: block 2 (boot image 1's first list position); socket 1: the
