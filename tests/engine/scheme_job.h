@@ -125,11 +125,10 @@ inline void ExpectImageBlock(Rig& r, BadBlockMgr& m, int s, uint32_t l, const st
     ExpectImageBlock(r, m, s, l, [block](uint32_t p) { return block + size_t{p} * kJobPage; }, phys);
 }
 
-// Block l of `a` and of `b` hold the same bytes.
-inline bool SameBlock(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t l) {
-    const size_t at = size_t{l} * kJobBlock;
-    return a.size() >= at + kJobBlock && b.size() >= at + kJobBlock &&
-           std::memcmp(a.data() + at, b.data() + at, kJobBlock) == 0;
+// Blocks l .. l + n - 1 of `a` and of `b` hold the same bytes.
+inline bool SameBlock(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t l, uint32_t n = 1) {
+    const size_t at = size_t{l} * kJobBlock, bytes = size_t{n} * kJobBlock;
+    return a.size() >= at + bytes && b.size() >= at + bytes && std::memcmp(a.data() + at, b.data() + at, bytes) == 0;
 }
 
 // No chip saw a command out of protocol.

@@ -104,8 +104,7 @@ TEST(PartitionOps, EachSchemeErasesProgramsVerifiesAndReadsBackOnFourSockets) {
             for (const Part& p : kParts) {
                 std::vector<uint8_t> buf;
                 ASSERT_NO_FATAL_FAILURE(rig::ReadBack(r, s, buf, img.size(), {{p.start, p.length}}));
-                const size_t at = size_t{p.start} * kBlockBytes, n = size_t{p.length} * kBlockBytes;
-                EXPECT_EQ(std::memcmp(buf.data() + at, img.data() + at, n), 0)
+                EXPECT_TRUE(rig::SameBlock(buf, img, p.start, p.length))
                     << "read back of socket " << s << ", partition from " << p.start;
             }
         }

@@ -102,8 +102,7 @@ TEST(PartitionBbtOps, EachSchemeOnFourSockets) {
                 const Part q = (c.id == 173 && &p == &c.parts.back()) ? Part{p.start, p.end - 1, p.length - 1} : p;
                 std::vector<uint8_t> buf;
                 ASSERT_NO_FATAL_FAILURE(rig::ReadBack(r, s, buf, img.size(), {{q.start, q.length}}));
-                const size_t at = size_t{q.start} * kBlockBytes, n = size_t{q.length} * kBlockBytes;
-                EXPECT_EQ(std::memcmp(buf.data() + at, img.data() + at, n), 0)
+                EXPECT_TRUE(rig::SameBlock(buf, img, q.start, q.length))
                     << "socket " << s << ", partition from " << q.start;
             }
         }
