@@ -213,7 +213,19 @@ inline std::vector<uint8_t> PatternBytes(size_t bytes, uint32_t seed) {
     return img;
 }
 
-// The same image of `blocks` blocks of 64 pages.
+// `blocks` blocks of 64 pages of 2,112 bytes, every byte of them (spare
+// areas too) the next of a pseudo-random sequence that starts from `x`; the
+// caller then erases what must not read as a mark.
+inline std::vector<uint8_t> NoiseImage(uint32_t blocks, uint32_t x) {
+    std::vector<uint8_t> img(size_t{blocks} * 64 * 2112);
+    for (uint8_t& b : img) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    return img;
+}
+
+// The patterned image of `blocks` blocks of 64 pages.
 inline std::vector<uint8_t> PatternImage(uint32_t blocks, uint32_t seed) {
     return PatternBytes(size_t{blocks} * 64 * 2112, seed);
 }

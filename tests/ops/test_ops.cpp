@@ -33,12 +33,7 @@ constexpr uint32_t kPage = sim::kPageBytes;  // 2,112
 constexpr uint32_t kBlockBytes = 64 * kPage;
 
 std::vector<uint8_t> MakeImage(uint32_t blocks, uint32_t seed = 1) {
-    std::vector<uint8_t> img(size_t{blocks} * kBlockBytes);
-    uint32_t x = seed * 2654435761u + 12345u;
-    for (size_t i = 0; i < img.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
+    std::vector<uint8_t> img = rig::NoiseImage(blocks, seed * 2654435761u + 12345u);
     // No page of the image carries a bad-block mark.
     for (size_t p = 0; p < img.size() / kPage; ++p) img[p * kPage + 2048] = 0xFF;
     return img;

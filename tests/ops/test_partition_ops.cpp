@@ -27,12 +27,7 @@ constexpr uint32_t kImageBlocks = 8;
 // The image: a pattern per page; main byte 0 of pages 0 and 1 and spare byte
 // 0 of every page stay 0xFF (no mark in the main area or in the spare).
 std::vector<uint8_t> MakeImage() {
-    std::vector<uint8_t> img(size_t{kImageBlocks} * kBlockBytes);
-    uint32_t x = 12345u;
-    for (size_t i = 0; i < img.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
+    std::vector<uint8_t> img = rig::NoiseImage(kImageBlocks, 12345u);
     for (size_t p = 0; p < img.size() / kPage; ++p) {
         img[p * kPage + 2048] = 0xFF;
         if (p % 64 < 2) img[p * kPage] = 0xFF;

@@ -47,12 +47,7 @@ uint32_t DownGood(const std::vector<uint32_t>& bad, uint32_t from, uint32_t k, u
 // An image of `n` blocks whose pages carry no bad-block mark at spare bytes
 // 0 and 53.
 std::vector<uint8_t> MakeImage(uint32_t n, uint32_t seed) {
-    std::vector<uint8_t> img(size_t{n} * kBlockBytes);
-    uint32_t x = seed * 2654435761u + 7u;
-    for (uint8_t& b : img) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
+    std::vector<uint8_t> img = rig::NoiseImage(n, seed * 2654435761u + 7u);
     for (size_t p = 0; p < img.size() / kPage; ++p) img[p * kPage + 2048] = img[p * kPage + 2048 + 53] = 0xFF;
     return img;
 }

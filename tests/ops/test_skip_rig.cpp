@@ -53,12 +53,7 @@ bool Contains(const std::vector<uint32_t>& v, uint32_t x) { return std::find(v.b
 // The image: a pattern of its own per page, spare bytes 0 to 5 blank (no
 // page carries a bad-block mark), two pages all 0xFF (MLC3 leaves them out).
 std::vector<uint8_t> MakeImage() {
-    std::vector<uint8_t> img(size_t{kImageBlocks} * kBlockBytes);
-    uint32_t x = 12345u;
-    for (size_t i = 0; i < img.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
+    std::vector<uint8_t> img = rig::NoiseImage(kImageBlocks, 12345u);
     for (size_t p = 0; p < img.size() / kPage; ++p) std::memset(&img[p * kPage + kMain], 0xFF, 6);
     std::memset(&img[size_t{3} * kPage], 0xFF, kPage);                // block 0, page 3
     std::memset(&img[kBlockBytes * size_t{2} + 10 * kPage], 0xFF, kPage);  // block 2, page 10

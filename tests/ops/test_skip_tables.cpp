@@ -28,12 +28,7 @@ using BadLists = std::vector<std::vector<uint32_t>>;
 const BadLists kBad = {{3}, {5, 10}, {}, {1, 6}};
 
 std::vector<uint8_t> MakeImage(uint32_t seed = 3) {
-    std::vector<uint8_t> img(size_t{kBlocks} * kBlockBytes);
-    uint32_t x = seed;
-    for (size_t i = 0; i < img.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
+    std::vector<uint8_t> img = rig::NoiseImage(kBlocks, seed);
     // Spare areas erased: no page of the image carries a bad-block mark.
     for (size_t p = 0; p < img.size() / kPage; ++p) std::fill_n(img.begin() + p * kPage + 2048, 64, 0xFF);
     return img;

@@ -125,12 +125,7 @@ inline sim::SimProgrammer::Config SimConfig(const Options& o) {
 // Deterministic image bytes (no page is all 0xFF; the spare byte the
 // bad-block mark check reads stays 0xFF).
 inline std::vector<uint8_t> MakeImage(uint32_t blocks, uint32_t seed) {
-    std::vector<uint8_t> img(size_t{blocks} * kBlockBytes);
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < img.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
+    std::vector<uint8_t> img = rig::NoiseImage(blocks, seed * 2654435761u + 1);
     for (size_t pg = 0; pg < img.size() / kPageBytes; ++pg) img[pg * kPageBytes + 2048] = 0xFF;
     return img;
 }

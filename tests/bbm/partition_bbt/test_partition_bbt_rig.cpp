@@ -26,12 +26,7 @@ struct Part {
 // A pattern per page; main byte 0 of pages 0 and 1 and the spare area's first
 // bytes stay 0xFF (no mark in the image).
 std::vector<uint8_t> MakeImage(bool placeholder) {
-    std::vector<uint8_t> img(size_t{kBlocks} * kBlockBytes);
-    uint32_t x = 4711u;
-    for (size_t i = 0; i < img.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
+    std::vector<uint8_t> img = rig::NoiseImage(kBlocks, 4711u);
     for (size_t p = 0; p < img.size() / kPage; ++p) {
         std::memset(&img[p * kPage + 2048], 0xFF, 64);
         if (p % 64 < 2) img[p * kPage] = 0xFF;
