@@ -210,6 +210,126 @@ void SimProgrammer::Write32(uint32_t addr, uint32_t value) {
     else OtherWrite(addr, value, 4);
 }
 
+// ---------------------------------------------------------------- block paths
+
+bool SimProgrammer::BlockInMemory(uint32_t addr, uint32_t words, uint32_t* off) const {
+    // Only word-aligned blocks: a word access stores at its aligned address.
+    if (addr & 3u) return false;
+    const uint64_t bytes = uint64_t{words} * 4;
+    const uint32_t at = addr - fpga_map::kFpgaBase;
+    if (at >= fpga_map::kFpgaBlockSize && at < kMemEnd && bytes <= kMemEnd - at) {
+        *off = at;
+        return true;
+    }
+    const uint32_t win = addr - fpga_map::kStreamWindow;
+    if (m_has_zx && win < kPageRamBytes && bytes <= kPageRamBytes - win) {
+        *off = kPageRam + win;
+        return true;
+    }
+    return false;
+}
+
+void SimProgrammer::WriteBlock32(uint32_t addr, const uint8_t* src, uint32_t words) {
+    uint32_t off = 0;
+    if (!BlockInMemory(addr, words, &off)) return hw::Bus::WriteBlock32(addr, src, words);
+    // As MemWrite, word by word: counted, dropped without page memories,
+    // stored big-endian (the buffer's order) through the fault hooks.
+    m_stats.register_accesses += words;
+    if (!m_has_sm) return;
+    if (m_faults_on) Store(m_regs.data() + off, fpga_map::kFpgaBase + off, src, 4 * words);
+    else std::memcpy(m_regs.data() + off, src, size_t{words} * 4);
+}
+
+void SimProgrammer::ReadBlock32(uint32_t addr, uint8_t* dst, uint32_t words) {
+    uint32_t off = 0;
+    if (!BlockInMemory(addr, words, &off)) return hw::Bus::ReadBlock32(addr, dst, words);
+    // As MemRead for the page memories (counted; 0 without them) and as the
+    // stream window's reads (not counted).
+    const bool window = addr - fpga_map::kFpgaBase >= kMemEnd;
+    if (!window) {
+        m_stats.register_accesses += words;
+        if (!m_has_sm) return static_cast<void>(std::memset(dst, 0, size_t{words} * 4));
+    }
+    std::memcpy(dst, m_regs.data() + off, size_t{words} * 4);
+}
+
+template <typename T>
+void SimProgrammer::GangWriteRun(const T* src, uint32_t n) {
+    m_stats.register_accesses += n;
+    if (m_precharge || m_data_sel || n == 0) {
+        for (uint32_t k = 0; k < n; ++k) GangWrite(static_cast<uint16_t>(src[k]));
+        return;
+    }
+    // GangWrite's plain case, n times: the lines do not change inside the
+    // run, so the sockets taking part are those of its start.
+    m_stats.bus_cycles += n;
+    const uint8_t part = m_part;
+    for (uint32_t k = 0; k < n; ++k) {
+        m_clock.ns += kCycleNs;
+        const uint8_t v = static_cast<uint8_t>(src[k]);
+        for (int s = 0; s < 4; ++s)
+            if ((part >> s) & 1) m_chips[s]->Write(v);
+    }
+    m_latch.fill(static_cast<uint16_t>(src[n - 1]));
+}
+
+void SimProgrammer::WriteRepeat8(uint32_t addr, const uint8_t* src, uint32_t n) {
+    if (addr != fpga_map::kGangPort) return hw::Bus::WriteRepeat8(addr, src, n);
+    GangWriteRun(src, n);
+}
+
+void SimProgrammer::WriteRepeat16(uint32_t addr, const uint16_t* src, uint32_t n) {
+    if (addr != fpga_map::kGangPort) return hw::Bus::WriteRepeat16(addr, src, n);
+    GangWriteRun(src, n);
+}
+
+void SimProgrammer::ReadRepeat8(uint32_t addr, uint8_t* dst, uint32_t n) {
+    if (addr != fpga_map::kSinglePort) return hw::Bus::ReadRepeat8(addr, dst, n);
+    m_stats.register_accesses += n;
+    for (uint32_t k = 0; k < n; ++k) dst[k] = static_cast<uint8_t>(SingleRead());
+}
+
+void SimProgrammer::ReadRepeat16(uint32_t addr, uint8_t* dst, uint32_t n) {
+    if (addr != fpga_map::kSinglePort) return hw::Bus::ReadRepeat16(addr, dst, n);
+    m_stats.register_accesses += n;
+    for (uint32_t k = 0; k < n; ++k, dst += 2) {
+        const uint16_t v = SingleRead();
+        dst[0] = static_cast<uint8_t>(v >> 8);
+        dst[1] = static_cast<uint8_t>(v);
+    }
+}
+
+template <typename T>
+uint32_t SimProgrammer::CompareRunAt(uint32_t value_addr, uint32_t result_addr, const T* src, uint32_t n,
+                                     uint16_t* result) {
+    // The compare value and gang port pair as Write16 and Read16 do them
+    // without fault hooks; with faults every access takes its own way.
+    if (value_addr != fpga_map::kCompValue || result_addr != fpga_map::kGangPort || m_faults_on)
+        return CompareEach(value_addr, result_addr, src, n, result);
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint16_t v = static_cast<uint16_t>(src[k]);
+        m_stats.register_accesses += 2;
+        Put16(kOffCompValue, v);
+        m_comp_value = v;
+        if (const uint16_t r = GangRead()) {
+            *result = r;
+            return k;
+        }
+    }
+    *result = 0;
+    return n;
+}
+
+uint32_t SimProgrammer::CompareRun8(uint32_t value_addr, uint32_t result_addr, const uint8_t* src, uint32_t n,
+                                    uint16_t* result) {
+    return CompareRunAt(value_addr, result_addr, src, n, result);
+}
+
+uint32_t SimProgrammer::CompareRun16(uint32_t value_addr, uint32_t result_addr, const uint16_t* src, uint32_t n,
+                                     uint16_t* result) {
+    return CompareRunAt(value_addr, result_addr, src, n, result);
+}
+
 uint32_t SimProgrammer::RegRead(uint32_t off, int width) {
     ++m_stats.register_accesses;
     switch (off) {
