@@ -12,33 +12,24 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "raised.h"
-#include "tests/engine/stdnand_rig.h"
+#include "tests/engine/scheme_job.h"
 
 namespace {
 
-constexpr uint32_t kPage = 2112;
-constexpr uint32_t kBlockBytes = 64 * kPage;
+using rig::Range;
+using rig::Join;
 
-
-
-std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
-    std::vector<uint32_t> v;
-    for (uint32_t b = from; b < to; ++b) v.push_back(b);
-    return v;
-}
-std::vector<uint32_t> Join(std::vector<uint32_t> a, const std::vector<uint32_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+constexpr uint32_t kPage = rig::kJobPage;
+constexpr uint32_t kBlockBytes = rig::kJobBlock;
 
 struct Case {
     const char* name;
     uint32_t id;
     uint32_t blocks;
     uint32_t maxBad;
-    std::vector<std::pair<std::string, uint32_t>> params;
+    rig::Params params;
     std::vector<uint32_t> bad[4];
-    std::vector<std::pair<uint32_t, uint32_t>> windows;  // (first logical block, blocks) programmed and read
+    rig::Spans windows;  // (first logical block, blocks) programmed and read
     std::vector<uint32_t> dataBlocks;  // logical blocks carrying the image
     std::vector<uint32_t> unread;      // logical blocks a read leaves untouched
     uint32_t tableBlock;               // logical block whose page 0 is generated
@@ -46,7 +37,7 @@ struct Case {
 };
 
 const std::string kBmp = "\xDB\xC0\x95\x77\x7A\x5C\xF7\x2C";
-const std::vector<std::pair<std::string, uint32_t>> kTi = {
+const rig::Params kTi = {
     {"TI Parition: 1st Image Start Block", 0}, {"TI Partition: 2nd Image Start Block", 3},
     {"TI Partition: FS Image Start Block", 6}, {"TI Partition: 1st Image Code Size (blocks)", 2},
     {"TI Partition: 2nd Image Code Size (blocks)", 2}};
@@ -74,72 +65,39 @@ const Case kCases[] = {
      Range(0, 13), {}, 14, "dBBM5.00"},
 };
 
-
 void RunJob(const Case& c) {
     SCOPED_TRACE(c.name);
-    rig::Options o;
-    o.fpga = rig::kAcceleratedFpga;
-    o.revision = 6;
-    o.blocks = c.blocks;
-    o.maxBad = c.maxBad;
-    rig::Rig r(o);
-    r.host.SetParam("Bad block handling type", c.id);
-    for (const auto& p : c.params) r.host.SetParam(p.first, p.second);
-    for (int s = 0; s < 4; ++s)
-        for (uint32_t b : c.bad[s]) r.sim.Chip(s).MarkFactoryBad(b);
+    rig::Rig r(rig::PageEngine(c.blocks, c.maxBad));
     std::vector<uint8_t> img = rig::PatternImage(c.blocks, 2024u);
-    r.Up();
-    ASSERT_TRUE(r.host.Errors().empty()) << r.host.Errors().front().text;
-    ASSERT_TRUE(r.host.Failures().empty());
+    ASSERT_NO_FATAL_FAILURE(rig::StartJob(r, c.id, c.params, c.bad));
     BadBlockMgr* scheme = r.e->m_bb_mgr_p;
     ASSERT_NE(scheme, nullptr);
-    EXPECT_EQ(r.e->Erase(), 0);
-    for (const auto& win : c.windows) {
-        ImagePageInfo w = rig::ImageWindow(img, win.first, win.second);
-        EXPECT_EQ(r.e->Program(w), 0);
-        EXPECT_EQ(r.e->Verify(w), 0);
-    }
+    rig::EraseProgramVerify(r, img, c.windows);
 
     uint8_t page[kPage];
     uint32_t tablePhys[4] = {0, 0, 0, 0};
     scheme->BlockNumTranslate(c.tableBlock, tablePhys);
     for (int s = 0; s < 4; ++s) {
         SCOPED_TRACE(testing::Message() << "socket " << s);
-        for (uint32_t l : c.dataBlocks) {
-            uint32_t phys[4];
-            scheme->BlockNumTranslate(l, phys);
-            EXPECT_EQ(std::count(c.bad[s].begin(), c.bad[s].end(), phys[s]), 0) << "logical " << l;
-            for (uint32_t p = 0; p < 64; p += 21) {
-                r.sim.Chip(s).CopyPage(phys[s] * 64 + p, page);
-                ASSERT_EQ(std::memcmp(page, img.data() + size_t{l} * kBlockBytes + size_t{p} * kPage, kPage), 0)
-                    << "logical " << l << " page " << p << " on block " << phys[s];
-            }
-        }
+        for (uint32_t l : c.dataBlocks) ASSERT_NO_FATAL_FAILURE(rig::ExpectImageBlock(r, *scheme, s, l, img));
         // The generated page on the socket's own block, never a bad one.
         EXPECT_EQ(std::count(c.bad[s].begin(), c.bad[s].end(), tablePhys[s]), 0);
         r.sim.Chip(s).CopyPage(tablePhys[s] * 64, page);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(page), c.signature.size()), c.signature);
         // Read back: the image's blocks where they were; blocks without a
         // physical block are left as the window was.
-        std::vector<uint8_t> back(img.size(), 0x5A);
-        r.SetReadSocket(s);
-        for (const auto& win : c.windows) {
-            ImagePageInfo rw = rig::ImageWindow(back, win.first, std::min(win.second, scheme->NumBlocksReadGet() - win.first));
-            ASSERT_EQ(r.e->Read(rw), 0);
-        }
-        for (uint32_t l : c.dataBlocks)
-            EXPECT_TRUE(std::equal(back.begin() + size_t{l} * kBlockBytes, back.begin() + size_t{l + 1} * kBlockBytes,
-                                   img.begin() + size_t{l} * kBlockBytes))
-                << "read back logical " << l;
+        rig::Spans readable;
+        for (const auto& win : c.windows)
+            readable.push_back({win.first, std::min(win.second, scheme->NumBlocksReadGet() - win.first)});
+        std::vector<uint8_t> back;
+        ASSERT_NO_FATAL_FAILURE(rig::ReadBack(r, s, back, img.size(), readable));
+        for (uint32_t l : c.dataBlocks) EXPECT_TRUE(rig::SameBlock(back, img, l)) << "read back logical " << l;
         for (uint32_t l : c.unread)
             EXPECT_TRUE(std::all_of(back.begin() + size_t{l} * kBlockBytes, back.begin() + size_t{l + 1} * kBlockBytes,
                                     [](uint8_t b) { return b == 0x5A; }))
                 << "logical " << l << " was read";
     }
-    r.e->PowerDown();
-    EXPECT_TRUE(r.host.Failures().empty());
-    EXPECT_TRUE(r.host.Errors().empty());
-    for (int s = 0; s < 4; ++s) EXPECT_EQ(r.sim.Chip(s).ErrorCount(), 0u) << "protocol errors on socket " << s;
+    rig::PowerDownClean(r);
 }
 
 TEST(FlashFxEngine, EraseProgramVerifyReadOnFourSockets) {

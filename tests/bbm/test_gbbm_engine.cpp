@@ -4,7 +4,6 @@
 // socket's own blocks and the control pages on its own control blocks.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -12,60 +11,34 @@
 
 #include "bbm/gbbm/GbbmCore.h"
 #include "raised.h"
-#include "tests/engine/stdnand_rig.h"
+#include "tests/engine/scheme_job.h"
 
 namespace {
 
-constexpr uint32_t kPage = 2112;
-constexpr uint32_t kBlockBytes = 64 * kPage;
+using rig::Range;
+using rig::Join;
 
-std::vector<uint8_t> MakeImage(uint32_t blocks) {
-    std::vector<uint8_t> img(size_t{blocks} * kBlockBytes, 0xFF);
-    uint32_t x = 12345u;
-    for (size_t i = 0; i < img.size(); ++i) {
-        if (i % kPage >= 2048) continue;  // spare areas erased: no page carries a mark
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
-    return img;
-}
+constexpr uint32_t kPage = rig::kJobPage;
+constexpr uint32_t kBlockBytes = rig::kJobBlock;
 
-ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t blocks) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data();
-    w.end_data_p = img.data() + size_t{blocks} * kBlockBytes - 1;
-    w.num_blks = blocks;
-    w.stream_pos = ~0ull;
-    return w;
-}
+std::vector<uint8_t> MakeImage(uint32_t blocks) { return rig::PatternImage(blocks, 12345u); }
 
 struct Case {
     const char* name;
     uint32_t id;
     uint32_t blocks;
-    std::vector<std::pair<std::string, uint32_t>> params;
+    rig::Params params;
     std::vector<uint32_t> bad[4];
     std::vector<uint32_t> dataBlocks;  // logical blocks carrying the image
     uint32_t upcb, lpcb;               // control block numbers of UPCB#1 and LPCB(#1)
 };
 
-std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
-    std::vector<uint32_t> v;
-    for (uint32_t b = from; b < to; ++b) v.push_back(b);
-    return v;
-}
-
-std::vector<uint32_t> Join(std::vector<uint32_t> a, const std::vector<uint32_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::vector<std::pair<std::string, uint32_t>> Areas(uint32_t U, uint32_t L, uint32_t R, uint32_t S) {
+rig::Params Areas(uint32_t U, uint32_t L, uint32_t R, uint32_t S) {
     return {{"UBA area: Start block", U}, {"Unlocked area: Start block", L}, {"RBA area: Start block", R},
             {"RBA area: Number of blocks", S}};
 }
 template <class... More>
-std::vector<std::pair<std::string, uint32_t>> With(std::vector<std::pair<std::string, uint32_t>> a, More... more) {
+rig::Params With(rig::Params a, More... more) {
     for (auto&& m : {more...}) a.push_back(m);
     return a;
 }
@@ -93,54 +66,28 @@ const Case kCases[] = {
 
 void RunJob(const Case& c) {
     SCOPED_TRACE(c.name);
-    rig::Options o;
-    o.fpga = rig::kAcceleratedFpga;
-    o.revision = 6;
-    o.blocks = c.blocks;
-    rig::Rig r(o);
-    r.host.SetParam("Bad block handling type", c.id);
-    for (const auto& p : c.params) r.host.SetParam(p.first, p.second);
-    for (int s = 0; s < 4; ++s)
-        for (uint32_t b : c.bad[s]) r.sim.Chip(s).MarkFactoryBad(b);
+    rig::Rig r(rig::PageEngine(c.blocks));
     std::vector<uint8_t> img = MakeImage(c.blocks);
-    r.Up();
-    ASSERT_TRUE(r.host.Errors().empty()) << r.host.Errors().front().text;
-    ASSERT_TRUE(r.host.Failures().empty());
+    ASSERT_NO_FATAL_FAILURE(rig::StartJob(r, c.id, c.params, c.bad));
     auto* scheme = dynamic_cast<GbbmCore*>(r.e->m_bb_mgr_p);
     ASSERT_NE(scheme, nullptr);
-    EXPECT_EQ(r.e->Erase(), 0);
-    ImagePageInfo w = Window(img, c.blocks);
-    EXPECT_EQ(r.e->Program(w), 0);
-    EXPECT_EQ(r.e->Verify(w), 0);
+    const rig::Spans whole = {{0, c.blocks}};
+    rig::EraseProgramVerify(r, img, whole);
 
     uint8_t page[kPage];
     for (int s = 0; s < 4; ++s) {
         SCOPED_TRACE(testing::Message() << "socket " << s);
         // Every image block on the socket's own block, never a bad one.
-        for (uint32_t l : c.dataBlocks) {
-            uint32_t phys[4];
-            scheme->BlockNumTranslate(l, phys);
-            EXPECT_EQ(std::count(c.bad[s].begin(), c.bad[s].end(), phys[s]), 0) << "logical " << l;
-            for (uint32_t p = 0; p < 64; p += 21) {
-                r.sim.Chip(s).CopyPage(phys[s] * 64 + p, page);
-                ASSERT_EQ(std::memcmp(page, img.data() + size_t{l} * kBlockBytes + size_t{p} * kPage, kPage), 0)
-                    << "logical " << l << " page " << p << " on block " << phys[s];
-            }
-        }
+        for (uint32_t l : c.dataBlocks) ASSERT_NO_FATAL_FAILURE(rig::ExpectImageBlock(r, *scheme, s, l, img));
         // The header pages on the socket's own control blocks.
         r.sim.Chip(s).CopyPage(scheme->ControlBlock(s, static_cast<int>(c.upcb)) * 64, page);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(page), 8), "ULOCKPCH");
         r.sim.Chip(s).CopyPage(scheme->ControlBlock(s, static_cast<int>(c.lpcb)) * 64, page);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(page), 8), "LOCKPCHD");
         // Read back: the image's blocks where they were.
-        std::vector<uint8_t> back(img.size(), 0x5A);
-        ImagePageInfo rw = Window(back, c.blocks);
-        r.SetReadSocket(s);
-        ASSERT_EQ(r.e->Read(rw), 0);
-        for (uint32_t l : c.dataBlocks)
-            EXPECT_TRUE(std::equal(back.begin() + size_t{l} * kBlockBytes, back.begin() + size_t{l + 1} * kBlockBytes,
-                                   img.begin() + size_t{l} * kBlockBytes))
-                << "read back logical " << l;
+        std::vector<uint8_t> back;
+        ASSERT_NO_FATAL_FAILURE(rig::ReadBack(r, s, back, img.size(), whole));
+        for (uint32_t l : c.dataBlocks) EXPECT_TRUE(rig::SameBlock(back, img, l)) << "read back logical " << l;
         // Schemes that read their control blocks back place them after the
         // data, as logical blocks N .. N + K - 1.
         const uint32_t n = scheme->DataBlocks();
@@ -149,10 +96,7 @@ void RunJob(const Case& c) {
             EXPECT_EQ(std::string(reinterpret_cast<char*>(&back[size_t{n + c.lpcb} * kBlockBytes]), 8), "LOCKPCHD");
         }
     }
-    r.e->PowerDown();
-    EXPECT_TRUE(r.host.Failures().empty());
-    EXPECT_TRUE(r.host.Errors().empty());
-    for (int s = 0; s < 4; ++s) EXPECT_EQ(r.sim.Chip(s).ErrorCount(), 0u) << "protocol errors on socket " << s;
+    rig::PowerDownClean(r);
 }
 
 TEST(GbbmEngine, EraseProgramVerifyReadOnFourSockets) {
@@ -168,7 +112,7 @@ TEST(GbbmEngine, Gbbm2ProgramsTheDataAndStopsAtTheFirstControlPage) {
     std::vector<uint8_t> img = MakeImage(16);
     r.Up();
     ASSERT_TRUE(r.host.Errors().empty());
-    ImagePageInfo w = Window(img, 16);
+    ImagePageInfo w = rig::ImageWindow(img, 0, 16);
     const host::ErrorRecord e = testsupport::Raised(r, [&] { r.e->Program(w); });
     EXPECT_EQ(e.code, ALGERR_INCOMPATIBLE);
     EXPECT_EQ(e.text, "Under development.");

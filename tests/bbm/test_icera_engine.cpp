@@ -13,7 +13,7 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "raised.h"
-#include "tests/engine/stdnand_rig.h"
+#include "tests/engine/scheme_job.h"
 
 namespace {
 
@@ -23,8 +23,6 @@ constexpr uint32_t kBlocks = 32;
 constexpr uint32_t kWindow = 17;  // header copies, boot area and the first file-system block
 const char kFallback[] = "Use BBMARK_DEFAULT BB mark style As error met";
 const char kMismatch[] = "BB_TableAnalyzeResult ECC mismatch!";
-
-
 
 bool Logged(const rig::Rig& r, const char* text) {
     const auto& log = r.host.EventLog();
@@ -58,45 +56,27 @@ const Case kCases[] = {
 
 void RunSessions(uint32_t id) {
     SCOPED_TRACE(testing::Message() << "scheme " << id);
-    rig::Options o;
-    o.fpga = rig::kAcceleratedFpga;
-    o.revision = 6;
-    o.blocks = kBlocks;
-    o.maxBad = 4;
-    rig::Rig r(o);
-    r.host.SetParam("Bad block handling type", id);
-    r.host.SetParam("bad block detection", 2);
-    for (int s = 0; s < 4; ++s)
-        for (uint32_t b : kBad[s]) r.sim.Chip(s).MarkFactoryBad(b);
+    rig::Rig r(rig::PageEngine(kBlocks));
     std::vector<uint8_t> img = rig::PatternImage(kWindow, 152u);
 
     // The first life: erased chips, no bitmap passes its code.
-    r.Up();
-    ASSERT_TRUE(r.host.Errors().empty()) << r.host.Errors().front().text;
-    ASSERT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
+    ASSERT_NO_FATAL_FAILURE(rig::StartJob(r, id, {{"bad block detection", 2}}, kBad));
     EXPECT_TRUE(Logged(r, kMismatch));
     EXPECT_TRUE(Logged(r, kFallback));
     BadBlockMgr* m = r.e->m_bb_mgr_p;
     ASSERT_NE(m, nullptr);
     for (int s = 0; s < 4; ++s) EXPECT_EQ(Listed(m, s), kBad[s]) << "socket " << s;
-    EXPECT_EQ(r.e->Erase(), 0);
-    ImagePageInfo w = rig::ImageWindow(img, 0, kWindow);
-    EXPECT_EQ(r.e->Program(w), 0);
-    EXPECT_EQ(r.e->Verify(w), 0);
+    rig::EraseProgramVerify(r, img, {{0, kWindow}});
     // Read back on each socket: file-system block 16 where the layout put it.
     for (int s = 0; s < 4; ++s) {
         std::vector<uint8_t> back(kBlockBytes, 0x5A);
         r.SetReadSocket(s);
-        ImagePageInfo rw = rig::ImageWindow(back, 0, 1);
-        rw.data_offset = 16 * kBlockBytes;
-        rw.first_blk = 16;
+        ImagePageInfo rw = rig::OffsetWindow(back, 16);
         ASSERT_EQ(r.e->Read(rw), 0);
         EXPECT_TRUE(std::equal(back.begin(), back.end(), img.begin() + 16 * kBlockBytes)) << "socket " << s;
     }
     // The power-down re-scan reads the new bitmaps: the same bad blocks.
-    r.e->PowerDown();
-    EXPECT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
-    EXPECT_TRUE(r.host.Errors().empty());
+    rig::PowerDownClean(r);
     r.Destroy();
 
     // Block 25 goes bad on socket 1 after the job.

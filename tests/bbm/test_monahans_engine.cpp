@@ -13,13 +13,13 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "raised.h"
-#include "tests/engine/stdnand_rig.h"
+#include "tests/engine/scheme_job.h"
 
 namespace {
 
-constexpr uint32_t kPage = 2112;
+constexpr uint32_t kPage = rig::kJobPage;
 constexpr uint32_t kMain = 2048;
-constexpr uint32_t kBlockBytes = 64 * kPage;
+constexpr uint32_t kBlockBytes = rig::kJobBlock;
 constexpr uint32_t kBlocks = 32;  // the Monahans chips
 
 using rig::ImageWindow;
@@ -27,11 +27,11 @@ using rig::ImageWindow;
 struct Case {
     const char* name;
     uint32_t id;
-    std::vector<std::pair<std::string, uint32_t>> params;
+    rig::Params params;
     uint32_t blocks;    // of the chips
     uint32_t logical;   // the scheme's logical blocks
     bool table;         // logical block 0's last page is the "NR" table
-    std::vector<std::pair<uint32_t, uint32_t>> windows;  // (first logical block, blocks) programmed and read
+    rig::Spans windows;  // (first logical block, blocks) programmed and read
     std::vector<uint32_t> bmp;  // logical blocks whose page 0 is a FlashFX BMP page
 };
 
@@ -40,9 +40,8 @@ struct Case {
 // composite on 300 blocks: Monahans blocks 0..5 and 295..299, FlashFX 4.1
 // over 6..294 (289 blocks, 6 reserved, 283 user blocks), its BMP blocks
 // the composite's logical 289 and 290.
-const std::vector<std::pair<std::string, uint32_t>> kR6 = {{"MON: Number of Reserved blocks", 6},
-                                                           {"Spare area", 1}};
-const std::vector<std::pair<uint32_t, uint32_t>> kFirst8 = {{0, 8}};
+const rig::Params kR6 = {{"MON: Number of Reserved blocks", 6}, {"Spare area", 1}};
+const rig::Spans kFirst8 = {{0, 8}};
 const Case kCases[] = {
     {"Monahans BBM", 108, kR6, kBlocks, 26, true, kFirst8, {}},
     {"Monahans with BCH ECC", 248, kR6, kBlocks, 26, true, kFirst8, {}},
@@ -74,34 +73,17 @@ bool Generated(const Case& c, uint32_t l, uint32_t p) {
 
 void RunJob(const Case& c) {
     SCOPED_TRACE(c.name);
-    rig::Options o;
-    o.fpga = rig::kAcceleratedFpga;
-    o.revision = 6;
-    o.blocks = c.blocks;
-    o.maxBad = 4;
-    rig::Rig r(o);
-    r.host.SetParam("Bad block handling type", c.id);
-    for (const auto& p : c.params) r.host.SetParam(p.first, p.second);
+    rig::Rig r(rig::PageEngine(c.blocks));
     std::vector<uint32_t> bad[4];
-    for (int s = 0; s < 4; ++s) {
-        bad[s] = Bad(s, c.blocks);
-        for (uint32_t b : bad[s]) r.sim.Chip(s).MarkFactoryBad(b);
-    }
+    for (int s = 0; s < 4; ++s) bad[s] = Bad(s, c.blocks);
     uint32_t imageBlocks = 0;
     for (const auto& w : c.windows) imageBlocks = std::max(imageBlocks, w.first + w.second);
     std::vector<uint8_t> img = rig::PatternImage(imageBlocks, 108u);
-    r.Up();
-    ASSERT_TRUE(r.host.Errors().empty()) << r.host.Errors().front().text;
-    ASSERT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
+    ASSERT_NO_FATAL_FAILURE(rig::StartJob(r, c.id, c.params, bad));
     BadBlockMgr* scheme = r.e->m_bb_mgr_p;
     ASSERT_NE(scheme, nullptr);
     ASSERT_EQ(scheme->NumBlocksProgGet(), c.logical);
-    EXPECT_EQ(r.e->Erase(), 0);
-    for (const auto& win : c.windows) {
-        ImagePageInfo w = ImageWindow(img, win.first, win.second);
-        EXPECT_EQ(r.e->Program(w), 0);
-        EXPECT_EQ(r.e->Verify(w), 0);
-    }
+    rig::EraseProgramVerify(r, img, c.windows);
     EXPECT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
 
     uint8_t page[kPage];
@@ -131,11 +113,9 @@ void RunJob(const Case& c) {
                 }
             }
         // Read back: every page at its image position.
-        std::vector<uint8_t> back(img.size(), 0x5A);
-        r.SetReadSocket(s);
         for (const auto& win : c.windows) {
-            ImagePageInfo rw = ImageWindow(back, win.first, win.second);
-            ASSERT_EQ(r.e->Read(rw), 0);
+            std::vector<uint8_t> back;
+            ASSERT_NO_FATAL_FAILURE(rig::ReadBack(r, s, back, img.size(), {win}));
             for (uint32_t l = win.first; l < win.first + win.second; ++l)
                 for (uint32_t p = 0; p < 64; ++p) {
                     if (Generated(c, l, p)) continue;
@@ -144,10 +124,7 @@ void RunJob(const Case& c) {
                 }
         }
     }
-    r.e->PowerDown();
-    EXPECT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
-    EXPECT_TRUE(r.host.Errors().empty());
-    for (int s = 0; s < 4; ++s) EXPECT_EQ(r.sim.Chip(s).ErrorCount(), 0u) << "protocol errors on socket " << s;
+    rig::PowerDownClean(r);
 }
 
 TEST(MonahansEngine, EraseProgramVerifyReadOnFourSockets) {

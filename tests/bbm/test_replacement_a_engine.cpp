@@ -13,31 +13,21 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "bbm/pocketmory_params.h"
-#include "tests/engine/stdnand_rig.h"
+#include "tests/engine/scheme_job.h"
 
 namespace {
 
-constexpr uint32_t kPage = 2112;
-constexpr uint32_t kPages = 64;
-constexpr uint32_t kBlockBytes = kPages * kPage;
-constexpr uint32_t kBlocks = 16;
+using rig::Range;
 
-// Pseudo-random main areas, erased spare areas (no page carries a mark).
-std::vector<uint8_t> MakeImage(size_t bytes) {
-    std::vector<uint8_t> img(bytes, 0xFF);
-    uint32_t x = 77u;
-    for (size_t i = 0; i < img.size(); ++i) {
-        if (i % kPage >= 2048) continue;
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
-    return img;
-}
+constexpr uint32_t kPage = rig::kJobPage;
+constexpr uint32_t kPages = 64;
+constexpr uint32_t kBlockBytes = rig::kJobBlock;
+constexpr uint32_t kBlocks = 16;
 
 struct Case {
     const char* name;
     uint32_t id;
-    std::vector<std::pair<std::string, uint32_t>> params;
+    rig::Params params;
     size_t imageBytes;               // the file the host holds
     std::vector<uint32_t> blankBlocks;  // blocks of the file left all 0xFF
     std::vector<uint32_t> bad[4];
@@ -52,15 +42,9 @@ struct Case {
 
 size_t Linear(uint32_t l, uint32_t p) { return size_t{l} * kPages + p; }
 
-std::vector<std::pair<std::string, uint32_t>> PocketMory() {
+rig::Params PocketMory() {
     return bbmtest::PocketMoryParams(
         {{1, 2, 4, 6, 10, 11, 13}, {1, 3, 5, 9, 10, 12, 15}, {1, 1, 2, 2, 0, 0, 2}, 0});
-}
-
-std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
-    std::vector<uint32_t> v;
-    for (uint32_t b = from; b < to; ++b) v.push_back(b);
-    return v;
 }
 
 const Case kCases[] = {
@@ -111,43 +95,20 @@ const Case kCases[] = {
      }},
 };
 
-ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t blocks) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data();
-    w.end_data_p = img.data() + size_t{blocks} * kBlockBytes - 1;
-    w.num_blks = blocks;
-    w.stream_pos = ~0ull;
-    return w;
-}
-
 void RunJob(const Case& c) {
     SCOPED_TRACE(c.name);
-    rig::Options o;
-    o.fpga = rig::kAcceleratedFpga;
-    o.revision = 6;
-    o.blocks = kBlocks;
-    o.maxBad = 4;
-    rig::Rig r(o);
-    r.host.SetParam("Bad block handling type", c.id);
-    for (const auto& p : c.params) r.host.SetParam(p.first, p.second);
-    for (int s = 0; s < 4; ++s)
-        for (uint32_t b : c.bad[s]) r.sim.Chip(s).MarkFactoryBad(b);
-    std::vector<uint8_t> file = MakeImage(c.imageBytes);
+    rig::Rig r(rig::PageEngine(kBlocks));
+    std::vector<uint8_t> file = rig::PatternBytes(c.imageBytes, 77u);
     for (uint32_t b : c.blankBlocks)
         std::fill(file.begin() + size_t{b} * kBlockBytes, file.begin() + size_t{b + 1} * kBlockBytes, 0xFF);
     r.host.SetImage(file);
     // The window covers the device, 0xFF past the file.
     std::vector<uint8_t> img(kBlocks * size_t{kBlockBytes}, 0xFF);
     std::copy(file.begin(), file.end(), img.begin());
-    r.Up();
-    ASSERT_TRUE(r.host.Errors().empty()) << r.host.Errors().front().text;
-    ASSERT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
+    ASSERT_NO_FATAL_FAILURE(rig::StartJob(r, c.id, c.params, c.bad));
     BadBlockMgr* scheme = r.e->m_bb_mgr_p;
     ASSERT_NE(scheme, nullptr);
-    EXPECT_EQ(r.e->Erase(), 0);
-    ImagePageInfo w = Window(img, kBlocks);
-    EXPECT_EQ(r.e->Program(w), 0);
-    EXPECT_EQ(r.e->Verify(w), 0);
+    rig::EraseProgramVerify(r, img, {{0, kBlocks}});
 
     uint8_t page[kPage];
     uint32_t tablePhys[4] = {0, 0, 0, 0};
@@ -155,34 +116,25 @@ void RunJob(const Case& c) {
     for (int s = 0; s < 4; ++s) {
         SCOPED_TRACE(testing::Message() << "socket " << s);
         for (uint32_t l : c.dataBlocks) {
-            uint32_t phys[4];
-            scheme->BlockNumTranslate(l, phys);
-            EXPECT_EQ(std::count(c.bad[s].begin(), c.bad[s].end(), phys[s]), 0) << "logical " << l;
-            for (uint32_t p = 0; p < kPages; p += 21) {
-                if (l == 0 && p == 0 && c.tableBlock == 0) continue;  // the map page
-                r.sim.Chip(s).CopyPage(phys[s] * kPages + p, page);
-                ASSERT_EQ(std::memcmp(page, img.data() + c.imagePage(l, p) * kPage, kPage), 0)
-                    << "logical " << l << " page " << p << " on block " << phys[s];
-            }
+            const rig::PageSource want = [&](uint32_t p) -> const uint8_t* {
+                if (l == 0 && p == 0 && c.tableBlock == 0) return nullptr;  // the map page
+                return img.data() + c.imagePage(l, p) * kPage;
+            };
+            ASSERT_NO_FATAL_FAILURE(rig::ExpectImageBlock(r, *scheme, s, l, want));
         }
         EXPECT_EQ(std::count(c.bad[s].begin(), c.bad[s].end(), tablePhys[s]), 0);
         r.sim.Chip(s).CopyPage(tablePhys[s] * kPages + c.tablePage, page);
         c.checkTable(page, s);
         // Read back: every logical block lands at its own window position.
-        std::vector<uint8_t> back(img.size(), 0x5A);
-        r.SetReadSocket(s);
-        ImagePageInfo rw = Window(back, scheme->NumBlocksReadGet());
-        ASSERT_EQ(r.e->Read(rw), 0);
+        std::vector<uint8_t> back;
+        ASSERT_NO_FATAL_FAILURE(rig::ReadBack(r, s, back, img.size(), {{0, scheme->NumBlocksReadGet()}}));
         for (uint32_t l : c.dataBlocks)
             for (uint32_t p = 1; p < kPages; p += 21)
                 EXPECT_EQ(std::memcmp(back.data() + Linear(l, p) * kPage, img.data() + c.imagePage(l, p) * kPage, kPage),
                           0)
                     << "read back logical " << l << " page " << p;
     }
-    r.e->PowerDown();
-    EXPECT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
-    EXPECT_TRUE(r.host.Errors().empty());
-    for (int s = 0; s < 4; ++s) EXPECT_EQ(r.sim.Chip(s).ErrorCount(), 0u) << "protocol errors on socket " << s;
+    rig::PowerDownClean(r);
 }
 
 TEST(ReplacementEngine, EraseProgramVerifyReadOnFourSockets) {

@@ -12,56 +12,31 @@
 #include <vector>
 
 #include "bbm/BadBlockMgr.h"
-#include "tests/engine/stdnand_rig.h"
+#include "tests/engine/scheme_job.h"
 
 namespace {
 
-constexpr uint32_t kPage = 2112;
-constexpr uint32_t kBlockBytes = 64 * kPage;
+using rig::Range;
 
-std::vector<uint8_t> MakeImage(uint32_t blocks) {
-    std::vector<uint8_t> img(size_t{blocks} * kBlockBytes, 0xFF);
-    uint32_t x = 4711u;
-    for (size_t i = 0; i < img.size(); ++i) {
-        if (i % kPage >= 2048) continue;  // spare areas erased: no page carries a mark
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
-    return img;
-}
+constexpr uint32_t kPage = rig::kJobPage;
+constexpr uint32_t kBlockBytes = rig::kJobBlock;
 
-// Logical blocks first .. first + count - 1 of the image.
-ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first, uint32_t count) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data() + size_t{first} * kBlockBytes;
-    w.end_data_p = w.beg_data_p + size_t{count} * kBlockBytes - 1;
-    w.data_offset = first * kBlockBytes;
-    w.first_blk = first;
-    w.num_blks = count;
-    w.stream_pos = ~0ull;
-    return w;
-}
+std::vector<uint8_t> MakeImage(uint32_t blocks) { return rig::PatternImage(blocks, 4711u); }
 
 struct Job {
     const char* name;
     uint32_t id;
     uint32_t blocks;
-    std::vector<std::pair<std::string, uint32_t>> params;
+    rig::Params params;
     std::vector<uint32_t> bad[4];
-    std::vector<std::pair<uint32_t, uint32_t>> windows;  // (first logical block, count)
+    rig::Spans windows;  // (first logical block, count)
     std::vector<uint32_t> dataBlocks;                    // logical blocks that carry the image unchanged
     std::vector<std::pair<uint32_t, uint32_t>> generated;  // (logical block, page) the scheme builds
 };
 
-const std::vector<std::pair<std::string, uint32_t>> kLexParams = {
+const rig::Params kLexParams = {
     {"Lex: Manufactory ID", 0xEC}, {"Lex: Device ID", 0xDA}, {"Lex: Number of Reserved blocks", 4},
     {"Check BB Marker In DataFile", 0}};
-
-std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
-    std::vector<uint32_t> v;
-    for (uint32_t b = from; b < to; ++b) v.push_back(b);
-    return v;
-}
 
 const Job kJobs[] = {
     // List of two entries, mask of 16 blocks: reserve 10 .. 13, control
@@ -79,27 +54,12 @@ const Job kJobs[] = {
 
 void RunJob(const Job& j) {
     SCOPED_TRACE(j.name);
-    rig::Options o;
-    o.fpga = rig::kAcceleratedFpga;
-    o.revision = 6;
-    o.blocks = j.blocks;
-    rig::Rig r(o);
-    r.host.SetParam("Bad block handling type", j.id);
-    for (const auto& p : j.params) r.host.SetParam(p.first, p.second);
-    for (int s = 0; s < 4; ++s)
-        for (uint32_t b : j.bad[s]) r.sim.Chip(s).MarkFactoryBad(b);
+    rig::Rig r(rig::PageEngine(j.blocks));
     std::vector<uint8_t> img = MakeImage(j.blocks);
-    r.Up();
-    ASSERT_TRUE(r.host.Errors().empty()) << r.host.Errors().front().text;
-    ASSERT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
+    ASSERT_NO_FATAL_FAILURE(rig::StartJob(r, j.id, j.params, j.bad));
     BadBlockMgr* m = r.e->m_bb_mgr_p;
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(r.e->Erase(), 0);
-    for (const auto& w : j.windows) {
-        ImagePageInfo win = Window(img, w.first, w.second);
-        EXPECT_EQ(r.e->Program(win), 0) << "window at " << w.first;
-        EXPECT_EQ(r.e->Verify(win), 0) << "window at " << w.first;
-    }
+    rig::EraseProgramVerify(r, img, j.windows);
     ASSERT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
 
     uint8_t page[kPage];
@@ -107,17 +67,10 @@ void RunJob(const Job& j) {
         SCOPED_TRACE(testing::Message() << "socket " << s);
         std::vector<uint32_t> used;
         for (uint32_t l : j.dataBlocks) {
-            uint32_t phys[4];
-            m->BlockNumTranslate(l, phys);
-            ASSERT_LT(phys[s], j.blocks) << "logical " << l;
-            EXPECT_FALSE(r.sim.Chip(s).FactoryBad(phys[s])) << "logical " << l;
-            for (uint32_t u : used) EXPECT_NE(u, phys[s]) << "logical " << l;
-            used.push_back(phys[s]);
-            for (uint32_t p = 0; p < 64; p += 21) {
-                r.sim.Chip(s).CopyPage(phys[s] * 64 + p, page);
-                ASSERT_EQ(std::memcmp(page, img.data() + size_t{l} * kBlockBytes + size_t{p} * kPage, kPage), 0)
-                    << "logical " << l << " page " << p << " on block " << phys[s];
-            }
+            uint32_t phys = 0;
+            ASSERT_NO_FATAL_FAILURE(rig::ExpectImageBlock(r, *m, s, l, img, &phys));
+            for (uint32_t u : used) EXPECT_NE(u, phys) << "logical " << l;
+            used.push_back(phys);
         }
         // The generated pages are on the chip and differ from the image's.
         for (const auto& g : j.generated) {
@@ -130,17 +83,9 @@ void RunJob(const Job& j) {
                 << "logical " << g.first << " page " << g.second;
         }
         // Read back: the image's blocks where they were.
-        std::vector<uint8_t> back(img.size(), 0x5A);
-        r.SetReadSocket(s);
-        for (const auto& w : j.windows) {
-            ImagePageInfo rw = Window(back, w.first, w.second);
-            ASSERT_EQ(r.e->Read(rw), 0);
-        }
-        for (uint32_t l : j.dataBlocks)
-            EXPECT_EQ(std::memcmp(back.data() + size_t{l} * kBlockBytes, img.data() + size_t{l} * kBlockBytes,
-                                  kBlockBytes),
-                      0)
-                << "logical " << l;
+        std::vector<uint8_t> back;
+        ASSERT_NO_FATAL_FAILURE(rig::ReadBack(r, s, back, img.size(), j.windows));
+        for (uint32_t l : j.dataBlocks) EXPECT_TRUE(rig::SameBlock(back, img, l)) << "logical " << l;
     }
 }
 
@@ -159,18 +104,16 @@ TEST(ReplacementJobs, LexmarkTableIsReadBackAtTheNextPowerUp) {
     rig::Options o;
     o.blocks = 16;
     rig::Rig r(o);
-    r.host.SetParam("Bad block handling type", 222);
-    for (const auto& p : kLexParams) r.host.SetParam(p.first, p.second);
+    rig::ChooseScheme(r, 222, kLexParams);
     const std::vector<uint32_t> bad[4] = {{3}, {5, 9}, {}, {12}};
-    for (int s = 0; s < 4; ++s)
-        for (uint32_t b : bad[s]) r.sim.Chip(s).MarkFactoryBad(b);
+    rig::MarkFactoryBad(r, bad);
     std::vector<uint8_t> img = MakeImage(16);
     // The table sector's bytes past the entries are the image's and are read
     // back as entries: a Lexmark image leaves them erased.
     std::fill(img.begin() + 63 * kPage + 1024, img.begin() + 63 * kPage + 1536, 0xFF);
     r.Up();
     ASSERT_TRUE(r.host.Errors().empty()) << r.host.Errors().front().text;
-    ImagePageInfo w = Window(img, 0, 12);
+    ImagePageInfo w = rig::ImageWindow(img, 0, 12);
     ASSERT_EQ(r.e->Program(w), 0);
     ASSERT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
     // Block 0's page 0 carries 0x00 at spare byte 0, the target's layout.
@@ -196,8 +139,7 @@ TEST(ReplacementJobs, LexmarkOnBlankChipsFailsOrFallsBack) {
         rig::Options o;
         o.blocks = 16;
         rig::Rig r(o);
-        r.host.SetParam("Bad block handling type", 222);
-        for (const auto& p : kLexParams) r.host.SetParam(p.first, p.second);
+        rig::ChooseScheme(r, 222, kLexParams);
         r.host.SetParam("bad block detection", detection);
         r.sim.Chip(2).MarkFactoryBad(7);
         if (detection == 1) {

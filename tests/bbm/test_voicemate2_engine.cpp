@@ -6,47 +6,28 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/stdnand_rig.h"
+#include "tests/engine/scheme_job.h"
 
 namespace {
 
 constexpr uint32_t kPage = 2112;
 constexpr uint32_t kBlockBytes = 64 * kPage;
 
-ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data();
-    w.end_data_p = img.data() + img.size() - 1;
-    w.data_offset = first * kBlockBytes;
-    w.first_blk = first;
-    w.num_blks = 1;
-    w.stream_pos = ~0ull;
-    return w;
-}
-
 TEST(Voicemate2Engine, FoldedBlocks) {
-    rig::Options o;
-    o.fpga = rig::kAcceleratedFpga;
-    o.revision = 6;
-    o.blocks = 2048;
-    o.maxBad = 40;
-    rig::Rig r(o);
-    r.host.SetParam("Bad block handling type", 51);
-    r.sim.Chip(1).MarkFactoryBad(66);
-    r.Up();
-    ASSERT_TRUE(r.host.Errors().empty()) << r.host.Errors().front().text;
-    ASSERT_TRUE(r.host.Failures().empty());
+    rig::Rig r(rig::PageEngine(2048, 40));
+    const std::vector<uint32_t> bad[4] = {{}, {66}, {}, {}};
+    ASSERT_NO_FATAL_FAILURE(rig::StartJob(r, 51, {}, bad));
 
     // Block 150: blank, nothing programmed, nothing failed.
     std::vector<uint8_t> blank(kBlockBytes, 0xFF);
-    ImagePageInfo w = Window(blank, 150);
+    ImagePageInfo w = rig::OffsetWindow(blank, 150);
     EXPECT_EQ(r.e->Program(w), 0);
     EXPECT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
 
     // Block 100 with data in its page 3: every socket fails.
     std::vector<uint8_t> data(kBlockBytes, 0xFF);
     data[3 * kPage + 17] = 0x5A;
-    w = Window(data, 100);
+    w = rig::OffsetWindow(data, 100);
     r.e->Program(w);
     uint8_t failed = 0;
     for (const auto& f : r.host.Failures()) {

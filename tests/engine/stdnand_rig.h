@@ -199,11 +199,11 @@ inline std::string FailureList(const host::Host& h) {
     return out;
 }
 
-// An image of `blocks` blocks of 64 pages of 2,112 bytes: the main areas a
+// An image file of `bytes` bytes in pages of 2,112 bytes: the main areas a
 // pattern from `seed`, the spare areas erased (no page carries a mark).
-inline std::vector<uint8_t> PatternImage(uint32_t blocks, uint32_t seed) {
-    constexpr size_t kPage = 2112, kBlock = 64 * kPage;
-    std::vector<uint8_t> img(size_t{blocks} * kBlock, 0xFF);
+inline std::vector<uint8_t> PatternBytes(size_t bytes, uint32_t seed) {
+    constexpr size_t kPage = 2112;
+    std::vector<uint8_t> img(bytes, 0xFF);
     uint32_t x = seed;
     for (size_t i = 0; i < img.size(); ++i) {
         if (i % kPage >= 2048) continue;
@@ -211,6 +211,23 @@ inline std::vector<uint8_t> PatternImage(uint32_t blocks, uint32_t seed) {
         img[i] = static_cast<uint8_t>(x >> 16);
     }
     return img;
+}
+
+// `blocks` blocks of 64 pages of 2,112 bytes, every byte of them (spare
+// areas too) the next of a pseudo-random sequence that starts from `x`; the
+// caller then erases what must not read as a mark.
+inline std::vector<uint8_t> NoiseImage(uint32_t blocks, uint32_t x) {
+    std::vector<uint8_t> img(size_t{blocks} * 64 * 2112);
+    for (uint8_t& b : img) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    return img;
+}
+
+// The patterned image of `blocks` blocks of 64 pages.
+inline std::vector<uint8_t> PatternImage(uint32_t blocks, uint32_t seed) {
+    return PatternBytes(size_t{blocks} * 64 * 2112, seed);
 }
 
 // The window of `blocks` blocks of `img` (64 pages of 2,112 bytes each) from
@@ -223,6 +240,20 @@ inline ImagePageInfo ImageWindow(std::vector<uint8_t>& img, uint32_t first, uint
     w.data_offset = first * kBlock;
     w.first_blk = first;
     w.num_blks = blocks;
+    w.stream_pos = ~0ull;
+    return w;
+}
+
+// A window over the whole of `buf` (whole blocks of 64 pages of 2,112
+// bytes) for logical blocks first .. first + n - 1, n the blocks it holds.
+inline ImagePageInfo OffsetWindow(std::vector<uint8_t>& buf, uint32_t first) {
+    constexpr size_t kBlock = 64 * 2112;
+    ImagePageInfo w{};
+    w.beg_data_p = buf.data();
+    w.end_data_p = buf.data() + buf.size() - 1;
+    w.data_offset = first * kBlock;
+    w.first_blk = first;
+    w.num_blks = static_cast<uint32_t>(buf.size() / kBlock);
     w.stream_pos = ~0ull;
     return w;
 }

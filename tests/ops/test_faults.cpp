@@ -26,17 +26,6 @@ std::vector<uint8_t> MakeImage(uint32_t blocks, uint32_t seed = 7) {
     return img;
 }
 
-ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first, uint32_t n) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data() + size_t{first} * kBlockBytes;
-    w.end_data_p = w.beg_data_p + size_t{n} * kBlockBytes - 1;
-    w.data_offset = first * kBlockBytes;
-    w.first_blk = first;
-    w.num_blks = n;
-    w.stream_pos = ~0ull;
-    return w;
-}
-
 bool PageEquals(Rig& r, int s, uint32_t row, const uint8_t* want) {
     uint8_t page[kPage];
     r.sim.Chip(s).CopyPage(row, page);
@@ -88,7 +77,7 @@ struct OneFailure {
 };
 
 int ProgramWindow(Rig& r, Image& img) {
-    ImagePageInfo w = Window(img, 0, static_cast<uint32_t>(img.size() / kBlockBytes));
+    ImagePageInfo w = rig::ImageWindow(img, 0, static_cast<uint32_t>(img.size() / kBlockBytes));
     return r.e->Program(w);
 }
 
@@ -136,7 +125,7 @@ const OneFailure kOneFailure[] = {
          r.sim.Chip(1).AddBitFlip(5, 300, 0x04);  // block 0 page 5
      },
      [](Rig& r, Image& img) {
-         ImagePageInfo w = Window(img, 0, 1);
+         ImagePageInfo w = rig::ImageWindow(img, 0, 1);
          EXPECT_EQ(r.e->Program(w), 0);
          return r.e->Verify(w);
      },
@@ -149,7 +138,7 @@ const OneFailure kOneFailure[] = {
          testscheme::Cfg().setMode = true;
      },
      [](Rig& r, Image& img) {
-         ImagePageInfo w = Window(img, 0, 1);
+         ImagePageInfo w = rig::ImageWindow(img, 0, 1);
          EXPECT_EQ(r.e->Program(w), 0);
          for (uint32_t k = 0; k < 5; ++k) r.sim.Chip(0).AddBitFlip(3, 100 + k, 0x10);  // socket 0: 5 bits
          for (uint32_t k = 0; k < 3; ++k) r.sim.Chip(1).AddBitFlip(3, 900 + k, 0x01);  // socket 1: 3 bits, later
@@ -177,7 +166,7 @@ const OneFailure kOneFailure[] = {
      [](Rig&) { testscheme::Cfg().translate[2] = {2, 0xFFFFFFFFu, 16, 2}; },  // socket 2: at the device end
      ProgramWindow, 0, AlgorithmTypes::DEV_OP_PROGRAM, 0x6, ~0u, 2u << 12,
      [](Rig& r, Image& img) {
-         ImagePageInfo w = Window(img, 0, 4);
+         ImagePageInfo w = rig::ImageWindow(img, 0, 4);
          EXPECT_EQ(r.e->Verify(w), 0);
          EXPECT_EQ(r.host.Failures().size(), 1u);
          for (int s : {1, 2}) {
@@ -288,7 +277,7 @@ TEST_P(Faults, FirstRunWorkIsNotRepeatedAfterAFailedProgram) {
     r.host.SetFailAnswer(Stop);
     std::vector<uint8_t> img = MakeImage(1);
     r.Up();
-    ImagePageInfo w = Window(img, 0, 1);
+    ImagePageInfo w = rig::ImageWindow(img, 0, 1);
     EXPECT_EQ(r.e->Program(w), 11);
     const uint64_t before = r.sim.Chip(1).Stats().programs;
     r.sim.Chip(2).ClearFaults();
@@ -308,7 +297,7 @@ TEST_P(Faults, FreePagesOfAnEarlierJobAreProgrammedWhenTheyCarryData) {
     std::vector<uint8_t> img = MakeImage(1);
     memset(img.data() + 5 * kPage, 0xFF, kPage);
     r.Up();
-    ImagePageInfo w = Window(img, 0, 1);
+    ImagePageInfo w = rig::ImageWindow(img, 0, 1);
     ASSERT_EQ(r.e->Program(w), 0);
     EXPECT_TRUE(PageErased(r, 0, 5));
     r.e->PowerDown();
@@ -318,7 +307,7 @@ TEST_P(Faults, FreePagesOfAnEarlierJobAreProgrammedWhenTheyCarryData) {
     r.e->Initialize();
     r.e->PowerUp();
     ASSERT_EQ(r.e->Erase(), 0);
-    ImagePageInfo w2 = Window(img2, 0, 1);
+    ImagePageInfo w2 = rig::ImageWindow(img2, 0, 1);
     ASSERT_EQ(r.e->Program(w2), 0);
     EXPECT_EQ(r.e->Verify(w2), 0);
     EXPECT_TRUE(PageEquals(r, 0, 5, img2.data() + 5 * kPage));
@@ -339,7 +328,7 @@ TEST_P(Faults, PreProgrammedFillerLeavesTheFreePagesAlone) {
     c.preProgPhys = {3, 3, 3, 3};
     std::vector<uint8_t> img = MakeImage(16);
     r.Up();
-    ImagePageInfo w = Window(img, 15, 1);
+    ImagePageInfo w = rig::ImageWindow(img, 15, 1);
     EXPECT_EQ(r.e->Program(w), 0);
     EXPECT_EQ(r.e->Verify(w), 0);
     EXPECT_TRUE(r.host.Failures().empty());
@@ -362,7 +351,7 @@ TEST_P(Faults, PowerDownRescanAfterAJobThatNeverProgrammed) {
         EXPECT_TRUE(r.e->IsBlockBad(0, 6));
         EXPECT_EQ(r.e->Erase(), 0);
         if (program) {
-            ImagePageInfo w = Window(img, 0, 1);
+            ImagePageInfo w = rig::ImageWindow(img, 0, 1);
             EXPECT_EQ(r.e->Program(w), 0);
         }
         r.e->PowerDown();
@@ -399,7 +388,7 @@ TEST_P(Faults, MarkPageCountBeyondTheBlockIsBounded) {
     testscheme::Cfg().markPages = 200;
     std::vector<uint8_t> img = MakeImage(1);
     r.Up();
-    ImagePageInfo w = Window(img, 0, 1);
+    ImagePageInfo w = rig::ImageWindow(img, 0, 1);
     EXPECT_EQ(r.e->Program(w), 0);
     EXPECT_FALSE(PageErased(r, 1, 9 * 64 + 63));
     for (uint32_t row = 10 * 64; row < 16 * 64; ++row) ASSERT_TRUE(PageErased(r, 1, row)) << row;
@@ -498,7 +487,7 @@ TEST_P(Faults, ARaisedErrorLeavesNoHostBufferOfTheOperation) {
          },
          [](Rig& r) {
              static std::vector<uint8_t> img = MakeImage(16);
-             ImagePageInfo w = Window(img, 15, 1);
+             ImagePageInfo w = rig::ImageWindow(img, 15, 1);
              return r.e->Program(w);
          }},
     };

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/engine/stdnand_rig.h"
+#include "tests/engine/scheme_job.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr uint32_t kPages = 64;
 constexpr uint32_t kBlockBytes = kPages * kPage;
 constexpr uint32_t kImageBlocks = 16;
 
-using Params = std::vector<std::pair<std::string, uint32_t>>;
+using rig::Params;
 
 // Each page's main area its own pseudo-random bytes, its spare area blank:
 // no mark position of any scheme's table holds a mark.
@@ -36,19 +36,6 @@ std::vector<uint8_t> MakeImage() {
     for (size_t p = 0; p < img.size() / kPage; ++p)
         if (p % kPages < 2) img[p * kPage] = 0xFF;
     return img;
-}
-
-// The window of `img` that holds logical blocks first .. first + n - 1.
-ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first = 0) {
-    const uint32_t n = static_cast<uint32_t>(img.size() / kBlockBytes);
-    ImagePageInfo w{};
-    w.beg_data_p = img.data();
-    w.end_data_p = img.data() + img.size() - 1;
-    w.data_offset = first * kBlockBytes;
-    w.first_blk = first;
-    w.num_blks = n;
-    w.stream_pos = ~0ull;
-    return w;
 }
 
 // Physical block `phys` of socket `socket` holds image block `src`, and the
@@ -153,19 +140,14 @@ TEST(MultipartOps, EachSchemeErasesProgramsVerifiesAndReadsBackOnFourSockets) {
         rig::Options o;
         o.blocks = 32;
         rig::Rig r(o);
-        r.host.SetParam("Bad block handling type", c.id);
+        rig::ChooseScheme(r, c.id, c.params);
         r.host.SetImage(img);  // the OMAP boot copy reads image block 0
-        for (const auto& kv : c.params) r.host.SetParam(kv.first, kv.second);
         // The host selects the image's blocks.
         for (uint32_t b = kImageBlocks; b < 32; ++b) r.host.SectorEnableSet(SECTOR_OP_PROGRAM, b, 0);
-        for (int s = 0; s < 4; ++s)
-            for (uint32_t b : c.bad[s]) r.sim.Chip(s).MarkFactoryBad(b);
+        rig::MarkFactoryBad(r, c.bad);
         r.Up();
         ASSERT_TRUE(r.host.Failures().empty());
-        EXPECT_EQ(r.e->Erase(), 0);
-        ImagePageInfo w = Window(img);
-        EXPECT_EQ(r.e->Program(w), 0);
-        EXPECT_EQ(r.e->Verify(w), 0);
+        rig::EraseProgramVerify(r, img, {{0, kImageBlocks}});
         for (const Holds& h : c.holds)
             EXPECT_TRUE(ChipHolds(r, h.socket, h.phys, img.data() + size_t{h.src} * kBlockBytes, c.eccFrom))
                 << "socket " << h.socket << ", physical " << h.phys << ", image block " << h.src;
@@ -176,14 +158,14 @@ TEST(MultipartOps, EachSchemeErasesProgramsVerifiesAndReadsBackOnFourSockets) {
             if (h.phys >= c.eccFrom) continue;
             r.SetReadSocket(h.socket);
             std::vector<uint8_t> buf(kBlockBytes, 0x5A);
-            ImagePageInfo rw = Window(buf, h.logical);
+            ImagePageInfo rw = rig::OffsetWindow(buf, h.logical);
             ASSERT_EQ(r.e->Read(rw), 0) << "socket " << h.socket;
             EXPECT_EQ(std::memcmp(buf.data(), img.data() + size_t{h.src} * kBlockBytes, kBlockBytes), 0)
                 << "read back of logical " << h.logical << " on socket " << h.socket;
         }
         r.e->PowerDown();
         EXPECT_TRUE(r.host.Failures().empty());
-        for (int s = 0; s < 4; ++s) EXPECT_EQ(r.sim.Chip(s).ErrorCount(), 0u);
+        rig::ExpectNoProtocolErrors(r);
     }
 }
 

@@ -33,26 +33,10 @@ constexpr uint32_t kPage = sim::kPageBytes;  // 2,112
 constexpr uint32_t kBlockBytes = 64 * kPage;
 
 std::vector<uint8_t> MakeImage(uint32_t blocks, uint32_t seed = 1) {
-    std::vector<uint8_t> img(size_t{blocks} * kBlockBytes);
-    uint32_t x = seed * 2654435761u + 12345u;
-    for (size_t i = 0; i < img.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
+    std::vector<uint8_t> img = rig::NoiseImage(blocks, seed * 2654435761u + 12345u);
     // No page of the image carries a bad-block mark.
     for (size_t p = 0; p < img.size() / kPage; ++p) img[p * kPage + 2048] = 0xFF;
     return img;
-}
-
-ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first, uint32_t n) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data() + size_t{first} * kBlockBytes;
-    w.end_data_p = w.beg_data_p + size_t{n} * kBlockBytes - 1;
-    w.data_offset = first * kBlockBytes;
-    w.first_blk = first;
-    w.num_blks = n;
-    w.stream_pos = ~0ull;
-    return w;
 }
 
 using BadLists = std::array<std::vector<uint32_t>, 4>;
@@ -104,7 +88,7 @@ void ExpectChip(Rig& r, int s, const std::vector<uint32_t>& bad, bool skip, cons
 void ExpectReadBack(Rig& r, int s, const std::vector<uint8_t>& img, uint32_t first, uint32_t n) {
     SCOPED_TRACE(testing::Message() << "read socket " << s);
     std::vector<uint8_t> buf(img.size(), 0x5A);
-    ImagePageInfo w = Window(buf, first, n);
+    ImagePageInfo w = rig::ImageWindow(buf, first, n);
     r.SetReadSocket(s);
     ASSERT_EQ(r.e->Read(w), 0);
     EXPECT_TRUE(std::equal(buf.begin() + size_t{first} * kBlockBytes, buf.begin() + size_t{first + n} * kBlockBytes,
@@ -154,7 +138,7 @@ TEST_P(Ops, EraseProgramVerifyReadOnEverySocket) {
         EXPECT_EQ(r.e->IDCheck(), 1);
         EXPECT_EQ(r.e->BlankCheck(), 0) << FailureList(r.host);
         EXPECT_EQ(r.e->Erase(), 0) << FailureList(r.host);
-        ImagePageInfo w = Window(img, 0, n);
+        ImagePageInfo w = rig::ImageWindow(img, 0, n);
         EXPECT_EQ(r.e->Program(w), 0) << FailureList(r.host);
         EXPECT_EQ(r.sim.Chip(0).ErrorCount(), 0u) << ChipEvents(r.sim.Chip(0));
         EXPECT_EQ(r.e->Verify(w), 0) << FailureList(r.host);
@@ -178,7 +162,7 @@ TEST_P(Ops, ProgramFailureOnAMiddlePageFailsThatSocketOnly) {
     r.sim.Chip(1).SetProgramFault(2, 30);  // logical block 2 on socket 1
     std::vector<uint8_t> img = MakeImage(4);
     r.Up();
-    ImagePageInfo w = Window(img, 0, 4);
+    ImagePageInfo w = rig::ImageWindow(img, 0, 4);
     EXPECT_EQ(r.e->Program(w), 0);
     ASSERT_EQ(r.host.Failures().size(), 1u);
     const host::SocketFailure f = r.host.Failures()[0];
@@ -196,7 +180,7 @@ TEST_P(Ops, EraseFailureFailsThatSocketOnly) {
     std::vector<uint8_t> img = MakeImage(2);
     // Something to erase first.
     r.Up();
-    ImagePageInfo w = Window(img, 0, 2);
+    ImagePageInfo w = rig::ImageWindow(img, 0, 2);
     ASSERT_EQ(r.e->Program(w), 0);
     r.sim.Chip(2).SetEraseFault(1);
     EXPECT_EQ(r.e->Erase(), 0);
@@ -228,7 +212,7 @@ TEST_P(Ops, NeverReadyAndAbsentChipsFailOnlyTheirSockets) {
         EXPECT_EQ(r.host.Failures()[0].socket_mask, c.mask);
         for (const host::SocketFailure& f : r.host.Failures()) EXPECT_EQ(f.socket_mask, c.mask);
         EXPECT_EQ(r.host.ActiveMask(), 0xF & ~c.mask);
-        ImagePageInfo w = Window(img, 0, 2);
+        ImagePageInfo w = rig::ImageWindow(img, 0, 2);
         EXPECT_EQ(r.e->Erase(), 0);
         EXPECT_EQ(r.e->Program(w), 0);
         EXPECT_EQ(r.e->Verify(w), 0);
@@ -267,7 +251,7 @@ TEST_P(Ops, VerifyBitFlipsWithinAndBeyondTheAllowance) {
         r.host.SetParam("Error bits allowed in one page", c.allowed);
         std::vector<uint8_t> img = MakeImage(2);
         r.Up();
-        ImagePageInfo w = Window(img, 0, 2);
+        ImagePageInfo w = rig::ImageWindow(img, 0, 2);
         ASSERT_EQ(r.e->Program(w), 0);
         r.sim.Chip(1).AddBitFlips(1 * 64 + 3, c.flips);  // block 1, page 3
         r.host.ClearRecords();
@@ -290,7 +274,7 @@ TEST_P(Ops, PageEngineCompareFailureReportedOnceWithItsOwnAddress) {
     r.host.SetParam("Bad block handling type", 0);
     std::vector<uint8_t> img = MakeImage(2);
     r.Up();
-    ImagePageInfo w = Window(img, 0, 2);
+    ImagePageInfo w = rig::ImageWindow(img, 0, 2);
     ASSERT_EQ(r.e->Program(w), 0);
     r.sim.Chip(0).AddBitFlip(63, 100, 0x01);  // last page of block 0
     r.host.ClearRecords();
@@ -312,7 +296,7 @@ TEST_P(Ops, ImageCarryingABadBlockMarkIsRefused) {
         std::vector<uint8_t> img = MakeImage(1);
         img[1 * kPage + 2048] = 0x00;  // page 1, spare byte 0
         r.Up();
-        ImagePageInfo w = Window(img, 0, 1);
+        ImagePageInfo w = rig::ImageWindow(img, 0, 1);
         if (check) {
             const host::ErrorRecord err = rig::Raised(r, [&] { r.e->Program(w); });
             EXPECT_EQ(err.code, 553);
@@ -370,7 +354,7 @@ TEST_P(Ops, SpecialMarkTableOnTheDeviceAndInTheImage) {
         // The image's mark pages go through the same table.
         std::vector<uint8_t> img = MakeImage(1);
         memcpy(img.data() + 2048, spare[c.imageSpare], 3);
-        ImagePageInfo w = Window(img, 0, 1);
+        ImagePageInfo w = rig::ImageWindow(img, 0, 1);
         if (c.imageError) {
             const host::ErrorRecord err = rig::Raised(r, [&] { r.e->Program(w); });
             EXPECT_EQ(err.code, 553);
@@ -392,7 +376,7 @@ TEST_P(Ops, InitialBadBlocksFilledWithZeroOnTheirSocketsOnly) {
         r.sim.Chip(2).MarkFactoryBad(6, sim::BadMark::kByte0);
         std::vector<uint8_t> img = MakeImage(1);
         r.Up();
-        ImagePageInfo w = Window(img, 0, 1);
+        ImagePageInfo w = rig::ImageWindow(img, 0, 1);
         EXPECT_EQ(r.e->Program(w), 0);
         uint8_t page[kPage];
         for (uint32_t p = 0; p < 2; ++p) {
@@ -451,7 +435,7 @@ TEST_P(Ops, VerifyLevelLimitsThePageEngine) {
     r.host.SetParam("Verify Level", 25);
     std::vector<uint8_t> img = MakeImage(1);
     r.Up();
-    ImagePageInfo w = Window(img, 0, 1);
+    ImagePageInfo w = rig::ImageWindow(img, 0, 1);
     ASSERT_EQ(r.e->Program(w), 0);
     r.sim.Chip(3).AddBitFlip(20, 11, 0x80);
     r.host.ClearRecords();
@@ -514,13 +498,13 @@ TEST_P(Ops, ResultCodesOfEveryOperation) {
         r.host.SetParam("Bad block handling type", 0);
         std::vector<uint8_t> img = MakeImage(2);
         r.Up();
-        ImagePageInfo w = Window(img, 0, 2);
+        ImagePageInfo w = rig::ImageWindow(img, 0, 2);
         // Program runs on erased chips; the other operations on programmed ones.
         if (std::string(c.what).rfind("program", 0) == 0) ASSERT_EQ(r.e->Erase(), 0);
         else ASSERT_EQ(r.e->Program(w), 0);
         if (c.setUp) c.setUp(r);
         std::vector<uint8_t> readBuf(img.size());
-        ImagePageInfo rw = Window(readBuf, 0, 2);
+        ImagePageInfo rw = rig::ImageWindow(readBuf, 0, 2);
         EXPECT_EQ(c.op(r, std::string(c.what).find("read") == 0 ? rw : w), c.result);
     }
 }

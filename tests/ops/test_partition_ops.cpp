@@ -9,7 +9,7 @@
 #include <array>
 #include <cstring>
 
-#include "tests/engine/stdnand_rig.h"
+#include "tests/engine/scheme_job.h"
 
 namespace {
 
@@ -27,29 +27,12 @@ constexpr uint32_t kImageBlocks = 8;
 // The image: a pattern per page; main byte 0 of pages 0 and 1 and spare byte
 // 0 of every page stay 0xFF (no mark in the main area or in the spare).
 std::vector<uint8_t> MakeImage() {
-    std::vector<uint8_t> img(size_t{kImageBlocks} * kBlockBytes);
-    uint32_t x = 12345u;
-    for (size_t i = 0; i < img.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
+    std::vector<uint8_t> img = rig::NoiseImage(kImageBlocks, 12345u);
     for (size_t p = 0; p < img.size() / kPage; ++p) {
         img[p * kPage + 2048] = 0xFF;
         if (p % 64 < 2) img[p * kPage] = 0xFF;
     }
     return img;
-}
-
-// The window of logical blocks first .. first + n - 1 of `img`.
-ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first = 0, uint32_t n = kImageBlocks) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data() + size_t{first} * kBlockBytes;
-    w.end_data_p = w.beg_data_p + size_t{n} * kBlockBytes - 1;
-    w.data_offset = first * kBlockBytes;
-    w.first_blk = first;
-    w.num_blks = n;
-    w.stream_pos = ~0ull;
-    return w;
 }
 
 struct SchemeCase {
@@ -101,7 +84,7 @@ TEST(PartitionOps, EachSchemeErasesProgramsVerifiesAndReadsBackOnFourSockets) {
     for (const SchemeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "scheme " << c.id);
         rig::Options o;
-                o.blocks = c.broadcom ? 1024 : 32;
+        o.blocks = c.broadcom ? 1024 : 32;
         rig::Rig r(o);
         r.host.SetParam("Bad block handling type", c.id);
         SetTable(r, c);
@@ -110,19 +93,13 @@ TEST(PartitionOps, EachSchemeErasesProgramsVerifiesAndReadsBackOnFourSockets) {
             for (uint32_t b : kBad[s]) r.sim.Chip(s).MarkFactoryBad(base + b);
         r.Up();
         ASSERT_TRUE(r.host.Failures().empty());
-        EXPECT_EQ(r.e->Erase(), 0);
-        ImagePageInfo w = Window(img);
-        EXPECT_EQ(r.e->Program(w), 0);
-        EXPECT_EQ(r.e->Verify(w), 0);
+        rig::EraseProgramVerify(r, img, {{0, kImageBlocks}});
         for (int s = 0; s < 4; ++s) {
             // The data blocks of each partition, read from socket s.
-            r.SetReadSocket(s);
             for (const Part& p : kParts) {
-                std::vector<uint8_t> buf(img.size(), 0x5A);
-                ImagePageInfo rw = Window(buf, p.start, p.length);
-                ASSERT_EQ(r.e->Read(rw), 0);
-                const size_t at = size_t{p.start} * kBlockBytes, n = size_t{p.length} * kBlockBytes;
-                EXPECT_EQ(std::memcmp(buf.data() + at, img.data() + at, n), 0)
+                std::vector<uint8_t> buf;
+                ASSERT_NO_FATAL_FAILURE(rig::ReadBack(r, s, buf, img.size(), {{p.start, p.length}}));
+                EXPECT_TRUE(rig::SameBlock(buf, img, p.start, p.length))
                     << "read back of socket " << s << ", partition from " << p.start;
             }
         }

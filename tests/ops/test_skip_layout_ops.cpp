@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bbm/BadBlockMgr.h"
-#include "tests/engine/stdnand_rig.h"
+#include "tests/engine/scheme_job.h"
 
 using rig::Rig;
 
@@ -47,26 +47,9 @@ uint32_t DownGood(const std::vector<uint32_t>& bad, uint32_t from, uint32_t k, u
 // An image of `n` blocks whose pages carry no bad-block mark at spare bytes
 // 0 and 53.
 std::vector<uint8_t> MakeImage(uint32_t n, uint32_t seed) {
-    std::vector<uint8_t> img(size_t{n} * kBlockBytes);
-    uint32_t x = seed * 2654435761u + 7u;
-    for (uint8_t& b : img) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
+    std::vector<uint8_t> img = rig::NoiseImage(n, seed * 2654435761u + 7u);
     for (size_t p = 0; p < img.size() / kPage; ++p) img[p * kPage + 2048] = img[p * kPage + 2048 + 53] = 0xFF;
     return img;
-}
-
-// The window of logical blocks first .. first + n - 1 over `img`.
-ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first, uint32_t n) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data();
-    w.end_data_p = img.data() + size_t{n} * kBlockBytes - 1;
-    w.data_offset = first * kBlockBytes;
-    w.first_blk = first;
-    w.num_blks = n;
-    w.stream_pos = ~0ull;
-    return w;
 }
 
 // CRC-32/BZIP2 bit by bit.
@@ -203,7 +186,7 @@ void ExpectReads(Rig& r, const Case& c, const std::vector<std::vector<uint8_t>>&
         for (int s = 0; s < 4; ++s) {
             SCOPED_TRACE(testing::Message() << "read of socket " << s << " from logical " << first);
             std::vector<uint8_t> buf(size_t{n} * kBlockBytes, 0x5A);
-            ImagePageInfo win = Window(buf, first, n);
+            ImagePageInfo win = rig::OffsetWindow(buf, first);
             r.SetReadSocket(s);
             ASSERT_EQ(r.e->Read(win), 0);
             for (uint32_t l = first; l < first + n; ++l) {
@@ -222,16 +205,10 @@ void ExpectReads(Rig& r, const Case& c, const std::vector<std::vector<uint8_t>>&
 
 void RunCase(const Case& c) {
     SCOPED_TRACE(c.what);
-    rig::Options o;
-    o.blocks = kBlocks;
-    o.maxBad = 40;
-    o.fpga = rig::kAcceleratedFpga;  // the page engine: the fast road
-    o.revision = 6;
-    Rig r(o);
+    Rig r(rig::PageEngine(kBlocks, 40));  // the page engine: the fast road
     r.host.SetCallLog(false);
     devtable::Put32(r.tables.ap.bytes, 4, c.imageBlocks);
-    r.host.SetParam("Bad block handling type", c.id);
-    for (const auto& kv : c.params) r.host.SetParam(kv.first, kv.second);
+    rig::ChooseScheme(r, c.id, c.params);
     for (int s = 0; s < 4; ++s) {
         for (uint32_t b : c.bad[s]) r.sim.Chip(s).MarkFactoryBad(b);
         for (uint32_t b : c.markAt53[s]) {
@@ -250,7 +227,7 @@ void RunCase(const Case& c) {
     std::vector<std::vector<uint8_t>> images;
     for (size_t w = 0; w < c.windows.size(); ++w) images.push_back(MakeImage(c.windows[w].second, c.id + uint32_t(w)));
     for (size_t w = 0; w < c.windows.size(); ++w) {
-        ImagePageInfo win = Window(images[w], c.windows[w].first, c.windows[w].second);
+        ImagePageInfo win = rig::OffsetWindow(images[w], c.windows[w].first);
         ASSERT_EQ(r.e->Program(win), 0);
         ASSERT_EQ(r.e->Verify(win), 0);
     }
@@ -363,7 +340,7 @@ TEST(SkipLayoutOps, TechsonicSocketWithoutAPositionFailsAlone) {
     r.Up();
     ASSERT_TRUE(r.host.Failures().empty());
     std::vector<uint8_t> img = MakeImage(1, 9);
-    ImagePageInfo w = Window(img, 2007, 1);
+    ImagePageInfo w = rig::OffsetWindow(img, 2007);
     EXPECT_EQ(r.e->Program(w), 0);
     ASSERT_EQ(r.host.Failures().size(), 1u);
     EXPECT_EQ(r.host.Failures()[0].dev_op, AlgorithmTypes::DEV_OP_PROGRAM);

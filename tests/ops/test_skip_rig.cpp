@@ -53,12 +53,7 @@ bool Contains(const std::vector<uint32_t>& v, uint32_t x) { return std::find(v.b
 // The image: a pattern of its own per page, spare bytes 0 to 5 blank (no
 // page carries a bad-block mark), two pages all 0xFF (MLC3 leaves them out).
 std::vector<uint8_t> MakeImage() {
-    std::vector<uint8_t> img(size_t{kImageBlocks} * kBlockBytes);
-    uint32_t x = 12345u;
-    for (size_t i = 0; i < img.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
+    std::vector<uint8_t> img = rig::NoiseImage(kImageBlocks, 12345u);
     for (size_t p = 0; p < img.size() / kPage; ++p) std::memset(&img[p * kPage + kMain], 0xFF, 6);
     std::memset(&img[size_t{3} * kPage], 0xFF, kPage);                // block 0, page 3
     std::memset(&img[kBlockBytes * size_t{2} + 10 * kPage], 0xFF, kPage);  // block 2, page 10
@@ -133,17 +128,6 @@ std::string Diff(const uint8_t* got, const std::vector<uint8_t>& want) {
     return "";
 }
 
-ImagePageInfo Window(std::vector<uint8_t>& img) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data();
-    w.end_data_p = img.data() + img.size() - 1;
-    w.data_offset = 0;
-    w.first_blk = 0;
-    w.num_blks = kImageBlocks;
-    w.stream_pos = ~0ull;
-    return w;
-}
-
 uint8_t FailedMask(const host::Host& h, size_t from) {
     uint8_t m = 0;
     for (size_t i = from; i < h.Failures().size(); ++i) m |= h.Failures()[i].socket_mask;
@@ -195,7 +179,7 @@ void RunCase(const RigCase& c, const rig::Options& o) {
     EXPECT_EQ(r.host.ActiveMask(), live);
     const size_t failuresAfterUp = r.host.Failures().size();
     EXPECT_EQ(r.e->Erase(), 0) << FailureList(r.host);
-    ImagePageInfo w = Window(img);
+    ImagePageInfo w = rig::OffsetWindow(img, 0);
     r.host.SetCurDevOp(AlgorithmTypes::DEV_OP_PROGRAM);
     EXPECT_EQ(r.e->Program(w), 0) << FailureList(r.host);
     r.host.SetCurDevOp(AlgorithmTypes::DEV_OP_VERIFY);
@@ -208,7 +192,7 @@ void RunCase(const RigCase& c, const rig::Options& o) {
         if (!(live & (1u << s))) continue;
         SCOPED_TRACE(testing::Message() << "read socket " << s);
         std::vector<uint8_t> buf(img.size(), 0x5A);
-        ImagePageInfo rw = Window(buf);
+        ImagePageInfo rw = rig::OffsetWindow(buf, 0);
         r.SetReadSocket(s);
         ASSERT_EQ(r.e->Read(rw), 0);
         for (uint32_t l = 0; l < kImageBlocks; ++l)

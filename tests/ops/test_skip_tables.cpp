@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/stdnand_rig.h"
+#include "tests/engine/scheme_job.h"
 
 using rig::Rig;
 
@@ -28,25 +28,10 @@ using BadLists = std::vector<std::vector<uint32_t>>;
 const BadLists kBad = {{3}, {5, 10}, {}, {1, 6}};
 
 std::vector<uint8_t> MakeImage(uint32_t seed = 3) {
-    std::vector<uint8_t> img(size_t{kBlocks} * kBlockBytes);
-    uint32_t x = seed;
-    for (size_t i = 0; i < img.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
+    std::vector<uint8_t> img = rig::NoiseImage(kBlocks, seed);
     // Spare areas erased: no page of the image carries a bad-block mark.
     for (size_t p = 0; p < img.size() / kPage; ++p) std::fill_n(img.begin() + p * kPage + 2048, 64, 0xFF);
     return img;
-}
-
-ImagePageInfo Window(std::vector<uint8_t>& img) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data();
-    w.end_data_p = img.data() + img.size() - 1;
-    w.first_blk = 0;
-    w.num_blks = kBlocks;
-    w.stream_pos = ~0ull;
-    return w;
 }
 
 bool Bad(int s, uint32_t b) { return std::find(kBad[s].begin(), kBad[s].end(), b) != kBad[s].end(); }
@@ -196,20 +181,15 @@ TEST_P(SkipTables, EraseProgramVerifyReadOnFourSockets) {
         o.revision = GetParam().revision;
         o.blocks = kBlocks;
         Rig r(o);
-        r.host.SetParam("Bad block handling type", c.id);
         r.host.SetParam("BB: max allowed", kMaxBad);
-        for (const auto& kv : c.params) r.host.SetParam(kv.first, kv.second);
-        for (int s = 0; s < 4; ++s)
-            for (uint32_t b : kBad[s]) r.sim.Chip(s).MarkFactoryBad(b);
+        rig::ChooseScheme(r, c.id, c.params);
+        rig::MarkFactoryBad(r, kBad);
         std::vector<uint8_t> img = MakeImage();
         if (c.image) c.image(img);
         r.host.SetImage(img);
         r.Up();
         ASSERT_TRUE(r.host.Failures().empty()) << "power-up failed a socket";
-        EXPECT_EQ(r.e->Erase(), 0);
-        ImagePageInfo w = Window(img);
-        EXPECT_EQ(r.e->Program(w), 0);
-        EXPECT_EQ(r.e->Verify(w), 0);
+        rig::EraseProgramVerify(r, img, {{0, kBlocks}});
         EXPECT_TRUE(r.host.Failures().empty());
         for (int s = 0; s < 4; ++s) {
             SCOPED_TRACE(testing::Message() << "socket " << s);
@@ -221,7 +201,7 @@ TEST_P(SkipTables, EraseProgramVerifyReadOnFourSockets) {
             // One read socket a case reads the image's blocks back.
             if (s != static_cast<int>(&c - kCases) % 4) continue;
             std::vector<uint8_t> buf(img.size(), 0x5A);
-            ImagePageInfo rw = Window(buf);
+            ImagePageInfo rw = rig::OffsetWindow(buf, 0);
             r.SetReadSocket(s);
             ASSERT_EQ(r.e->Read(rw), 0);
             for (uint32_t l : c.imageBlocks)

@@ -93,49 +93,16 @@ struct OtpDef {
 
 // The device's tables with `blocks` blocks, followed in the sector map by
 // the two OTP sectors.
-struct Tables {
-    DEVPARMS parms{};
-    StdNandParamsPins ap{};
-    std::vector<uint8_t> pins = std::vector<uint8_t>(48 * kDevPinEntryBytes, 0);
-    std::vector<uint8_t> sects;
-
-    Tables(uint32_t blocks, uint32_t maxBad) {
-        uint8_t* p = parms.bytes;
-        devtable::Put32(p, 0x00, 1);
-        devtable::Put32(p, DEVPARMS::kAdapter, stdnand_adapter::kSEPinChecked);
-        devtable::Put16(p, 0x08, 0x6400);
-        devtable::Put16(p, DEVPARMS::kMakerId, 0x00EC);
-        devtable::Put16(p, DEVPARMS::kDeviceId, 0x00DA);
-        p[DEVPARMS::kBusWidth] = 8;
-        devtable::Put32(p, DEVPARMS::kDeviceSize, blocks * kBlockBytes);
-        devtable::Put32(p, DEVPARMS::kNumSectors, blocks + 2);
-        devtable::Put16(p, DEVPARMS::kNumPins, 48);
-        devtable::Put16(p, DEVPARMS::kSupply1, 330);
-        devtable::Put16(p, DEVPARMS::kSupply2, 800);
-        devtable::Put16(p, DEVPARMS::kSupply3, 300);
-        devtable::Put32(p, DEVPARMS::kEraseTimeout, 3000);
-        devtable::Put32(p, DEVPARMS::kProgramTimeout, 750);
-        devtable::Put32(p, 0x2C, 3);
-        devtable::Put32(p, DEVPARMS::kBBMarkPos, 0x8000);
-        devtable::Put32(p, DEVPARMS::kCmdFlags, 1);
-        uint8_t* a = ap.bytes;
-        const uint32_t words[] = {blocks, blocks, 64, maxBad, 2048, 64, 3, 30, 500,
-                                  0xA6, 0xA7, 0xA5, 0xA4, 8, 0xA9, 0, 0};
-        for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) devtable::Put32(a, 4 * i, words[i]);
-        ap.scheme_param_name = nullptr;
+struct Tables : rig::Tables {
+    Tables(uint32_t blocks, uint32_t maxBad) : rig::Tables(blocks, maxBad) {
+        devtable::Put32(parms.bytes, DEVPARMS::kNumSectors, blocks + 2);
         sects.resize(size_t{blocks + 2} * kDevSectorEntryBytes);
-        for (uint32_t k = 0; k < blocks; ++k) {
-            devtable::Put32(sects.data(), 8 * k, k * kBlockBytes);
-            devtable::Put32(sects.data(), 8 * k + 4, k * kBlockBytes + kBlockBytes - 1);
-        }
         const uint32_t otp0 = blocks * kBlockBytes;
         devtable::Put32(sects.data(), 8 * blocks, otp0);
         devtable::Put32(sects.data(), 8 * blocks + 4, otp0 + OtpDef::kSize0 - 1);
         devtable::Put32(sects.data(), 8 * (blocks + 1), otp0 + OtpDef::kSize0);
         devtable::Put32(sects.data(), 8 * (blocks + 1) + 4, otp0 + OtpDef::kSize0 + OtpDef::kSize1 - 1);
     }
-    DEVPINS* Pins() { return reinterpret_cast<DEVPINS*>(pins.data()); }
-    DEVSECTORS* Sects() { return reinterpret_cast<DEVSECTORS*>(sects.data()); }
 };
 
 struct Options {
@@ -158,12 +125,7 @@ inline sim::SimProgrammer::Config SimConfig(const Options& o) {
 // Deterministic image bytes (no page is all 0xFF; the spare byte the
 // bad-block mark check reads stays 0xFF).
 inline std::vector<uint8_t> MakeImage(uint32_t blocks, uint32_t seed) {
-    std::vector<uint8_t> img(size_t{blocks} * kBlockBytes);
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < img.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
+    std::vector<uint8_t> img = rig::NoiseImage(blocks, seed * 2654435761u + 1);
     for (size_t pg = 0; pg < img.size() / kPageBytes; ++pg) img[pg * kPageBytes + 2048] = 0xFF;
     return img;
 }

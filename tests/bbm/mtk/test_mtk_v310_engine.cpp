@@ -12,7 +12,7 @@
 
 #include "ecc/bch.h"
 #include "bbm/BadBlockMgr.h"
-#include "engine/stdnand_rig.h"
+#include "engine/scheme_job.h"
 #include "mtk_image.h"
 
 namespace {
@@ -41,15 +41,6 @@ bool ParityHolds(const uint8_t* page) {
     return true;
 }
 
-ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t blocks) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data();
-    w.end_data_p = img.data() + size_t{blocks} * kBlockBytes - 1;
-    w.num_blks = blocks;
-    w.stream_pos = ~0ull;
-    return w;
-}
-
 void Configure(rig::Rig& r, const std::vector<uint8_t>& img) {
     r.host.SetParam("Bad block handling type", 232);
     r.host.SetParam("bad block detection", 2);
@@ -61,12 +52,7 @@ void Configure(rig::Rig& r, const std::vector<uint8_t>& img) {
 }  // namespace
 
 TEST(MtkV310Engine, ProgramsFourSocketsAndFindsItsMarksAgain) {
-    rig::Options o;
-    o.fpga = rig::kAcceleratedFpga;
-    o.revision = 6;
-    o.blocks = kBlocks;
-    o.maxBad = 8;
-    rig::Rig r(o);
+    rig::Rig r(rig::PageEngine(kBlocks, 8));
     std::vector<uint8_t> img = mtkimage::V310Image(kGeo, kImageBlocks);
     Configure(r, img);
     // Socket 0: block 2 (boot image 1's first list position); socket 1: the
@@ -80,7 +66,7 @@ TEST(MtkV310Engine, ProgramsFourSocketsAndFindsItsMarksAgain) {
     ASSERT_TRUE(r.host.Errors().empty()) << r.host.Errors().front().text;
     ASSERT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
     EXPECT_EQ(r.e->Erase(), 0);
-    ImagePageInfo w = Window(img, kImageBlocks);
+    ImagePageInfo w = rig::ImageWindow(img, 0, kImageBlocks);
     EXPECT_EQ(r.e->Program(w), 0);
     EXPECT_EQ(r.e->Verify(w), 0);
 
@@ -161,7 +147,7 @@ TEST(MtkV310Engine, ProgramsFourSocketsAndFindsItsMarksAgain) {
         // Read back: each image block's pages as the chip holds them.
         std::vector<uint8_t> back(img.size(), 0x5A);
         r.SetReadSocket(s);
-        ImagePageInfo rw = Window(back, kImageBlocks);
+        ImagePageInfo rw = rig::ImageWindow(back, 0, kImageBlocks);
         ASSERT_EQ(r.e->Read(rw), 0);
         for (uint32_t l : {3u, 9u, 12u, 23u})
             for (uint32_t p = 0; p < 64; p += 9)

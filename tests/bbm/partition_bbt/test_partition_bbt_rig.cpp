@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/stdnand_rig.h"
+#include "tests/engine/scheme_job.h"
 
 namespace {
 
@@ -26,12 +26,7 @@ struct Part {
 // A pattern per page; main byte 0 of pages 0 and 1 and the spare area's first
 // bytes stay 0xFF (no mark in the image).
 std::vector<uint8_t> MakeImage(bool placeholder) {
-    std::vector<uint8_t> img(size_t{kBlocks} * kBlockBytes);
-    uint32_t x = 4711u;
-    for (size_t i = 0; i < img.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        img[i] = static_cast<uint8_t>(x >> 16);
-    }
+    std::vector<uint8_t> img = rig::NoiseImage(kBlocks, 4711u);
     for (size_t p = 0; p < img.size() / kPage; ++p) {
         std::memset(&img[p * kPage + 2048], 0xFF, 64);
         if (p % 64 < 2) img[p * kPage] = 0xFF;
@@ -40,15 +35,18 @@ std::vector<uint8_t> MakeImage(bool placeholder) {
     return img;
 }
 
-ImagePageInfo Window(std::vector<uint8_t>& img, uint32_t first, uint32_t n) {
-    ImagePageInfo w{};
-    w.beg_data_p = img.data() + size_t{first} * kBlockBytes;
-    w.end_data_p = w.beg_data_p + size_t{n} * kBlockBytes - 1;
-    w.data_offset = first * kBlockBytes;
-    w.first_blk = first;
-    w.num_blks = n;
-    w.stream_pos = ~0ull;
-    return w;
+// The QMP partition table: `parts` as partitions 1, 2, ..., the rest of the
+// 16 entries unused.
+rig::Params QmpTable(const std::vector<Part>& parts) {
+    rig::Params out;
+    for (unsigned n = 1; n <= 16; ++n) {
+        const Part p = n <= parts.size() ? parts[n - 1] : Part{kNone, kNone, kNone};
+        const std::string prefix = "QMP Partition " + std::to_string(n);
+        out.push_back({prefix + " Start", p.start});
+        out.push_back({prefix + " End", p.end});
+        out.push_back({prefix + " Length", p.length});
+    }
+    return out;
 }
 
 struct Case {
@@ -82,37 +80,24 @@ TEST(PartitionBbtOps, EachSchemeOnFourSockets) {
             r.host.SetParam("bad block detection", detection);
             r.host.SetParam("Debug Messages in Eventlog", 0);
             for (const auto& kv : c.extra) r.host.SetParam(kv.first, kv.second);
-            for (unsigned n = 1; n <= 16; ++n) {
-                const Part p = n <= c.parts.size() ? c.parts[n - 1] : Part{kNone, kNone, kNone};
-                const std::string prefix = "QMP Partition " + std::to_string(n);
-                r.host.SetParam(prefix + " Start", p.start);
-                r.host.SetParam(prefix + " End", p.end);
-                r.host.SetParam(prefix + " Length", p.length);
-            }
+            for (const auto& kv : QmpTable(c.parts)) r.host.SetParam(kv.first, kv.second);
         };
         configure(c.detection);
         r.host.SetImage(img);  // the block programmed ahead comes from the image
-        for (int s = 0; s < 4; ++s)
-            for (uint32_t b : kBad[s]) r.sim.Chip(s).MarkFactoryBad(b);
+        rig::MarkFactoryBad(r, kBad);
         r.Up();
         ASSERT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
-        EXPECT_EQ(r.e->Erase(), 0);
-        ImagePageInfo w = Window(img, 0, kBlocks);
-        EXPECT_EQ(r.e->Program(w), 0);
-        EXPECT_EQ(r.e->Verify(w), 0);
+        rig::EraseProgramVerify(r, img, {{0, kBlocks}});
         for (int s = 0; s < 4; ++s) {
-            r.SetReadSocket(s);
             for (const Part& p : c.parts) {
                 // The table partition: its data's page 0 is the table page
                 // (160), its selected blocks carry the tables (220); 173's
                 // data but the last block, which carries the table.
                 if (&p == &c.parts.back() && c.id != 184 && c.id != 234 && c.id != 173) continue;
                 const Part q = (c.id == 173 && &p == &c.parts.back()) ? Part{p.start, p.end - 1, p.length - 1} : p;
-                std::vector<uint8_t> buf(img.size(), 0x5A);
-                ImagePageInfo rw = Window(buf, q.start, q.length);
-                ASSERT_EQ(r.e->Read(rw), 0);
-                const size_t at = size_t{q.start} * kBlockBytes, n = size_t{q.length} * kBlockBytes;
-                EXPECT_EQ(std::memcmp(buf.data() + at, img.data() + at, n), 0)
+                std::vector<uint8_t> buf;
+                ASSERT_NO_FATAL_FAILURE(rig::ReadBack(r, s, buf, img.size(), {{q.start, q.length}}));
+                EXPECT_TRUE(rig::SameBlock(buf, img, q.start, q.length))
                     << "socket " << s << ", partition from " << q.start;
             }
         }
@@ -124,17 +109,18 @@ TEST(PartitionBbtOps, EachSchemeOnFourSockets) {
                 r.sim.Chip(s).CopyPage(c.mainTableBlock * 64, page);
                 EXPECT_EQ(std::memcmp(page + 512, "Bbt0\x01", 5), 0) << "socket " << s;
                 // Socket 1's blocks 5 and 6 in map byte 1 (0xFF & 0xF3 & 0xCF).
-                if (s == 1) EXPECT_EQ(page[1], 0xC3);
-                if (s == 2) EXPECT_EQ(page[1], 0xFF);
+                if (s == 1) { EXPECT_EQ(page[1], 0xC3); }
+                if (s == 2) { EXPECT_EQ(page[1], 0xFF); }
             }
         }
-        for (int s = 0; s < 4; ++s) EXPECT_EQ(r.sim.Chip(s).ErrorCount(), 0u) << s;
+        rig::ExpectNoProtocolErrors(r);
         if (!c.readsTableBack) continue;
         // The next job reads the tables: the chips are judged by them.
         r.Destroy();
         configure(1);
         r.Up();
         EXPECT_TRUE(r.host.Failures().empty()) << rig::FailureList(r.host);
+        ImagePageInfo w = rig::ImageWindow(img, 0, kBlocks);
         EXPECT_EQ(r.e->Verify(w), 0);
     }
 }
@@ -144,18 +130,11 @@ TEST(PartitionBbtOps, LinuxTableSchemeZeroFillsBadBlocks) {
     rig::Options o;
     o.blocks = kBlocks;
     rig::Rig r(o);
-    r.host.SetParam("Bad block handling type", 160);
-    for (unsigned n = 1; n <= 16; ++n) {
-        const Part p = n == 1 ? Part{0, 7, 4} : n == 2 ? Part{8, 15, 4} : Part{kNone, kNone, kNone};
-        const std::string prefix = "QMP Partition " + std::to_string(n);
-        r.host.SetParam(prefix + " Start", p.start);
-        r.host.SetParam(prefix + " End", p.end);
-        r.host.SetParam(prefix + " Length", p.length);
-    }
+    rig::ChooseScheme(r, 160, QmpTable({{0, 7, 4}, {8, 15, 4}}));
     r.sim.Chip(2).MarkFactoryBad(3);
     r.Up();
     std::vector<uint8_t> img = MakeImage(false);
-    ImagePageInfo w = Window(img, 0, kBlocks);
+    ImagePageInfo w = rig::ImageWindow(img, 0, kBlocks);
     EXPECT_EQ(r.e->Program(w), 0);
     uint8_t page[kPage];
     for (uint32_t pg : {0u, 1u}) {
