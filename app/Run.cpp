@@ -286,7 +286,7 @@ private:
 
     // ---- The host with the job's parameters.
     void SetUpHost() {
-        host = std::make_unique<host::JobHost>(*programmer, image.data, kDeviceBytes);
+        host = std::make_unique<host::JobHost>(*programmer, image.data.data(), image.data.size(), kDeviceBytes);
         host->SetJobType(JOB_TYPE_PROGRAM);
         for (const JobParam& p : job.params) {
             if (p.is_text) host->SetStringParam(p.name, p.text);
