@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/fault.h"
+#include "programmer/sim/fault.h"
 
 namespace nandprog {
 

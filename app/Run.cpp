@@ -19,9 +19,9 @@
 #include "bbm/BadBlockMgr.h"
 #include "core/stdnand.h"
 #include "platform/hw.h"
-#include "platform/host/Job.h"
-#include "platform/host/JobHost.h"
-#include "platform/sim/sim_programmer.h"
+#include "programmer/host/Job.h"
+#include "programmer/host/JobHost.h"
+#include "programmer/sim/sim_programmer.h"
 
 namespace fs = std::filesystem;
 

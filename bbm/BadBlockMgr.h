@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/AlgorithmTypes.h"
 #include "core/ImagePageInfo.h"
 #include "platform/FlashProgAPI.h"
 

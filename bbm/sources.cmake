@@ -26,9 +26,6 @@ set(NAND_BBM_FRAMEWORK_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/skip/BBMgr_Skip_Mapped.cpp
   ${CMAKE_SOURCE_DIR}/bbm/skip/BBMgr_Skip_BootArea.cpp
   ${CMAKE_SOURCE_DIR}/bbm/partition/SMPPartition.cpp
-  ${CMAKE_SOURCE_DIR}/bbm/UBARBAAreaCheck.cpp
-  ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmCore.cpp
-  ${CMAKE_SOURCE_DIR}/bbm/gbbm/GbbmPages.cpp
   ${CMAKE_SOURCE_DIR}/bbm/ftl/FlashFxCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/replacement/MonahansCore.cpp
   ${CMAKE_SOURCE_DIR}/bbm/ftl/IceraCore.cpp

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bench/engine_session.h"
-#include "platform/host/Job.h"
-#include "platform/host/JobHost.h"
-#include "platform/sim/sim_programmer.h"
+#include "programmer/host/Job.h"
+#include "programmer/host/JobHost.h"
+#include "programmer/sim/sim_programmer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "platform/FlashProgAPI.h"
 #include "platform/hw.h"
-#include "platform/sim/sim_programmer.h"
+#include "programmer/sim/sim_programmer.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "lm/LoadModule.h"
 #include "platform/FlashProgAPI.h"
 #include "platform/hw.h"
-#include "platform/nullboard/NullBoard.h"
-#include "platform/nullboard/NullHost.h"
+#include "programmer/nullboard/NullBoard.h"
+#include "programmer/nullboard/NullHost.h"
 #include "platform/ose.h"
 
 #ifndef NAND_SOURCE_DIR

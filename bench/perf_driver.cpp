@@ -22,9 +22,7 @@
 
 #include "bench/codecs.h"
 
-#ifdef NAND_PERF_ENGINE
 #include "bench/engine_session.h"
-#endif
 
 namespace {
 
@@ -61,7 +59,6 @@ __attribute__((noinline)) void perf_codec_a(const perf::Codec* c, const unsigned
 __attribute__((noinline)) void perf_codec_b(const perf::Codec* c, const unsigned char* d, long n) { RunCodec(*c, d, n); }
 }
 
-#ifdef NAND_PERF_ENGINE
 extern "C" {
 __attribute__((noinline)) int perf_program_a(perf::EngineSession* s, uint32_t first, uint32_t n) { return s->Program(first, n); }
 __attribute__((noinline)) int perf_program_b(perf::EngineSession* s, uint32_t first, uint32_t n) { return s->Program(first, n); }
@@ -115,7 +112,6 @@ int Engine(uint32_t id, bool sm, uint32_t a, uint32_t b) {
 }
 
 }  // namespace
-#endif
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
@@ -143,7 +139,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "perf_driver: no codec %s\n", argv[2]);
         return 2;
     }
-#ifdef NAND_PERF_ENGINE
     if (mode == "schemes") {
         for (const perf::Scheme& s : perf::RegisteredSchemes()) std::printf("%u\t%s\n", s.id, s.name.c_str());
         return 0;
@@ -157,7 +152,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-#endif
     std::fprintf(stderr,
                  "usage: perf_driver codecs | codec NAME A B | schemes | engine ID sm|std A B\n");
     return 2;

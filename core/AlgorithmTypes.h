@@ -2,7 +2,11 @@
 #pragma once
 #include <cstdint>
 
-class AlgorithmTypes {
+#include "platform/DevOp.h"
+
+// DEV_OP_E comes from the host interface (DevOpTypes), where the host
+// names its current operation with it.
+class AlgorithmTypes : public DevOpTypes {
 public:
     enum ALGO_TYPE_E {
         ALGO_TYPE_DEFAULT = 1,
@@ -26,19 +30,6 @@ public:
     enum ALG_SUPPORT_QUERY_E {
         ALG_SUPPORT_QUERY_PAGING = 0,
         ALG_SUPPORT_QUERY_ZORBEX = 2,
-    };
-
-    enum DEV_OP_E {
-        DEV_OP_IDCHECK = 0,
-        DEV_OP_BLANKCHECK = 1,
-        DEV_OP_ERASE = 2,
-        DEV_OP_PROGRAM = 3,
-        DEV_OP_VERIFY = 5,
-        DEV_OP_READ = 6,
-        DEV_OP_BADBLOCK = 7,
-        DEV_OP_PROG_VERIFY = 10,
-        DEV_OP_READ_VERIFY = 13,
-        DEV_OP_NONE = 22,
     };
 
     enum OSC_FREQ_E {

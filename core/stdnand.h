@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "FlashAlg64"
+#include "include/FlashAlg64"
 #include "core/AlgorithmTypes.h"
 #include "core/ImagePageInfo.h"
 #include "platform/FlashProgAPI.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "platform/sim/nand_chip.h"
+#include "programmer/sim/nand_chip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::NandChip chip(nullptr, 2);

@@ -2,14 +2,14 @@
 //
 // The host owns this object and hands its address over on signal 3. The
 // system only calls the virtual operations below, in the host's slot order.
-// The host used here (platform/host) implements it over the simulated
+// The host used here (programmer/host) implements it over the simulated
 // programmer; tests implement it with a recording host.
 #pragma once
 #include <cstdint>
 #include <exception>
 #include <string>
 
-#include "core/AlgorithmTypes.h"
+#include "platform/DevOp.h"
 
 // Register ids for RegAddrGet.
 enum HWREG_E {
@@ -146,7 +146,7 @@ public:
     [[noreturn]] virtual void ErrorRaise(int code, int line, const char* file, const char* message) = 0;
     // Sockets are numbered 1 to 4 here (socket number = 4 - socket index).
     virtual void SocketStateSet(int state, int socket) = 0;
-    virtual AlgorithmTypes::DEV_OP_E* CurDevOpGet() = 0;
+    virtual DevOpTypes::DEV_OP_E* CurDevOpGet() = 0;
     virtual int SocketStateGet(int socket) = 0;
     // Stores the work space address; answers its size in bytes.
     virtual uint32_t WorkspaceGet(void** buffer) = 0;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fpga_map.h"
-#include "platform/host/JobHost.h"
+#include "programmer/host/JobHost.h"
 #include "platform/hw.h"
 
 namespace {
@@ -47,7 +47,7 @@ TEST(JobHost, SocketStatesAndTheReadSocketReachTheFpga) {
     h.SocketStateSet(SOCKET_STATE_ACTIVE, 2);  // index 2
     EXPECT_EQ(sim.ActiveMask(), 0x0E);
     // A failure report takes the socket out (the host goes on: sockets remain).
-    EXPECT_NE(h.SocketFailReport(AlgorithmTypes::DEV_OP_PROGRAM, 0x02, 0x1005, 0x00), 0);
+    EXPECT_NE(h.SocketFailReport(DevOpTypes::DEV_OP_PROGRAM, 0x02, 0x1005, 0x00), 0);
     EXPECT_EQ(sim.ActiveMask(), 0x0C);
     h.SetReadSocket(3);
     EXPECT_EQ((hw::Read16(fpga_map::kDutSel) >> 8) & 3, 3);

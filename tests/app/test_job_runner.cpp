@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "include/FlashAlg64"
-#include "platform/host/Host.h"
-#include "platform/host/Job.h"
+#include "programmer/host/Host.h"
+#include "programmer/host/Job.h"
 
 namespace {
 

@@ -84,7 +84,7 @@ public:
     std::vector<std::string> evtlogOverlong;
     // Sockets 1..4 as SocketStateGet answers them (state per socket number).
     int socketState[5] = {0, SOCKET_STATE_ACTIVE, SOCKET_STATE_ACTIVE, SOCKET_STATE_ACTIVE, SOCKET_STATE_ACTIVE};
-    AlgorithmTypes::DEV_OP_E curDevOp = AlgorithmTypes::DEV_OP_NONE;
+    DevOpTypes::DEV_OP_E curDevOp = DevOpTypes::DEV_OP_NONE;
 
     long LiveHostBuffers() const { return static_cast<long>(m_buffers.size()); }
 
@@ -116,7 +116,7 @@ public:
     int PinPresentGet(int) override { return 1; }
     [[noreturn]] void ErrorRaise(int code, int line, const char* file, const char* message) override;
     void SocketStateSet(int state, int socket) override;
-    AlgorithmTypes::DEV_OP_E* CurDevOpGet() override { return &curDevOp; }
+    DevOpTypes::DEV_OP_E* CurDevOpGet() override { return &curDevOp; }
     int SocketStateGet(int socket) override;
     uint32_t WorkspaceGet(void** buffer) override;
     uint32_t ImageBufGet(uint64_t offset, void** dst, uint32_t bytes) override;

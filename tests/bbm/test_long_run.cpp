@@ -22,10 +22,10 @@
 #include "bbm/scheme_cases.h"
 #include "core/LM_Phapi.h"
 #include "platform/hw.h"
-#include "platform/host/Job.h"
-#include "platform/host/JobHost.h"
+#include "programmer/host/Job.h"
+#include "programmer/host/JobHost.h"
 #include "platform/ose.h"
-#include "platform/sim/sim_programmer.h"
+#include "programmer/sim/sim_programmer.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "core/NANDAPI.h"
 #include "core/stdnand.h"
 #include "include/FlashAlg64"
-#include "platform/host/Host.h"
+#include "programmer/host/Host.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
-#include "platform/sim/sim_programmer.h"
+#include "programmer/sim/sim_programmer.h"
 
 namespace rig {
 

@@ -10,10 +10,10 @@
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
 #include "platform/fpga_map.h"
-#include "platform/host/Host.h"
+#include "programmer/host/Host.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
-#include "platform/sim/sim_programmer.h"
+#include "programmer/sim/sim_programmer.h"
 
 namespace {
 

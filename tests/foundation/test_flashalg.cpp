@@ -12,7 +12,7 @@
 #include "core/LM_Phapi.h"
 #include "include/FlashAlg64"
 #include "platform/board.h"
-#include "platform/host/Host.h"
+#include "programmer/host/Host.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
 #include "vtable_index.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Host.h"
+#include "programmer/host/Host.h"
 
 namespace {
 
@@ -190,8 +190,8 @@ TEST(Host, RecordsCallsInOrder) {
     h.EvtLogPost("second");
     h.DelayUS(5);
     h.DelayMS(2);
-    *h.CurDevOpGet() = AlgorithmTypes::DEV_OP_ERASE;
-    EXPECT_EQ(*h.CurDevOpGet(), AlgorithmTypes::DEV_OP_ERASE);
+    *h.CurDevOpGet() = DevOpTypes::DEV_OP_ERASE;
+    EXPECT_EQ(*h.CurDevOpGet(), DevOpTypes::DEV_OP_ERASE);
     EXPECT_EQ(h.Calls()[0], "Supply1Set(330,0)");
     EXPECT_EQ(h.Calls()[1], "PinLevelSet(12,0,0,0)");
     EXPECT_EQ(h.EventLog(), (std::vector<std::string>{"first", "second"}));

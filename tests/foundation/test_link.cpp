@@ -11,7 +11,7 @@
 #include "lm/LmAlgInit.h"
 #include "lm/LinkSignals.h"
 #include "platform/board.h"
-#include "platform/host/Host.h"
+#include "programmer/host/Host.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
 

@@ -7,7 +7,7 @@
 #include "core/LM_Phapi.h"
 #include "platform/board.h"
 #include "platform/fpga_map.h"
-#include "platform/host/Host.h"
+#include "programmer/host/Host.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
 

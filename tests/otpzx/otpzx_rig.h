@@ -17,11 +17,11 @@
 #include "core/stdnand.h"
 #include "engine/stdnand_rig.h"
 #include "include/FlashAlg64"
-#include "platform/host/Host.h"
+#include "programmer/host/Host.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
-#include "platform/sim/byte_source.h"
-#include "platform/sim/sim_programmer.h"
+#include "programmer/sim/byte_source.h"
+#include "programmer/sim/sim_programmer.h"
 
 namespace otpzx {
 

@@ -1,7 +1,7 @@
 // The null board answers the way the system's FPGA layer and engine need to
 // run without chips: registers and memories read back, every compare equal,
 // the page state machine done at once, the stream never busy.
-#include "platform/nullboard/NullBoard.h"
+#include "programmer/nullboard/NullBoard.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +140,7 @@ TEST_F(NullBoardTest, ControllerBoardAndTimer) {
 // compare all pass on every socket.
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
-#include "platform/host/Host.h"
+#include "programmer/host/Host.h"
 
 namespace {
 

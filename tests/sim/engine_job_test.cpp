@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Job.h"
-#include "platform/host/JobHost.h"
+#include "programmer/host/Job.h"
+#include "programmer/host/JobHost.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
-#include "platform/sim/sim_programmer.h"
+#include "programmer/sim/sim_programmer.h"
 
 namespace {
 

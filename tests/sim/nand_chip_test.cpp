@@ -1,6 +1,6 @@
 // The K9F2G08U0A model on its own: command chains, protocol errors, program
 // rules, busy and time, faults, chip files.
-#include "platform/sim/nand_chip.h"
+#include "programmer/sim/nand_chip.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

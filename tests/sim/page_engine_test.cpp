@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/FlashProgAPI.h"
-#include "platform/sim/sim_programmer.h"
+#include "programmer/sim/sim_programmer.h"
 
 namespace sim {
 namespace {

@@ -1,6 +1,6 @@
 // The FPGA model: bus cycles and sockets, the compare model, the page state
 // machine, streaming and the fault hooks of its registers and memories.
-#include "platform/sim/sim_programmer.h"
+#include "programmer/sim/sim_programmer.h"
 
 #include <gtest/gtest.h>
 

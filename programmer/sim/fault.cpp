@@ -1,7 +1,7 @@
-#include "platform/sim/fault.h"
+#include "programmer/sim/fault.h"
 
-#include "platform/sim/nand_chip.h"
-#include "platform/sim/sim_programmer.h"
+#include "programmer/sim/nand_chip.h"
+#include "programmer/sim/sim_programmer.h"
 
 namespace sim {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim_clock.h"
+#include "programmer/sim/sim_clock.h"
 
 namespace sim {
 

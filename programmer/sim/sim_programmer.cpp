@@ -1,4 +1,4 @@
-#include "platform/sim/sim_programmer.h"
+#include "programmer/sim/sim_programmer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/host/Host.h"
+#include "programmer/host/Host.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -344,7 +344,7 @@ void Host::SectorEnableSet(int sector_op, uint32_t sector, int on) {
 
 void Host::SectorEnableUpdate() { Record("SectorEnableUpdate"); }
 
-AlgorithmTypes::DEV_OP_E* Host::CurDevOpGet() {
+DevOpTypes::DEV_OP_E* Host::CurDevOpGet() {
     Record("CurDevOpGet");
     return &m_curDevOp;
 }

@@ -1,6 +1,6 @@
 // The host: the programmer's controller software as the load module sees it,
 // an implementation of FlashProgAPI that records every call and answers from
-// a scripted set-up. Tests use it directly; the job driver (platform/host/Job*)
+// a scripted set-up. Tests use it directly; the job driver (programmer/host/Job*)
 // and the simulated programmer build on it.
 //
 // Address map handed out by default (RegAddrGet and the port queries), the
@@ -100,7 +100,7 @@ public:
     // SysEventGet answers non-zero from its n-th call on (1 = the next call);
     // 0 never.
     void SetAbortAtCall(unsigned n) { m_abortAt = n == 0 ? 0 : m_sysEventCalls + n; }
-    void SetCurDevOp(AlgorithmTypes::DEV_OP_E op) { m_curDevOp = op; }
+    void SetCurDevOp(DevOpTypes::DEV_OP_E op) { m_curDevOp = op; }
     // The n-th MemAlloc from now (1 = the next) answers nullptr; 0 clears.
     void FailAllocAt(unsigned n) { m_allocFailAt = n == 0 ? 0 : m_allocCalls + n; }
     // Every MemAlloc of at least this many bytes answers nullptr; 0 clears.
@@ -169,7 +169,7 @@ public:
     int PinPresentGet(int pin) override;
     [[noreturn]] void ErrorRaise(int code, int line, const char* file, const char* message) override;
     void SocketStateSet(int state, int socket) override;
-    AlgorithmTypes::DEV_OP_E* CurDevOpGet() override;
+    DevOpTypes::DEV_OP_E* CurDevOpGet() override;
     int SocketStateGet(int socket) override;
     uint32_t WorkspaceGet(void** buffer) override;
     uint32_t ImageBufGet(uint64_t offset, void** dst, uint32_t bytes) override;
@@ -202,7 +202,7 @@ private:
     std::map<int, bool> m_pinPresent;
     unsigned m_sysEventCalls = 0;
     unsigned m_abortAt = 0;
-    AlgorithmTypes::DEV_OP_E m_curDevOp = AlgorithmTypes::DEV_OP_NONE;
+    DevOpTypes::DEV_OP_E m_curDevOp = DevOpTypes::DEV_OP_NONE;
     unsigned m_allocCalls = 0;
     unsigned m_allocFailAt = 0;
     uint32_t m_allocFailFrom = 0;

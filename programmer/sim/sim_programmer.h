@@ -71,9 +71,9 @@
 #include "platform/board.h"
 #include "platform/fpga_map.h"
 #include "platform/hw.h"
-#include "platform/sim/byte_source.h"
-#include "platform/sim/nand_chip.h"
-#include "platform/sim/sim_clock.h"
+#include "programmer/sim/byte_source.h"
+#include "programmer/sim/nand_chip.h"
+#include "programmer/sim/sim_clock.h"
 
 namespace sim {
 

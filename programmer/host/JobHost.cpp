@@ -1,4 +1,4 @@
-#include "platform/host/JobHost.h"
+#include "programmer/host/JobHost.h"
 
 #include <cstring>
 #include <string>

@@ -1,5 +1,5 @@
 // The host of a job on the simulated programmer: the recording host
-// (platform/host/Host.h) whose supplies, pins, delays, socket states and
+// (programmer/host/Host.h) whose supplies, pins, delays, socket states and
 // mass storage act on the simulated FPGA and chips, and whose image buffer
 // is the job's image padded with 0xFF to the device size (the padding is not
 // stored); the image size it reports (INFO_IMAGE_SIZE) is the image's own.
@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/Host.h"
-#include "platform/sim/byte_source.h"
-#include "platform/sim/sim_programmer.h"
+#include "programmer/host/Host.h"
+#include "programmer/sim/byte_source.h"
+#include "programmer/sim/sim_programmer.h"
 
 namespace host {
 

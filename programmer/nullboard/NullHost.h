@@ -1,4 +1,4 @@
-// The host of a job on the null board: the recording host (platform/host)
+// The host of a job on the null board: the recording host (programmer/host)
 // with the queries the engine makes for every block (is the block selected,
 // is the job aborted) and the image reads answered without keeping a
 // record, so that a measurement of the engine does not measure the host's
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/host/Host.h"
+#include "programmer/host/Host.h"
 
 namespace nullboard {
 

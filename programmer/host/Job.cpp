@@ -1,4 +1,4 @@
-#include "platform/host/Job.h"
+#include "programmer/host/Job.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "core/ImagePageInfo.h"
 #include "include/FlashAlg64"
 #include "lm/LoadModule.h"
-#include "platform/host/Host.h"
+#include "programmer/host/Host.h"
 #include "platform/ose.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "platform/sim/nand_chip.h"
+#include "programmer/sim/nand_chip.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

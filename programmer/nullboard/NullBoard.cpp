@@ -1,4 +1,4 @@
-#include "platform/nullboard/NullBoard.h"
+#include "programmer/nullboard/NullBoard.h"
 
 #include <cstring>
 
