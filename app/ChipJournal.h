@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/nand_chip.h"
+#include "programmer/sim/nand_chip.h"
 
 namespace nandprog {
 

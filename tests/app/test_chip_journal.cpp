@@ -10,7 +10,7 @@
 
 #include "app/ChipDir.h"
 #include "app/ChipJournal.h"
-#include "platform/sim/nand_chip.h"
+#include "programmer/sim/nand_chip.h"
 #include "tests/app/TestDir.h"
 
 using namespace nandprog;
