@@ -61,21 +61,24 @@ struct Tables {
     uint64_t t[W][8][256];
 };
 
-// g: the generator below its top term in the register's MSB-first form.
-// Fill* writes the tables in place (a set of four-word tables is 64 KB:
-// build it in static storage, never on a stack); Make* answers them as a
-// value for constexpr tables.
-template <int W>
-constexpr void FillMsbTables(Tables<W>& m, const uint64_t (&g)[W])
+// g: the generator below its top term in the register's MSB-first form
+// (Msb) or LSB-first form. Fill* writes the tables in place (a set of
+// four-word tables is 64 KB: build it in static storage, never on a stack);
+// Make* answers them as a value for constexpr tables.
+template <int W, bool Msb>
+constexpr void FillTables(Tables<W>& m, const uint64_t (&g)[W])
 {
+    // Row 0: one byte fed bit by bit into an empty register.
     for (int v = 0; v < 256; ++v) {
         uint64_t r[W] = {};
-        for (int b = 7; b >= 0; --b) {
-            const uint64_t fb = (r[0] >> 63) ^ static_cast<uint64_t>((v >> b) & 1);
+        for (int n = 0; n < 8; ++n) {
+            const int b = Msb ? 7 - n : n;
+            const uint64_t top = Msb ? r[0] >> 63 : r[0] & 1;
+            const uint64_t fb = top ^ static_cast<uint64_t>((v >> b) & 1);
             for (int w = 0; w + 1 < W; ++w) {
-                r[w] = (r[w] << 1) | (r[w + 1] >> 63);
+                r[w] = Msb ? (r[w] << 1) | (r[w + 1] >> 63) : (r[w] >> 1) | (r[w + 1] << 63);
             }
-            r[W - 1] <<= 1;
+            r[W - 1] = Msb ? r[W - 1] << 1 : r[W - 1] >> 1;
             if (fb) {
                 for (int w = 0; w < W; ++w) {
                     r[w] ^= g[w];
@@ -86,63 +89,46 @@ constexpr void FillMsbTables(Tables<W>& m, const uint64_t (&g)[W])
             m.t[w][0][v] = r[w];
         }
     }
+    // Row k: the byte followed by k zero bytes.
     for (int k = 1; k < 8; ++k) {
         for (int v = 0; v < 256; ++v) {
-            const unsigned f = static_cast<unsigned>(m.t[0][k - 1][v] >> 56);
+            const uint64_t head = m.t[0][k - 1][v];
+            const unsigned f = static_cast<unsigned>(Msb ? head >> 56 : head & 0xFF);
             for (int w = 0; w < W; ++w) {
-                const uint64_t next = w + 1 < W ? m.t[w + 1][k - 1][v] >> 56 : 0;
-                m.t[w][k][v] = ((m.t[w][k - 1][v] << 8) | next) ^ m.t[w][0][f];
+                const uint64_t cur = m.t[w][k - 1][v];
+                const uint64_t nw = w + 1 < W ? m.t[w + 1][k - 1][v] : 0;
+                const uint64_t shifted = Msb ? (cur << 8) | (nw >> 56) : (cur >> 8) | (nw << 56);
+                m.t[w][k][v] = shifted ^ m.t[w][0][f];
             }
         }
     }
+}
+
+template <int W>
+constexpr void FillMsbTables(Tables<W>& m, const uint64_t (&g)[W])
+{
+    FillTables<W, true>(m, g);
+}
+
+template <int W>
+constexpr void FillLsbTables(Tables<W>& m, const uint64_t (&g)[W])
+{
+    FillTables<W, false>(m, g);
 }
 
 template <int W>
 constexpr Tables<W> MakeMsbTables(const uint64_t (&g)[W])
 {
     Tables<W> m{};
-    FillMsbTables(m, g);
+    FillTables<W, true>(m, g);
     return m;
-}
-
-// g: the generator below its top term in the register's LSB-first form.
-template <int W>
-constexpr void FillLsbTables(Tables<W>& m, const uint64_t (&g)[W])
-{
-    for (int v = 0; v < 256; ++v) {
-        uint64_t r[W] = {};
-        for (int b = 0; b < 8; ++b) {
-            const uint64_t fb = (r[0] & 1) ^ static_cast<uint64_t>((v >> b) & 1);
-            for (int w = 0; w + 1 < W; ++w) {
-                r[w] = (r[w] >> 1) | (r[w + 1] << 63);
-            }
-            r[W - 1] >>= 1;
-            if (fb) {
-                for (int w = 0; w < W; ++w) {
-                    r[w] ^= g[w];
-                }
-            }
-        }
-        for (int w = 0; w < W; ++w) {
-            m.t[w][0][v] = r[w];
-        }
-    }
-    for (int k = 1; k < 8; ++k) {
-        for (int v = 0; v < 256; ++v) {
-            const unsigned f = static_cast<unsigned>(m.t[0][k - 1][v] & 0xFF);
-            for (int w = 0; w < W; ++w) {
-                const uint64_t next = w + 1 < W ? m.t[w + 1][k - 1][v] << 56 : 0;
-                m.t[w][k][v] = ((m.t[w][k - 1][v] >> 8) | next) ^ m.t[w][0][f];
-            }
-        }
-    }
 }
 
 template <int W>
 constexpr Tables<W> MakeLsbTables(const uint64_t (&g)[W])
 {
     Tables<W> m{};
-    FillLsbTables(m, g);
+    FillTables<W, false>(m, g);
     return m;
 }
 
@@ -175,12 +161,16 @@ void ExchangeUnits16(Reg& r)
     }
 }
 
-// The MSB-first register.
-template <int W>
-struct MsbReg {
+// The shift register, MSB-first (the first byte fed enters at bits 63..56
+// of w[0] and the register shifts left) or LSB-first (the first byte enters
+// at bits 7..0 and it shifts right). The direction is a template argument,
+// so each form compiles to its own straight loop.
+template <int W, bool Msb>
+struct SliceReg {
     uint64_t w[W] = {};
 
-    // Eight bytes, the first fed in bits 63..56 of in.
+    // Eight bytes, the first fed in bits 63..56 (MSB-first) or 7..0
+    // (LSB-first) of in.
     void Feed8(const Tables<W>& t, uint64_t in)
     {
         const uint64_t x = w[0] ^ in;
@@ -188,77 +178,57 @@ struct MsbReg {
             w[i] = w[i + 1];
         }
         w[W - 1] = 0;
-        // The byte in bits 8k..8k+7 is followed by k more.
-        XorRows(t, 0, static_cast<uint32_t>(x));
-        XorRows(t, 4, static_cast<uint32_t>(x >> 32));
+        // MSB-first, the byte in bits 8k..8k+7 is followed by k more;
+        // LSB-first, by 7 - k more.
+        XorRows(t, Msb ? 0 : 4, static_cast<uint32_t>(x));
+        XorRows(t, Msb ? 4 : 0, static_cast<uint32_t>(x >> 32));
     }
 
-    // Rows k0..k0+3 for the bytes of h from the low one up (half a step,
-    // split so that each byte is picked from a 32-bit value).
+    // The rows for the bytes of h from the low one up: k0..k0+3 MSB-first,
+    // k0+3 down to k0 LSB-first (half a step, split so that each byte is
+    // picked from a 32-bit value).
     void XorRows(const Tables<W>& t, int k0, uint32_t h)
     {
         const unsigned v[4] = {h & 0xFF, (h >> 8) & 0xFF, (h >> 16) & 0xFF, h >> 24};
         for (int k = 0; k < 4; ++k) {
+            const int row = Msb ? k0 + k : k0 + 3 - k;
             for (int i = 0; i < W; ++i) {
-                w[i] ^= t.t[i][k0 + k][v[k]];
+                w[i] ^= t.t[i][row][v[k]];
             }
         }
     }
 
     void Feed1(const Tables<W>& t, unsigned byte)
     {
-        const unsigned f = (static_cast<unsigned>(w[0] >> 56) ^ byte) & 0xFF;
-        for (int i = 0; i + 1 < W; ++i) {
-            w[i] = (w[i] << 8) | (w[i + 1] >> 56);
+        if constexpr (Msb) {
+            const unsigned f = (static_cast<unsigned>(w[0] >> 56) ^ byte) & 0xFF;
+            for (int i = 0; i + 1 < W; ++i) {
+                w[i] = (w[i] << 8) | (w[i + 1] >> 56);
+            }
+            w[W - 1] <<= 8;
+            XorRow0(t, f);
+        } else {
+            const unsigned f = (static_cast<unsigned>(w[0]) ^ byte) & 0xFF;
+            for (int i = 0; i + 1 < W; ++i) {
+                w[i] = (w[i] >> 8) | (w[i + 1] << 56);
+            }
+            w[W - 1] >>= 8;
+            XorRow0(t, f);
         }
-        w[W - 1] <<= 8;
+    }
+
+    void XorRow0(const Tables<W>& t, unsigned f)
+    {
         for (int i = 0; i < W; ++i) {
             w[i] ^= t.t[i][0][f];
         }
     }
 };
 
-// The LSB-first register.
 template <int W>
-struct LsbReg {
-    uint64_t w[W] = {};
-
-    // Eight bytes, the first fed in bits 7..0 of in.
-    void Feed8(const Tables<W>& t, uint64_t in)
-    {
-        const uint64_t x = w[0] ^ in;
-        for (int i = 0; i + 1 < W; ++i) {
-            w[i] = w[i + 1];
-        }
-        w[W - 1] = 0;
-        // The byte in bits 8k..8k+7 is followed by 7 - k more.
-        XorRows(t, 4, static_cast<uint32_t>(x));
-        XorRows(t, 0, static_cast<uint32_t>(x >> 32));
-    }
-
-    // Rows k0 + 3 down to k0 for the bytes of h from the low one up.
-    void XorRows(const Tables<W>& t, int k0, uint32_t h)
-    {
-        const unsigned v[4] = {h & 0xFF, (h >> 8) & 0xFF, (h >> 16) & 0xFF, h >> 24};
-        for (int k = 0; k < 4; ++k) {
-            for (int i = 0; i < W; ++i) {
-                w[i] ^= t.t[i][k0 + 3 - k][v[k]];
-            }
-        }
-    }
-
-    void Feed1(const Tables<W>& t, unsigned byte)
-    {
-        const unsigned f = (static_cast<unsigned>(w[0]) ^ byte) & 0xFF;
-        for (int i = 0; i + 1 < W; ++i) {
-            w[i] = (w[i] >> 8) | (w[i + 1] << 56);
-        }
-        w[W - 1] >>= 8;
-        for (int i = 0; i < W; ++i) {
-            w[i] ^= t.t[i][0][f];
-        }
-    }
-};
+using MsbReg = SliceReg<W, true>;
+template <int W>
+using LsbReg = SliceReg<W, false>;
 
 }  // namespace bchslice
 
