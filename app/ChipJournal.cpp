@@ -135,6 +135,7 @@ struct Pending {
     std::string path;
     int fd = -1;  // the chip file, open for writing
     std::vector<uint32_t> rows;
+    bool written = false;  // every row in place and flushed
 };
 
 }  // namespace
@@ -260,6 +261,7 @@ void SaveChipDir(const std::string& dir, std::vector<ChipToSave>* chips) {
             k += n;
         }
         if (chip_ok && ::fdatasync(p.fd) != 0) chip_ok = false;
+        p.written = chip_ok;
         if (!chip_ok) {
             p.c->error = "write failed: " + p.path + ": " + ErrnoText(errno) + " (its new content is kept in " + jpath +
                          "; the next run on " + dir + " completes it)";
@@ -268,14 +270,17 @@ void SaveChipDir(const std::string& dir, std::vector<ChipToSave>* chips) {
         ::close(p.fd);
     }
     Step(SaveStep::kChipsFlushed, written);
+    // A chip whose pages are all in place is saved, even when another's
+    // failed (the journal then stays; its pages are the ones in the file).
+    for (Pending& p : pending) {
+        if (!p.written) continue;
+        p.c->saved = true;
+        p.c->chip->MarkSaved();
+    }
     if (!all) return;
     // Should the removal not reach the disk, the journal is written again
     // at the next start: the same bytes.
     ::unlink(jpath.c_str());
-    for (Pending& p : pending) {
-        p.c->saved = true;
-        p.c->chip->MarkSaved();
-    }
 }
 
 bool RecoverChipDir(const std::string& dir, std::string* error) {

@@ -3,6 +3,8 @@
 // replaced whole; a chip whose file could not be read is not saved.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,4 +113,40 @@ TEST_F(ChipJournal, AChipWhoseFileCouldNotBeReadIsNotSaved) {
     EXPECT_EQ(c.error, chip.FileError());
     EXPECT_EQ(ReadAt(file, 3 * kPage, kPage), std::vector<uint8_t>(kPage, 0x00));
     EXPECT_EQ(g_in_place, 0u);
+}
+
+TEST_F(ChipJournal, AChipThatFailsInPlaceIsCompletedByTheNextRecovery) {
+    // A second chip whose page lies past a file-size limit: its write in
+    // place fails after the journal (a few KB) is committed; the first
+    // chip's page, below the limit, goes in.
+    const std::string file1 = ChipFilePath(dir, 1);
+    fs::resize_file(WriteEmpty(file1), kDeviceBytes);
+    sim::NandChip chip1;
+    std::string error;
+    ASSERT_TRUE(chip1.Load(file1, &error)) << error;
+    const std::vector<uint8_t> pattern(kPage, 0xA5);
+    const uint32_t high_row = 100000;  // 211 MB into the file
+    chip.SetPage(10, pattern.data());
+    chip1.SetPage(high_row, pattern.data());
+    std::vector<ChipToSave> chips = {{0, &chip, false, {}}, {1, &chip1, false, {}}};
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = 1u << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    SaveChipDir(dir, &chips);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, old_handler);
+    EXPECT_TRUE(chips[0].saved) << chips[0].error;
+    EXPECT_FALSE(chips[1].saved);
+    EXPECT_EQ(chips[1].error.rfind("write failed: " + file1 + ": ", 0), 0u) << chips[1].error;
+    EXPECT_NE(chips[1].error.find("the next run on " + dir + " completes it"), std::string::npos) << chips[1].error;
+    EXPECT_EQ(ReadAt(file, 10 * kPage, kPage), pattern);
+    EXPECT_EQ(ReadAt(file1, uint64_t{high_row} * kPage, kPage), std::vector<uint8_t>(kPage, 0x00));
+    ASSERT_TRUE(fs::exists(JournalPath(dir)));
+    ASSERT_TRUE(RecoverChipDir(dir, &error)) << error;
+    EXPECT_EQ(ReadAt(file1, uint64_t{high_row} * kPage, kPage), pattern);
+    EXPECT_EQ(ReadAt(file, 10 * kPage, kPage), pattern);
+    EXPECT_FALSE(fs::exists(JournalPath(dir)));
 }
