@@ -15,6 +15,13 @@
 namespace {
 
 const char* const kFile = "core/NANDAPI.cpp";
+// The error line when a per-socket chip enable is asked of a board without one.
+const char* const kNoDutCeText = "assert failed: IsDUTSpecificCESupported()==true";
+// The error line when a mode argument names no setting the FPGA has.
+const char* const kBadModeText = "assert failed: false";
+// The error lines when the latch pins of the engine parameters are not ones the FPGA drives.
+const char* const kAleSettingText = "unsupported setting for ALE pin";
+const char* const kCleSettingText = "unsupported setting for CLE pin";
 
 // Register block offsets (from the 64 KB base of the NAND control register).
 constexpr uint32_t kOffSmCtrl = 0x80;
@@ -302,9 +309,9 @@ void NANDHardwareAPI::InitPins(int ce, int we, int oe, int ale, int cle) {
 
         if (!m_sm_available) {
             m_ALE_bit = GetAdxRegValue(ale);
-            if (m_ALE_bit == 0) ExceptionThrow(ALGERR_NOT_SUPPORTED, 616, kFile, "unsupported setting for ALE pin");
+            if (m_ALE_bit == 0) ExceptionThrow(ALGERR_NOT_SUPPORTED, 616, kFile, kAleSettingText);
             m_CLE_bit = GetAdxRegValue(cle);
-            if (m_CLE_bit == 0) ExceptionThrow(ALGERR_NOT_SUPPORTED, 622, kFile, "unsupported setting for CLE pin");
+            if (m_CLE_bit == 0) ExceptionThrow(ALGERR_NOT_SUPPORTED, 622, kFile, kCleSettingText);
         } else {
             if (ale == 0xB2) {
                 m_ALE_bit = 0x40000;
@@ -315,7 +322,7 @@ void NANDHardwareAPI::InitPins(int ce, int we, int oe, int ale, int cle) {
                 m_ALE_bit = 0x40000000;
                 hw::Set32(m_SM_PIN_ROUTE_REG, 0x20000000);
             } else {
-                ExceptionThrow(ALGERR_NOT_SUPPORTED, 648, kFile, "unsupported setting for ALE pin");
+                ExceptionThrow(ALGERR_NOT_SUPPORTED, 648, kFile, kAleSettingText);
             }
             m_ctrl_switch_bits |= m_ALE_bit;
             if (cle == 0xB1) {
@@ -324,7 +331,7 @@ void NANDHardwareAPI::InitPins(int ce, int we, int oe, int ale, int cle) {
                 m_CLE_bit = 0x20000000;
                 hw::Set32(m_SM_PIN_ROUTE_REG, 0xC000000);
             } else {
-                ExceptionThrow(ALGERR_NOT_SUPPORTED, 666, kFile, "unsupported setting for CLE pin");
+                ExceptionThrow(ALGERR_NOT_SUPPORTED, 666, kFile, kCleSettingText);
             }
             m_ctrl_switch_bits |= m_CLE_bit;
         }
@@ -409,50 +416,49 @@ void NANDHardwareAPI::SetDataPins(uint16_t value, bool drive) {
 }
 
 // ---------------------------------------------------------------------------
-// Data and compare loops: one bus access per element, in buffer order.
+// Data and compare loops: one bus access per element, in buffer order. Each
+// loop hands its run of data cycles to the bus as one block (a board with
+// no faster way does them one by one); the bus sees the same sequence.
 
-void NANDHardwareAPI::DataWriteBuff8(const uint8_t* buf, uint32_t n) {
-    const uint32_t port = m_gang_port_p;
-    for (uint32_t k = 0; k < n; ++k) hw::Write16(port, buf[k]);
-}
+void NANDHardwareAPI::DataWriteBuff8(const uint8_t* buf, uint32_t n) { hw::WriteRepeat8(m_gang_port_p, buf, n); }
 
-void NANDHardwareAPI::DataWriteBuff16(const uint16_t* buf, uint32_t n) {
-    const uint32_t port = m_gang_port_p;
-    for (uint32_t k = 0; k < n; ++k) hw::Write16(port, buf[k]);
-}
-
-uint16_t NANDHardwareAPI::DataCompareBuff8(const uint8_t* buf, uint32_t n) {
-    const uint32_t comp = m_comp_port_p, gang = m_gang_port_p;
-    uint16_t mask = 0;
-    for (uint32_t k = 0; k < n; ++k) {
-        hw::Write16(comp, buf[k]);
-        mask = static_cast<uint16_t>(mask | hw::Read16(gang));
-    }
-    return mask;
-}
-
-uint16_t NANDHardwareAPI::DataCompareBuff16(const uint16_t* buf, uint32_t n) {
-    const uint32_t comp = m_comp_port_p, gang = m_gang_port_p;
-    uint16_t mask = 0;
-    for (uint32_t k = 0; k < n; ++k) {
-        hw::Write16(comp, buf[k]);
-        mask = static_cast<uint16_t>(mask | hw::Read16(gang));
-    }
-    return mask;
-}
+void NANDHardwareAPI::DataWriteBuff16(const uint16_t* buf, uint32_t n) { hw::WriteRepeat16(m_gang_port_p, buf, n); }
 
 namespace {
+// A compare run of either width: the index of the first element whose
+// mismatch mask is not 0 (n when none), with that mask in *mism.
+uint32_t CompareRun(uint32_t comp, uint32_t gang, const uint8_t* buf, uint32_t n, uint16_t* mism) {
+    return hw::CompareRun8(comp, gang, buf, n, mism);
+}
+uint32_t CompareRun(uint32_t comp, uint32_t gang, const uint16_t* buf, uint32_t n, uint16_t* mism) {
+    return hw::CompareRun16(comp, gang, buf, n, mism);
+}
+
+// The plain compare: the OR of all mismatch masks.
+template <typename T>
+uint16_t CompareAll(uint32_t comp, uint32_t gang, const T* buf, uint32_t n) {
+    uint16_t mask = 0;
+    for (uint32_t k = 0; k < n;) {
+        uint16_t mism;
+        k += CompareRun(comp, gang, buf + k, n - k, &mism) + 1;
+        mask = static_cast<uint16_t>(mask | mism);
+    }
+    return mask;
+}
+
 // The bit-counting compare shared by both widths; `bits` masks the element.
+// The read-back registers of a mismatch are read right after its compare
+// cycle, before the next element goes out.
 template <typename T>
 uint16_t CompareCounting(const NANDHardwareAPI& api, const T* buf, uint32_t n, int allowed, uint32_t* result,
                          uint32_t bits) {
     int count[MAX_SOCKET_NUM] = {0, 0, 0, 0};
     const uint32_t comp = api.m_comp_port_p, gang = api.m_gang_port_p;
     for (uint32_t k = 0; k < n; ++k) {
+        uint16_t mism;
+        k += CompareRun(comp, gang, buf + k, n - k, &mism);
+        if (k >= n) break;
         const uint32_t expected = buf[k];
-        hw::Write16(comp, static_cast<uint16_t>(expected));
-        const uint16_t mism = hw::Read16(gang);
-        if (!mism) continue;
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
             if (!(mism & (1u << s)) || count[s] > allowed) continue;
             const uint32_t got = hw::Read16(api.m_DUT_READBACK_REG[s]);
@@ -467,6 +473,14 @@ uint16_t CompareCounting(const NANDHardwareAPI& api, const T* buf, uint32_t n, i
 }
 }  // namespace
 
+uint16_t NANDHardwareAPI::DataCompareBuff8(const uint8_t* buf, uint32_t n) {
+    return CompareAll(m_comp_port_p, m_gang_port_p, buf, n);
+}
+
+uint16_t NANDHardwareAPI::DataCompareBuff16(const uint16_t* buf, uint32_t n) {
+    return CompareAll(m_comp_port_p, m_gang_port_p, buf, n);
+}
+
 uint16_t NANDHardwareAPI::DataCompareBuff8(const uint8_t* buf, uint32_t n, int allowed, uint32_t* result) {
     return CompareCounting(*this, buf, n, allowed, result, 0xFFu);
 }
@@ -480,7 +494,7 @@ uint16_t NANDHardwareAPI::DataCompareBuff16(const uint16_t* buf, uint32_t n, int
 
 void NANDHardwareAPI::ExtPinSet(int pin, int level, uint8_t value) {
     if (!IsDUTSpecificCESupported())
-        ExcErrorMsg(ALGERR_ASSERT, 334, kFile, "assert failed: IsDUTSpecificCESupported()==true");
+        ExcErrorMsg(ALGERR_ASSERT, 334, kFile, kNoDutCeText);
     unsigned shift;
     switch (pin) {
     case 0xE1: shift = 0; break;
@@ -504,7 +518,7 @@ void NANDHardwareAPI::ExtPinSet(int pin, int level, uint8_t value) {
 
 void NANDHardwareAPI::ExtPinEnable(bool on) {
     if (!IsDUTSpecificCESupported())
-        ExcErrorMsg(ALGERR_ASSERT, 372, kFile, "assert failed: IsDUTSpecificCESupported()==true");
+        ExcErrorMsg(ALGERR_ASSERT, 372, kFile, kNoDutCeText);
     if (on) {
         const uint16_t skt = hw::Read16(m_SKT_CTRL_REG);
         uint32_t mask = 0;
@@ -750,15 +764,15 @@ void NANDHardwareAPI::ZX_CopyBRAMBuffer(uint8_t* dst, uint32_t nBytes, uint32_t 
         hw::Write32(m_MS_LEN_REG, nBytes);
         hw::Write32(m_MS_LEN2_REG, nBytes);
     }
+    // Word reads from the window, most significant byte first, in runs up
+    // to the page RAM's end, where the address wraps to 0.
     uint32_t addr = byteAddr % ZX_PAGE_RAM_SIZE;
-    for (uint32_t w = 0; w < nBytes / 4; ++w) {
-        const uint32_t v = hw::Read32(ZX_PAGE_RAM_WINDOW + addr);
-        dst[4 * w] = static_cast<uint8_t>(v >> 24);
-        dst[4 * w + 1] = static_cast<uint8_t>(v >> 16);
-        dst[4 * w + 2] = static_cast<uint8_t>(v >> 8);
-        dst[4 * w + 3] = static_cast<uint8_t>(v);
-        addr += 4;
-        if (addr >= ZX_PAGE_RAM_SIZE) addr = 0;
+    for (uint32_t left = nBytes / 4; left > 0;) {
+        const uint32_t run = left < (ZX_PAGE_RAM_SIZE - addr) / 4 ? left : (ZX_PAGE_RAM_SIZE - addr) / 4;
+        hw::ReadBlock32(ZX_PAGE_RAM_WINDOW + addr, dst, run);
+        dst += 4 * run;
+        left -= run;
+        addr = 0;
     }
 }
 
@@ -826,7 +840,7 @@ void NANDHardwareAPI::ZX_SetBRAM_Mux(int mode) {
         hw::Set32(m_MS_CTRL_REG, 0x80000000u);
         return;
     }
-    ExcErrorMsg(ALGERR_ASSERT, 2580, kFile, "assert failed: false");
+    ExcErrorMsg(ALGERR_ASSERT, 2580, kFile, kBadModeText);
 }
 
 void NANDHardwareAPI::ZX_MassStorageSetAddrWrapMode(int on) {
@@ -844,7 +858,7 @@ void NANDHardwareAPI::ZX_DataInputSel(int input) {
     else if (input == 1)
         hw::Set32(m_SM_CTRL_REG, kSmStreamInput);
     else
-        ExcErrorMsg(ALGERR_ASSERT, 2657, kFile, "assert failed: false");
+        ExcErrorMsg(ALGERR_ASSERT, 2657, kFile, kBadModeText);
 }
 
 void NANDHardwareAPI::ZX_Reset() {

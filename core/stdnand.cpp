@@ -15,6 +15,8 @@
 
 namespace {
 const char* const kFile = "core/stdnand.cpp";
+// The error line when the devices do not come back from a reset.
+const char* const kResetFailText = "Unknown error calling ResetDie";
 }  // namespace
 
 namespace stdnand_adapter {
@@ -39,25 +41,12 @@ const char* const StdNand::strSFVerfiyLevel = "Verify Level";
 
 namespace {
 StdNand::CtorError g_lastCtorError = {0, {0}};
-
-uint32_t Get32(const uint8_t* p, uint32_t off) {
-    return (static_cast<uint32_t>(p[off]) << 24) | (static_cast<uint32_t>(p[off + 1]) << 16) |
-           (static_cast<uint32_t>(p[off + 2]) << 8) | p[off + 3];
-}
 }  // namespace
 
 // ---------------------------------------------------------------- access helpers
 
-uint32_t StdNand::DP32(uint32_t off) const { return Get32(m_dp, off); }
-uint16_t StdNand::DP16(uint32_t off) const {
-    return static_cast<uint16_t>((m_dp[off] << 8) | m_dp[off + 1]);
-}
-void StdNand::DPSet16(uint32_t off, uint16_t v) {
-    m_dp[off] = static_cast<uint8_t>(v >> 8);
-    m_dp[off + 1] = static_cast<uint8_t>(v);
-}
 bool StdNand::UseSoftwareEngine() const {
-    return (DP32(0x3C) & 0x4) != 0 || m_nand_api_p == nullptr || !m_nand_api_p->SpeedUpInstalled();
+    return (OrgFlags() & 0x4) != 0 || m_nand_api_p == nullptr || !m_nand_api_p->SpeedUpInstalled();
 }
 FlashProgAPI* StdNand::Api() const { return m_FlashAPI_p ? m_FlashAPI_p : m_ProgAPI_p; }
 uint32_t StdNand::CompValueAddr() const { return m_CompValueAddr; }
@@ -94,29 +83,29 @@ void StdNand::Raise(int code, int line, const char* file, const char* text) {
 void StdNand::CtorCommon(DEVPARMS* parms, StdNandParams* ap) {
     m_dp = parms->bytes;
     const uint8_t* a = ap->bytes;
-    m_DevBlocks = Get32(a, 0x00);
-    m_ImageBlocks = Get32(a, 0x04);
-    m_PagesPerBlk = Get32(a, 0x08);
-    m_BlkBadMax = Get32(a, 0x0C);
-    m_PageMainWords = Get32(a, 0x10);
-    m_PageSpareWords = Get32(a, 0x14);
-    m_AleStyle = Get32(a, 0x18);
-    m_read_timeout = static_cast<int>(Get32(a, 0x1C));
-    m_reset_timeout = static_cast<int>(Get32(a, 0x20));
-    m_DataWidth = DP8(0x0E);
+    m_DevBlocks = devtable::Get32(a, 0x00);
+    m_ImageBlocks = devtable::Get32(a, 0x04);
+    m_PagesPerBlk = devtable::Get32(a, 0x08);
+    m_BlkBadMax = devtable::Get32(a, 0x0C);
+    m_PageMainWords = devtable::Get32(a, 0x10);
+    m_PageSpareWords = devtable::Get32(a, 0x14);
+    m_AleStyle = devtable::Get32(a, 0x18);
+    m_read_timeout = static_cast<int>(devtable::Get32(a, 0x1C));
+    m_reset_timeout = static_cast<int>(devtable::Get32(a, 0x20));
+    m_DataWidth = BusWidth();
 }
 
 void StdNand::CtorPins(StdNandParamsPins* ap, uint32_t dieAvailStart, uint32_t dieDataStart, uint32_t dieAvailEnd,
                        uint32_t dieDataEnd, uint32_t wholeAvailSize) {
     const uint8_t* a = ap->bytes;
-    m_pinWE = static_cast<int>(Get32(a, 0x24));
-    m_pinRE = static_cast<int>(Get32(a, 0x28));
-    m_pinALE = static_cast<int>(Get32(a, 0x2C));
-    m_pinCLE = static_cast<int>(Get32(a, 0x30));
-    m_pinCE = static_cast<int>(Get32(a, 0x34));
-    m_pinSE = static_cast<int>(Get32(a, 0x38));
+    m_pinWE = static_cast<int>(devtable::Get32(a, 0x24));
+    m_pinRE = static_cast<int>(devtable::Get32(a, 0x28));
+    m_pinALE = static_cast<int>(devtable::Get32(a, 0x2C));
+    m_pinCLE = static_cast<int>(devtable::Get32(a, 0x30));
+    m_pinCE = static_cast<int>(devtable::Get32(a, 0x34));
+    m_pinSE = static_cast<int>(devtable::Get32(a, 0x38));
     m_BBSchemeParamName = ap->scheme_param_name;
-    m_SectorBase = Get32(a, 0x40);
+    m_SectorBase = devtable::Get32(a, 0x40);
     m_SMWaitStates = a[0x45];
     m_DieAvailStart = dieAvailStart;
     m_DieDataStart = dieDataStart;
@@ -128,7 +117,7 @@ void StdNand::CtorPins(StdNandParamsPins* ap, uint32_t dieAvailStart, uint32_t d
 void StdNand::CtorInit() {
     dbgprintf("StdNand CtorInit\n");
     m_AlgoType |= ALGO_TYPE_ALIGNED_BUF;
-    const uint32_t mark = DP32(0x30);
+    const uint32_t mark = BBMarkPos();
     if (mark & 0x8000u) {
         m_BadBlkmarkOffset = mark & 0x7FFFu;
         m_DefaultCompMask = m_DataWidth == 8 ? 0xFF00 : 0;
@@ -142,9 +131,9 @@ void StdNand::CtorInit() {
         m_BadBlkmarkOffset = 0;
         m_DefaultCompMask = 0;
     }
-    m_bResetBeforeProg = (DP32(0x38) & 0x1) != 0;
-    m_bResetBeforeRead = (DP32(0x38) & 0x4) != 0;
-    m_bLegacyAdapter = stdnand_adapter::IsLegacy(DP32(0x04));
+    m_bResetBeforeProg = (ResetFlags() & 0x1) != 0;
+    m_bResetBeforeRead = (ResetFlags() & 0x4) != 0;
+    m_bLegacyAdapter = stdnand_adapter::IsLegacy(AdapterNumber());
     m_MarkBadCounts = new int[MAX_SOCKET_NUM]();
     m_MarkBadLists = new uint32_t*[MAX_SOCKET_NUM]();
     m_PageWords = m_PageMainWords + m_PageSpareWords;
@@ -152,7 +141,7 @@ void StdNand::CtorInit() {
 }
 
 void StdNand::CtorSEPinCheck() {
-    if (DP32(0x04) == stdnand_adapter::kSEPinChecked && m_pinSE != PIN_SE && m_ctorError.code == 0) {
+    if (AdapterNumber() == stdnand_adapter::kSEPinChecked && m_pinSE != PIN_SE && m_ctorError.code == 0) {
         m_ctorError.code = ALGERR_INCOMPATIBLE;
         snprintf(m_ctorError.text, sizeof m_ctorError.text, "m_pinSE must be A9 on adapter %s",
                  stdnand_adapter::kSEPinCheckedName);
@@ -326,7 +315,7 @@ void StdNand::InitAPIParams(NAND_API_PARMS* p) {
     }
     p->DataWidth = m_DataWidth;
     p->WaitStates = m_SMWaitStates;
-    p->TwoByteReadCmd = (DP32(0x34) & 0x11) != 0;
+    p->TwoByteReadCmd = (CmdFlags() & 0x11) != 0;
     p->uSdelayBusyPoll = m_uSdelayBusyPoll;
 }
 
@@ -400,8 +389,8 @@ void StdNand::Initialize() {
     }
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_DutReadback[s] = Api()->RegAddrGet(HWREG_DUT_READBACK0 + s);
     m_ReadyBitMask = 0x40;
-    if (DP32(0x34) & (1u << 23)) {
-        m_ReadyBitMask = static_cast<uint16_t>(1u << ((DP32(0x34) >> 20) & 7));
+    if (CmdFlags() & (1u << 23)) {
+        m_ReadyBitMask = static_cast<uint16_t>(1u << ((CmdFlags() >> 20) & 7));
         dbgprintf("Ready Bit status is 0x%X\n", m_ReadyBitMask);
     }
     ReadJobParams(ParamStage::kVerify);
@@ -488,10 +477,8 @@ void StdNand::ReadMarkParameters() {
               (int)m_BadBlkmarkOffset, m_BBMarkCompMask);
 }
 
-void StdNand::InitTimingAndPins() {
-    const uint32_t n = (DP32(0x38) >> 8) & 0xF;
-    m_uSdelayBusyPoll = n ? 50u * ((1u << n) - 1u) : 0;
-    dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", (int)m_uSdelayBusyPoll);
+// The page engine's parameters (where the FPGA has it) and the pins.
+void StdNand::SetUpFpgaAndPins() {
     if (m_nand_api_p->SpeedUpInstalled()) {
         NAND_API_PARMS p;
         InitAPIParams(&p);
@@ -499,6 +486,13 @@ void StdNand::InitTimingAndPins() {
         m_nand_api_p->SM_InitNandParameters(&p);
     }
     m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinRE, m_pinALE, m_pinCLE);
+}
+
+void StdNand::InitTimingAndPins() {
+    const uint32_t n = (ResetFlags() >> 8) & 0xF;
+    m_uSdelayBusyPoll = n ? 50u * ((1u << n) - 1u) : 0;
+    dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", (int)m_uSdelayBusyPoll);
+    SetUpFpgaAndPins();
 }
 
 // The job's scheme, constructed once, with its mark offset; its
@@ -606,7 +600,7 @@ void StdNand::SetUpDies() {
     if (m_pDieInfo == nullptr || m_pDieInfo == &m_OwnDie) {
         if (NumDies() > 1) Raise(ALGERR_GENERAL, 1857, kFile, "Error: No die info while die numbers > 1");
         m_OwnDie = {};
-        m_OwnDie.dev_code = DP16(0x0C);
+        m_OwnDie.dev_code = DeviceId();
         m_OwnDie.ce_pin = static_cast<uint32_t>(m_pinCE);
         m_OwnDie.first_blk = 0;
         m_OwnDie.last_blk = m_DevBlocks - 1;
@@ -614,8 +608,8 @@ void StdNand::SetUpDies() {
     }
     dbgprintf("bad block detection is #%d\n", (int)m_BBDetection);
     dbgprintf("StdNand::Initialize DieNumber = #%d\n", (int)NumDies());
-    if (DP32(0x3C) & (1u << 12)) dbgprintf("SUBTRACT_STARTBLK for die block translate = true\n");
-    if (DP32(0x3C) & (1u << 2)) dbgprintf("Force Morvex to use std mode\n");
+    if (OrgFlags() & (1u << 12)) dbgprintf("SUBTRACT_STARTBLK for die block translate = true\n");
+    if (OrgFlags() & (1u << 2)) dbgprintf("Force Morvex to use std mode\n");
     if (m_PageBytes % 4) dbgprintf("Warnning, pagesize = #%dB not 4bytes aligned!\n", (int)m_PageBytes);
     if (m_bb_mgr_p->BBMDisturbBlankCheck())
         dbgprintf("BBMDisturbBlankCheck return true, Please note it might not work properly while multi-die "
@@ -704,14 +698,14 @@ void StdNand::PowerUp() {
     dbgprintf("StdNand::PowerUp\n");
     SetUpPrePowerUp();
     FlashProgAPI* api = Api();
-    if (DP32(0x3C) & 0x80000000u) {
-        api->Supply3Set(DP16(0x1E), 0);
-        api->Supply1Set(DP16(0x1A), 0);
+    if (OrgFlags() & 0x80000000u) {
+        api->Supply3Set(Supply3(), 0);
+        api->Supply1Set(Supply1(), 0);
     } else {
-        api->Supply1Set(DP16(0x1A), 0);
-        api->Supply3Set(DP16(0x1E), 0);
+        api->Supply1Set(Supply1(), 0);
+        api->Supply3Set(Supply3(), 0);
     }
-    api->Supply2Set(DP16(0x1C), 1);
+    api->Supply2Set(Supply2(), 1);
     SetUpPostPowerUp();
     m_ZXStreamPos = ~0ull;
 }
@@ -725,16 +719,10 @@ void StdNand::SetUpPrePowerUp() {
     for (uint32_t& b : m_ErrBitsLeft) b = ~0u;
     if (m_PrimaryBadBlockInfo_p) memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
     if (m_SecondaryBadBlockInfo_p) memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
-    if (m_nand_api_p->SpeedUpInstalled()) {
-        NAND_API_PARMS p;
-        InitAPIParams(&p);
-        m_nand_api_p->SetFPGADefaults();
-        m_nand_api_p->SM_InitNandParameters(&p);
-    }
-    m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinRE, m_pinALE, m_pinCLE);
+    SetUpFpgaAndPins();
     if (api->PinPresentGet(m_pinSE)) api->PinLevelSet(m_pinSE, PIN_LEVEL_LOW, 0, 0);
     api->PinLevelSet(PIN_WP, PIN_LEVEL_LOW, 0, 0);
-    if (DP32(0x04) != stdnand_adapter::kPin179Undriven) api->PinLevelSet(PIN_179, PIN_LEVEL_LOW, 0, 0);
+    if (AdapterNumber() != stdnand_adapter::kPin179Undriven) api->PinLevelSet(PIN_179, PIN_LEVEL_LOW, 0, 0);
     CeSet(PIN_LEVEL_HIGH);
 }
 
@@ -745,11 +733,11 @@ void StdNand::SetUpPostPowerUp() {
     }
     SwitchToDie(0, nullptr);
     api->PinLevelSet(PIN_WP, PIN_LEVEL_HIGH, 0, 0);
-    if (DP32(0x04) != stdnand_adapter::kPin179Undriven) api->PinLevelSet(PIN_179, PIN_LEVEL_LOW, 0, 0);
+    if (AdapterNumber() != stdnand_adapter::kPin179Undriven) api->PinLevelSet(PIN_179, PIN_LEVEL_LOW, 0, 0);
     CeSet(PIN_LEVEL_HIGH);
     api->PinDriverEnableSet(1);
     ose::delay(10);
-    if (ResetDevice() != 0) Raise(ALGERR_GENERAL, 4052, kFile, "Unknown error calling ResetDie");
+    if (ResetDevice() != 0) Raise(ALGERR_GENERAL, 4052, kFile, kResetFailText);
     if (!m_bNoSafetyIDCheck) IDCheckLoop(256);
     if (BadBlockMemUpdate(m_PrimaryBadBlockInfo_p) != 0)
         Raise(ALGERR_GENERAL, 4061, kFile, "Unknown error calling BadBlockMemUpdate");
@@ -783,7 +771,7 @@ void StdNand::SetUpPostPowerUp() {
     m_bb_mgr_p->PostBadBlockInfo();
     if (m_bb_mgr_p->BadBlocksReadNotify() != 0)
         Raise(ALGERR_GENERAL, 4107, kFile, "unexpected number or position of bad blocks see eventlog");
-    if (ResetDevice() != 0) Raise(ALGERR_GENERAL, 4111, kFile, "Unknown error calling ResetDie");
+    if (ResetDevice() != 0) Raise(ALGERR_GENERAL, 4111, kFile, kResetFailText);
     PreProgVeriBlocksFlagRestore();
 }
 

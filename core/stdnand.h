@@ -332,13 +332,27 @@ public:
     NandDieInfo m_OwnDie = {};           // the one-entry die table built by Initialize
     uint8_t* m_dp = nullptr;             // the DEVPARMS table as bytes
 
-    // Device-table access (big-endian by byte offset).
-    uint32_t DP32(uint32_t off) const;
-    uint16_t DP16(uint32_t off) const;
-    uint8_t DP8(uint32_t off) const { return m_dp[off]; }
-    void DPSet16(uint32_t off, uint16_t v);
-    uint32_t NumDies() const { return ((DP32(0x3C) >> 8) & 0xF) + 1; }
-    bool LargePage() const { return (DP32(0x34) & 0x11) != 0; }
+    // The fields of the device parameters (DEVPARMS) the engine reads, by
+    // what they hold (the table is big-endian, read byte by byte).
+    uint32_t AdapterNumber() const { return devtable::Get32(m_dp, DEVPARMS::kAdapter); }
+    uint16_t MakerId() const { return devtable::Get16(m_dp, DEVPARMS::kMakerId); }
+    // The device ID follows the selected die.
+    uint16_t DeviceId() const { return devtable::Get16(m_dp, DEVPARMS::kDeviceId); }
+    void DeviceIdSet(uint16_t id) { devtable::Put16(m_dp, DEVPARMS::kDeviceId, id); }
+    uint8_t BusWidth() const { return devtable::Get8(m_dp, DEVPARMS::kBusWidth); }
+    uint16_t Supply1() const { return devtable::Get16(m_dp, DEVPARMS::kSupply1); }
+    uint16_t Supply2() const { return devtable::Get16(m_dp, DEVPARMS::kSupply2); }
+    uint16_t Supply3() const { return devtable::Get16(m_dp, DEVPARMS::kSupply3); }
+    // Ready time-outs, in status polls.
+    uint32_t EraseTimeout() const { return devtable::Get32(m_dp, DEVPARMS::kEraseTimeout); }
+    uint32_t ProgramTimeout() const { return devtable::Get32(m_dp, DEVPARMS::kProgramTimeout); }
+    uint32_t BBMarkPos() const { return devtable::Get32(m_dp, DEVPARMS::kBBMarkPos); }
+    // The command-protocol, the reset and timing, and the organisation flags.
+    uint32_t CmdFlags() const { return devtable::Get32(m_dp, DEVPARMS::kCmdFlags); }
+    uint32_t ResetFlags() const { return devtable::Get32(m_dp, DEVPARMS::kResetFlags); }
+    uint32_t OrgFlags() const { return devtable::Get32(m_dp, DEVPARMS::kOrgFlags); }
+    uint32_t NumDies() const { return ((OrgFlags() >> 8) & 0xF) + 1; }
+    bool LargePage() const { return (CmdFlags() & 0x11) != 0; }
     bool UseSoftwareEngine() const;
 
     // Host and FPGA access.
@@ -346,6 +360,10 @@ public:
     uint32_t CompValueAddr() const;
     uint32_t CompMaskAddr() const;
     uint16_t GangRead() const;
+    // n bus words of the read socket's data output, through the
+    // single-socket port, into dst in buffer order (x16: two bytes a word,
+    // the high byte first).
+    void SingleReadData(uint8_t* dst, uint32_t n) const;
     void GangWrite(uint16_t v) const;
     void Cle(uint8_t cmd);
     void CeToggle();
@@ -388,6 +406,7 @@ private:
     void InitHardwareApi();
     void ReadMarkParameters();
     void InitTimingAndPins();
+    void SetUpFpgaAndPins();
     void ConstructScheme();
     void ReadVerifyLevel();
     void AllocPageBuffers();
@@ -437,7 +456,11 @@ private:
     void IDCommandSend();
     void ExtraIDRead();
     void DataCyclesSet(uint8_t* const* data_pp, uint32_t n);
+    template <class Work>
+    void ForEachBadBlock(Work&& work);
     int FirstRunWork();
+    void PreProgImageLoad(uint32_t lb, uint8_t* buffer, uint32_t bytes);
+    int PreProgBlockWrite(ImagePageInfo& win, uint32_t lb, bool filler, const uint32_t* physL);
 
     CtorError m_ctorError = {0, {0}};
 };

@@ -14,6 +14,10 @@
 
 namespace {
 const char* const kFile = "core/stdnand_bb.cpp";
+// The error line when the devices do not come back from a reset.
+const char* const kResetFailText = "Unknown error calling ResetDie";
+// The error line when the host has no buffer for the work.
+const char* const kNoMemoryText = "No Enough Memory!";
 // " 1, 2, " style list of the displayed socket numbers of a mismatch mask.
 void AppendSockets(char* line, size_t size, uint32_t m) {
     static const char* const names[4] = {"4, ", "3, ", "2, ", "1, "};
@@ -36,7 +40,7 @@ void StdNand::IDCommandSend() {
 
 void StdNand::ExtraIDRead() {
     IDCommandSend();
-    hw::Write16(CompValueAddr(), DP16(0x0A));
+    hw::Write16(CompValueAddr(), MakerId());
 }
 
 // ---------------------------------------------------------------- ID checks
@@ -48,15 +52,15 @@ int StdNand::IDCheck() {
     for (uint32_t die = 0; die < NumDies() && result == 1; ++die) {
         SwitchToDie(die, nullptr);
         CeSet(PIN_LEVEL_LOW);
-        if (DP32(0x3C) & 0x2) ExtraIDRead();
+        if (OrgFlags() & 0x2) ExtraIDRead();
         IDCommandSend();
-        hw::Write16(CompValueAddr(), DP16(0x0A));
+        hw::Write16(CompValueAddr(), MakerId());
         hw::Write16(CompMaskAddr(), m_DefaultCompMask);
         uint16_t m = GangRead();
         if (m && !MisCompare(AlgorithmTypes::DEV_OP_IDCHECK, static_cast<uint8_t>(m), 0, hw::Read16(CompValueAddr())))
             result = 0;
         if (result == 1) {
-            m = IDMaskRead(DP16(0x0C));
+            m = IDMaskRead(DeviceId());
             if (m && !MisCompare(AlgorithmTypes::DEV_OP_IDCHECK, static_cast<uint8_t>(m), 0,
                                  hw::Read16(CompValueAddr())))
                 return 0;
@@ -80,11 +84,11 @@ int StdNand::IDCheckLoop(int count) {
     for (uint32_t die = 0; die < NumDies() && result == 1; ++die) {
         for (int j = 0; j < count; ++j) {
             CeSet(PIN_LEVEL_LOW);
-            if (DP32(0x3C) & 0x2) ExtraIDRead();
+            if (OrgFlags() & 0x2) ExtraIDRead();
             IDCommandSend();
             m_nand_api_p->SetDataPins((j & 1) ? 0x0000 : 0xFFFF, true);
-            uint16_t m = IDMaskRead(DP16(0x0A));
-            if (m == 0) m = IDMaskRead(DP16(0x0C));
+            uint16_t m = IDMaskRead(MakerId());
+            if (m == 0) m = IDMaskRead(DeviceId());
             if (m) {
                 if (!MisCompare(AlgorithmTypes::DEV_OP_IDCHECK, static_cast<uint8_t>(m), 0,
                                 hw::Read16(CompValueAddr())))
@@ -93,7 +97,7 @@ int StdNand::IDCheckLoop(int count) {
                 AppendSockets(line, sizeof line, m);
                 EvtLog("%s", line);
             }
-            if ((DP32(0x38) & 0x2) && ResetDie()) result = 0;
+            if ((ResetFlags() & 0x2) && ResetDie()) result = 0;
             if (result == 0) break;
             CeSet(PIN_LEVEL_HIGH);
         }
@@ -107,14 +111,14 @@ int StdNand::IDCheckLoop(int count) {
 
 int StdNand::GetBBMarkPages(int) {
     static int count = -1;
-    const uint32_t f = DP32(0x3C) & 0x70;
+    const uint32_t f = OrgFlags() & 0x70;
     if (f == 0) return 2;
     if (count < 0) count = ((f >> 4) & 1) + ((f >> 5) & 1) + ((f >> 6) & 1);
     return count;
 }
 
 int StdNand::GetRealBBMarkPage(int blk, int j) {
-    const uint32_t f = DP32(0x3C);
+    const uint32_t f = OrgFlags();
     if ((f & 0x70) == 0) return j;
     const int count = GetBBMarkPages(blk);
     if ((f & 0x40) && j == 0) return 0;
@@ -269,18 +273,18 @@ void StdNand::CheckImageBadBlkmark(uint32_t nWords, uint8_t* const* data_pp, int
 
 // Answers 1 to go on, 0 when the host stopped the job.
 int StdNand::SafetyIDCheck(uint32_t blk, int& n, bool pageCheck) {
-    if ((DP32(0x3C) & 0x2) && n != 0) {
+    if ((OrgFlags() & 0x2) && n != 0) {
         n = 0;
         return 1;
     }
     if (m_bNoSafetyIDCheck) return 1;
-    if (pageCheck && (DP32(0x34) & (1u << 17))) CeToggle();
-    if (DP32(0x3C) & 0x2) ExtraIDRead();
+    if (pageCheck && (CmdFlags() & (1u << 17))) CeToggle();
+    if (OrgFlags() & 0x2) ExtraIDRead();
     IDCommandSend();
-    hw::Write16(CompValueAddr(), DP16(0x0A));
+    hw::Write16(CompValueAddr(), MakerId());
     hw::Write16(CompMaskAddr(), m_DefaultCompMask);
     uint16_t m = GangRead();
-    if (m == 0) m = IDMaskRead(DP16(0x0C));
+    if (m == 0) m = IDMaskRead(DeviceId());
     if (m == 0) return 1;
     char line[160];
     snprintf(line, sizeof line, "StdNand::BadBlockMemUpdate(): ID read failed at blk=%d on socket(s): ", (int)blk);
@@ -299,7 +303,7 @@ int StdNand::PageRead(uint32_t blk, const uint32_t* rows, uint32_t page, bool bl
         Cle(0x30);
         if (BusyWait(m_read_timeout, AlgorithmTypes::DEV_OP_READ, DeviceAddrCompute(blk, page), true)) return 2;
         Cle(0x00);
-        if (!blankCheck && (DP32(0x34) & 0x10)) Cle(0x30);
+        if (!blankCheck && (CmdFlags() & 0x10)) Cle(0x30);
         SpinLoop(10);
         return 0;
     }
@@ -312,14 +316,14 @@ int StdNand::MarkRead(uint32_t blk, const uint32_t* rows, uint32_t p, uint32_t& 
     c = 0;
     const bool large = LargePage();
     const uint32_t col = (m_bb_mgr_p->HasSpecialBBmark() ? 0 : m_BadBlkmarkOffset) + (large ? m_PageMainWords : 0);
-    if (DP32(0x38) & 0x40) {
+    if (ResetFlags() & 0x40) {
         CeToggle();
         Cle(0xFF);
         if (BusyWait(m_reset_timeout, AlgorithmTypes::DEV_OP_READ, 0, true)) return 2;
     }
     Cle(large ? 0x00 : 0x50);
     m_nand_api_p->SetCLE(false);
-    if (DP32(0x34) & (1u << 16)) CeToggle();
+    if (CmdFlags() & (1u << 16)) CeToggle();
     uint8_t cycles[5][4] = {};
     const int n = AddressCycles(rows, p, false, cycles);
     // The column of the mark replaces the column cycles.
@@ -336,7 +340,7 @@ int StdNand::MarkRead(uint32_t blk, const uint32_t* rows, uint32_t p, uint32_t& 
     SpinLoop(10);
     if (large) {
         Cle(0x00);
-        if (DP32(0x34) & 0x10) Cle(0x30);
+        if (CmdFlags() & 0x10) Cle(0x30);
     } else {
         Cle(0x50);
     }
@@ -575,9 +579,9 @@ int StdNand::BadBlockMemUpdate(uint8_t* info) {
 
 void StdNand::WriteNewBadBlocks() {
     dbgprintf("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:");
-    if (ResetDevice()) Raise(ALGERR_GENERAL, 7306, kFile, "Unknown error calling ResetDie");
+    if (ResetDevice()) Raise(ALGERR_GENERAL, 7306, kFile, kResetFailText);
     const uint32_t active = ActiveDUTMaskGet();
-    const int progTimeout = static_cast<int>(DP32(0x28));
+    const int progTimeout = static_cast<int>(ProgramTimeout());
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (!(active & (1u << s)) || m_MarkBadLists[s] == nullptr) continue;
         for (int k = 0; k < m_MarkBadCounts[s]; ++k) {
@@ -611,12 +615,13 @@ void StdNand::WriteNewBadBlocks() {
         }
     }
     dbgprintf("\n");
-    if (ResetDevice()) Raise(ALGERR_GENERAL, 7366, kFile, "Unknown error calling ResetDie");
+    if (ResetDevice()) Raise(ALGERR_GENERAL, 7366, kFile, kResetFailText);
 }
 
-void StdNand::FillBadBlock() {
-    HostBuffer zeroBuf;
-    uint8_t* zeros = zeroBuf.Alloc(Api(), m_PageBytes, 7190, kFile, "No Enough Memory!", HostBuffer::Fill::Zero);
+// Runs work(block, rows) on every block the power-up scan found bad on some
+// socket, die by die with its die selected.
+template <class Work>
+void StdNand::ForEachBadBlock(Work&& work) {
     for (uint32_t die = 0; die < NumDies(); ++die) {
         SwitchToDie(die, nullptr);
         const uint32_t last = m_pDieInfo[die].last_blk < m_DevBlocks ? m_pDieInfo[die].last_blk : m_DevBlocks - 1;
@@ -624,43 +629,43 @@ void StdNand::FillBadBlock() {
             if (m_PrimaryBadBlockInfo_p[b] == 0) continue;
             uint32_t rows[MAX_SOCKET_NUM];
             BlockNumTranslate(b, nullptr, rows, nullptr);
-            if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
-                BlkAddSet(0x60, false, b, rows, 0, m_read_timeout, true);
-                Cle(0xD0);
-                SpinLoop(100);
-            }
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                if (!IsBlockBad(static_cast<uint32_t>(s), b)) continue;
-                for (uint32_t page = 0; page < 2; ++page) {
-                    PageProgramDut(s, b, rows, page, zeros, m_PageWords);
-                    CeToggle();
-                }
-            }
+            work(b, static_cast<const uint32_t*>(rows));
         }
     }
+}
+
+void StdNand::FillBadBlock() {
+    HostBuffer zeroBuf;
+    uint8_t* zeros = zeroBuf.Alloc(Api(), m_PageBytes, 7190, kFile, kNoMemoryText, HostBuffer::Fill::Zero);
+    ForEachBadBlock([&](uint32_t b, const uint32_t* rows) {
+        if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
+            BlkAddSet(0x60, false, b, rows, 0, m_read_timeout, true);
+            Cle(0xD0);
+            SpinLoop(100);
+        }
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (!IsBlockBad(static_cast<uint32_t>(s), b)) continue;
+            for (uint32_t page = 0; page < 2; ++page) {
+                PageProgramDut(s, b, rows, page, zeros, m_PageWords);
+                CeToggle();
+            }
+        }
+    });
 }
 
 void StdNand::MarkBadBlock() {
     if (m_PageMainWords != 2048) Raise(ALGERR_INCOMPATIBLE, 7246, kFile, "MarkBadBlock() can only run with large page device!");
     HostBuffer page;
-    uint8_t* buf = page.Alloc(Api(), m_PageBytes, 7250, kFile, "No Enough Memory!", HostBuffer::Fill::FF);
+    uint8_t* buf = page.Alloc(Api(), m_PageBytes, 7250, kFile, kNoMemoryText, HostBuffer::Fill::FF);
     for (uint32_t off : {2053u, 2069u, 2085u, 2101u})
         if (off < m_PageBytes) buf[off] = 0x00;
-    for (uint32_t die = 0; die < NumDies(); ++die) {
-        SwitchToDie(die, nullptr);
-        const uint32_t last = m_pDieInfo[die].last_blk < m_DevBlocks ? m_pDieInfo[die].last_blk : m_DevBlocks - 1;
-        for (uint32_t b = m_pDieInfo[die].first_blk; b <= last; ++b) {
-            if (m_PrimaryBadBlockInfo_p[b] == 0) continue;
-            uint32_t rows[MAX_SOCKET_NUM];
-            BlockNumTranslate(b, nullptr, rows, nullptr);
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                if (!IsBlockBad(static_cast<uint32_t>(s), b)) continue;
-                for (uint32_t page = 0; page < m_PagesPerBlk; ++page)
-                    PageProgramDut(s, b, rows, page, buf, m_PageWords);
-                CeSet(PIN_LEVEL_LOW);
-            }
+    ForEachBadBlock([&](uint32_t b, const uint32_t* rows) {
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (!IsBlockBad(static_cast<uint32_t>(s), b)) continue;
+            for (uint32_t p = 0; p < m_PagesPerBlk; ++p) PageProgramDut(s, b, rows, p, buf, m_PageWords);
+            CeSet(PIN_LEVEL_LOW);
         }
-    }
+    });
     page.Free();
     ResetDevice();
     CeSet(PIN_LEVEL_LOW);

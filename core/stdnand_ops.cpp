@@ -16,6 +16,8 @@
 
 namespace {
 const char* const kFile = "core/stdnand_ops.cpp";
+// The error line when the host has no buffer for the work.
+const char* const kNoMemoryText = "No Enough Memory!";
 int BitCount(uint32_t v) {
     int n = 0;
     for (; v; v &= v - 1) ++n;
@@ -94,9 +96,9 @@ int StdNand::PageVerifyGang(uint32_t blk, uint32_t page, const uint8_t* data, ui
                            (int)((stat[s] >> 24) & 0xFF), (int)(stat[s] & 0xFFFFFF), (int)blk, (int)page);
         if (!MisCompare(AlgorithmTypes::DEV_OP_VERIFY, static_cast<uint8_t>(m), DeviceAddrCompute(blk, page),
                         hw::Read16(CompValueAddr())))
-            return 11;
+            return DEV_RESULT_VERIFY_FAILED;
     }
-    return 0;
+    return DEV_RESULT_PASSED;
 }
 
 int StdNand::PageVerifySet(uint32_t blk, uint32_t page, uint8_t* const* data_pp, uint32_t n) {
@@ -139,7 +141,7 @@ int StdNand::PageVerifySet(uint32_t blk, uint32_t page, uint8_t* const* data_pp,
                 }
             if (!MisCompare(AlgorithmTypes::DEV_OP_VERIFY, static_cast<uint8_t>(over),
                             DeviceAddrCompute(blk, page) + w, 0))
-                return 11;
+                return DEV_RESULT_VERIFY_FAILED;
         }
     }
     // The block budget takes each socket's page count once.
@@ -153,9 +155,9 @@ int StdNand::PageVerifySet(uint32_t blk, uint32_t page, uint8_t* const* data_pp,
     if (any) {
         const uint16_t f = ProcessVerifyBitFail(blk, page, sockets, rest);
         if (f && !MisCompare(AlgorithmTypes::DEV_OP_VERIFY, static_cast<uint8_t>(f), DeviceAddrCompute(blk, page), 0))
-            return 11;
+            return DEV_RESULT_VERIFY_FAILED;
     }
-    return 0;
+    return DEV_RESULT_PASSED;
 }
 
 namespace {
@@ -173,31 +175,28 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
         Raise(ALGERR_INCOMPATIBLE, 8372, kFile, "TotallyErrorBitsAllowedInBlock not supported on Halvorn");
     }
     const uint32_t leftOut = SpareLeftOut(*this, blk);
-    int result = 0;
-    for (uint32_t page = 0; page < m_PagesPerBlk && result == 0; ++page) {
-        BadBlockMgr::DATA_MODE_E mode;
-        unsigned char* data_pp[MAX_SOCKET_NUM];
-        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
-        const uint32_t m = CheckDutlife(mode, data_pp) & 0xF & m_BlockMask;
+    int result = DEV_RESULT_PASSED;
+    for (uint32_t page = 0; page < m_PagesPerBlk && result == DEV_RESULT_PASSED; ++page) {
+        PageData pd;
+        const uint32_t m = pd.Fetch(*this, ipi, blk, page) & m_BlockMask;
         if (m == 0) continue;
         SocketNarrow narrow(*this, m);
-        if (PageRead(blk, rows, page, false)) return 2;
-        if (mode == BadBlockMgr::DATA_MODE_GANG)
-            result = PageVerifyGang(blk, page, data_pp[0], WordsToCompare(n, leftOut));
+        if (PageRead(blk, rows, page, false)) return DEV_RESULT_ADDRESS_FAILED;
+        if (pd.mode == BadBlockMgr::DATA_MODE_GANG)
+            result = PageVerifyGang(blk, page, pd.data_pp[0], WordsToCompare(pd.n, leftOut));
         else
-            result = PageVerifySet(blk, page, data_pp, WordsToCompare(n, leftOut));
+            result = PageVerifySet(blk, page, pd.data_pp, WordsToCompare(pd.n, leftOut));
     }
-    if ((DP32(0x38) & 0x10) && ResetDie()) result = 11;
+    if ((ResetFlags() & 0x10) && ResetDie()) result = DEV_RESULT_VERIFY_FAILED;
     return result;
 }
 
 namespace {
 uint64_t VerifyEnd(StdNand& e, ImagePageInfo& ipi) {
-    uint64_t end = static_cast<uint64_t>(ipi.first_blk) + ipi.num_blks;
     AlgorithmTypes::DEV_OP_E* op = e.Api()->CurDevOpGet();
     const uint32_t n = (op && *op == AlgorithmTypes::DEV_OP_READ_VERIFY) ? e.m_bb_mgr_p->NumBlocksReadGet()
                                                                          : e.m_bb_mgr_p->NumBlocksProgGet();
-    return end < n ? end : n;
+    return WindowEnd(ipi, n);
 }
 }  // namespace
 
@@ -211,9 +210,11 @@ int StdNand::Verify_Std(ImagePageInfo& ipi) {
             m_BlockMask = SocketsWithBlock(phys);
             return 0xFu;
         },
-        [&](uint32_t blk, uint32_t* rows, uint32_t*) { return VerifyBlock_Std(ipi, blk, rows) != 0 ? 11 : 0; });
+        [&](uint32_t blk, uint32_t* rows, uint32_t*) {
+            return FailsAs(VerifyBlock_Std(ipi, blk, rows), DEV_RESULT_VERIFY_FAILED);
+        });
     m_BlockMask = 0xF;
-    if (ResetDevice()) result = 11;
+    if (ResetDevice()) result = DEV_RESULT_VERIFY_FAILED;
     return result;
 }
 
@@ -224,53 +225,48 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
         m_ErrBitsLeft[s] = static_cast<uint32_t>(m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(static_cast<int>(blk)));
     const uint32_t leftOut = SpareLeftOut(*this, blk);
     const uint32_t pages = m_PagesPerBlk / m_VerifyLevel;
-    int result = 0;
+    int result = DEV_RESULT_PASSED;
     bool bank = false;
     bool pending = false;  // a compare started and not collected yet
     uint32_t pendingPage = 0;
     // Collects the started compare once and reports it with its own page.
     auto collect = [&]() {
-        if (!pending) return 0;
+        if (!pending) return DEV_RESULT_PASSED;
         pending = false;
         const uint8_t v = m_nand_api_p->SM_VerData_GetResult();
-        if (v == 0) return 0;
+        if (v == 0) return DEV_RESULT_PASSED;
         const uint16_t f = ProcessVerifyBitFail(blk, pendingPage, v, nullptr);
         if (f & 0xF) {
             dbgprintf("Verify fail, blk %d, page %d\n", (int)blk, (int)pendingPage);
             if (!MisCompare(AlgorithmTypes::DEV_OP_VERIFY, static_cast<uint8_t>(f & 0xFF),
                             DeviceAddrCompute(blk, pendingPage), hw::Read16(CompValueAddr())))
-                return 11;
+                return DEV_RESULT_VERIFY_FAILED;
         }
-        return 0;
+        return DEV_RESULT_PASSED;
     };
-    for (uint32_t page = 0; page < pages && result == 0; ++page) {
-        BadBlockMgr::DATA_MODE_E mode;
-        unsigned char* data_pp[MAX_SOCKET_NUM];
-        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
-        const uint32_t m = CheckDutlife(mode, data_pp) & 0xF & m_BlockMask;
+    for (uint32_t page = 0; page < pages && result == DEV_RESULT_PASSED; ++page) {
+        PageData pd;
+        const uint32_t m = pd.Fetch(*this, ipi, blk, page) & m_BlockMask;
         if (m == 0) continue;
-        uint32_t addr[5] = {};
-        GenerateDevAddr(rows, page, addr);
-        m_nand_api_p->SM_SetNandAddr(addr, bank);
-        if (mode == BadBlockMgr::DATA_MODE_GANG) m_nand_api_p->CopyData2BRAM(data_pp[0], bank, n * m_DataWidth / 8);
+        pd.Stage(*this, rows, page, bank);
         result = collect();
         if (result) break;
         SocketNarrow narrow(*this, m);
-        if (mode == BadBlockMgr::DATA_MODE_GANG) {
-            m_nand_api_p->SM_DataCompareBuff8(WordsToCompare(n, leftOut), bank, true);
+        if (pd.mode == BadBlockMgr::DATA_MODE_GANG) {
+            m_nand_api_p->SM_DataCompareBuff8(WordsToCompare(pd.n, leftOut), bank, true);
             pending = true;
             pendingPage = page;
             // Sockets taken out come back only after their compare.
             if (narrow.on) result = collect();
         } else {
             m_nand_api_p->SM_ResetSwitchMask();
-            if (PageRead(blk, rows, page, false)) result = 2;
-            else result = PageVerifySet(blk, page, data_pp, WordsToCompare(n, leftOut));
+            if (PageRead(blk, rows, page, false)) result = DEV_RESULT_ADDRESS_FAILED;
+            else result = PageVerifySet(blk, page, pd.data_pp, WordsToCompare(pd.n, leftOut));
             m_nand_api_p->SM_SetSwitchMask(2, 1);
         }
         bank = !bank;
     }
-    if (result == 0) result = collect();
+    if (result == DEV_RESULT_PASSED) result = collect();
     else if (pending) (void)m_nand_api_p->SM_VerData_GetResult();  // the machine is idle before anything else
     return result;
 }
@@ -281,17 +277,17 @@ int StdNand::Verify_SM(ImagePageInfo& ipi) {
     dbgprintf("StdNand::Verify_SM() blk %d to %d\n", (int)ipi.first_blk, (int)(end - 1));
     if (pages != m_PagesPerBlk)
         dbgprintf("StdNand::Verify_SM() - Verifying %d device pages per device block\n", (int)pages);
-    if (end <= ipi.first_blk) return 0;
+    if (end <= ipi.first_blk) return DEV_RESULT_PASSED;
     AlgorithmTypes::DEV_OP_E* op = Api()->CurDevOpGet();
     // Pages with a buffer per socket went out by registers, unverified: then
     // the separate verify runs all the same.
     if (m_bVerifyAfterProg && op && *op == AlgorithmTypes::DEV_OP_PROG_VERIFY && !m_bSetPagesUnverified) {
         dbgprintf("%s - Skip separate Verify\n", strSFVerfiyAfterProg);
-        return 0;
+        return DEV_RESULT_PASSED;
     }
     FlashProgAPI* api = Api();
-    if (ResetDevice()) return 11;
-    if (api->SysEventGet()) return 1;
+    if (ResetDevice()) return DEV_RESULT_VERIFY_FAILED;
+    if (api->SysEventGet()) return DEV_RESULT_ABORTED;
     CeSet(PIN_LEVEL_LOW);
     m_nand_api_p->SM_Clear();
     m_nand_api_p->SM_SetSwitchMask(2, 1);
@@ -304,10 +300,12 @@ int StdNand::Verify_SM(ImagePageInfo& ipi) {
             m_nand_api_p->SM_SetSwitchMask(2, 1);
             return 0xFu;
         },
-        [&](uint32_t blk, uint32_t* rows, uint32_t*) { return VerifyBlock_SM(ipi, blk, rows) != 0 ? 11 : 0; });
+        [&](uint32_t blk, uint32_t* rows, uint32_t*) {
+            return FailsAs(VerifyBlock_SM(ipi, blk, rows), DEV_RESULT_VERIFY_FAILED);
+        });
     m_BlockMask = 0xF;
     m_nand_api_p->SM_ResetSwitchMask();
-    if (ResetDevice()) result = 11;
+    if (ResetDevice()) result = DEV_RESULT_VERIFY_FAILED;
     return result;
 }
 
@@ -317,9 +315,9 @@ int StdNand::Verify(ImagePageInfo& ipi) {
     int result = UseSoftwareEngine()         ? Verify_Std(ipi)
                  : StreamsWindow(*this, ipi) ? ProgramStream(ipi, AlgorithmTypes::DEV_OP_VERIFY)
                                              : Verify_SM(ipi);
-    if (result == 0) {
+    if (result == DEV_RESULT_PASSED) {
         if (m_pOTPInfo) result = VerifyOTP(ipi);
-        if (result == 0 && ResetDevice()) result = 11;
+        if (result == DEV_RESULT_PASSED && ResetDevice()) result = DEV_RESULT_VERIFY_FAILED;
     }
     return result;
 }
@@ -327,9 +325,7 @@ int StdNand::Verify(ImagePageInfo& ipi) {
 // ---------------------------------------------------------------- read
 
 int StdNand::Read(ImagePageInfo& ipi) {
-    uint64_t end = static_cast<uint64_t>(ipi.first_blk) + ipi.num_blks;
-    const uint32_t nread = m_bb_mgr_p->NumBlocksReadGet();
-    if (end > nread) end = nread;
+    const uint64_t end = WindowEnd(ipi, m_bb_mgr_p->NumBlocksReadGet());
     dbgprintf("StdNand::Read()  blk %d to %d\n", (int)ipi.first_blk, (int)(end - 1));
     m_bReadDone = true;
     SwitchToDie(0, nullptr);
@@ -357,26 +353,18 @@ int StdNand::Read(ImagePageInfo& ipi) {
                 if (static_cast<uint64_t>(n) * wb > room) n = static_cast<uint32_t>(room / wb);
             }
             api->AccessModeSet(ACCESS_MODE_CMD);
-            if (PageRead(blk, rows, page, false)) return 12;
+            if (PageRead(blk, rows, page, false)) return DEV_RESULT_READ_FAILED;
             api->AccessModeSet(ACCESS_MODE_READ);
-            for (uint32_t k = 0; k < n; ++k) {
-                const uint16_t v = hw::Read16(m_nand_api_p->m_single_port_p);
-                if (wb == 1) {
-                    data_p[k] = static_cast<uint8_t>(v);
-                } else {
-                    data_p[2 * k] = static_cast<uint8_t>(v >> 8);
-                    data_p[2 * k + 1] = static_cast<uint8_t>(v);
-                }
-            }
+            SingleReadData(data_p, n);
         }
-        return 0;
+        return DEV_RESULT_PASSED;
     };
     int result = WalkBlocks(ipi.first_blk, end, kNoSectorSelect, 0, sockets, readBlock);
-    if (result == 0 && m_pOTPInfo) result = ReadOTP(ipi);
+    if (result == DEV_RESULT_PASSED && m_pOTPInfo) result = ReadOTP(ipi);
     api->AccessModeSet(ACCESS_MODE_CMD);
-    if (ResetDevice()) result = 12;
+    if (ResetDevice()) result = DEV_RESULT_READ_FAILED;
     api->AccessModeSet(ACCESS_MODE_READ);
-    if (result == 0) m_bb_mgr_p->NewImageDataNotify();
+    if (result == DEV_RESULT_PASSED) m_bb_mgr_p->NewImageDataNotify();
     return result;
 }
 
@@ -408,7 +396,8 @@ int StdNand::BlankCheck_Std() {
     // Freed on every way out, also when a translation or the scheme raises.
     HostBuffer scratchBuf;
     uint8_t* scratch = nullptr;
-    if (m_bb_mgr_p->BBMDisturbBlankCheck()) scratch = scratchBuf.Alloc(api, 2 * m_PageBytes, 6675, kFile, "No Enough Memory!");
+    if (m_bb_mgr_p->BBMDisturbBlankCheck())
+        scratch = scratchBuf.Alloc(api, 2 * m_PageBytes, 6675, kFile, kNoMemoryText);
     // The devices are selected for the reads (the reset before left chip
     // enable high).
     CeSet(PIN_LEVEL_LOW);
@@ -417,20 +406,20 @@ int StdNand::BlankCheck_Std() {
         [&](uint32_t blk, const uint32_t* phys) { return BlankSockets(*this, scratch, blk) & SocketsWithBlock(phys); },
         [&](uint32_t blk, uint32_t* rows, uint32_t*) {
             for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
-                if (PageRead(blk, rows, page, true)) return 3;
+                if (PageRead(blk, rows, page, true)) return DEV_RESULT_BLANK_FAILED;
                 hw::Write16(CompMaskAddr(), m_DefaultCompMask);
                 hw::Write16(CompValueAddr(), 0xFFFF);
                 for (uint32_t w = 0; w < m_PageMainWords + m_PageSpareWords; ++w) {
                     const uint16_t mm = GangRead();
                     if (mm && !MisCompare(AlgorithmTypes::DEV_OP_BLANKCHECK, static_cast<uint8_t>(mm & 0xFF),
                                           DeviceAddrCompute(blk, page) + w, 0xFFFF))
-                        return 3;
+                        return DEV_RESULT_BLANK_FAILED;
                 }
             }
-            return 0;
+            return DEV_RESULT_PASSED;
         });
     scratchBuf.Free();
-    if (ResetDevice()) result = 3;
+    if (ResetDevice()) result = DEV_RESULT_BLANK_FAILED;
     return result;
 }
 
@@ -440,12 +429,13 @@ int StdNand::BlankCheck_SM() {
     if (pages != m_PagesPerBlk)
         dbgprintf("StdNand::BlankCheck_SM() - Checking %d device pages per device block\n", (int)pages);
     FlashProgAPI* api = Api();
-    if (ResetDevice()) return 3;
-    if (api->SysEventGet()) return 1;
+    if (ResetDevice()) return DEV_RESULT_BLANK_FAILED;
+    if (api->SysEventGet()) return DEV_RESULT_ABORTED;
     // Freed on every way out, also when a translation or the scheme raises.
     HostBuffer scratchBuf;
     uint8_t* scratch = nullptr;
-    if (m_bb_mgr_p->BBMDisturbBlankCheck()) scratch = scratchBuf.Alloc(api, 2 * m_PageBytes, 6855, kFile, "No Enough Memory!");
+    if (m_bb_mgr_p->BBMDisturbBlankCheck())
+        scratch = scratchBuf.Alloc(api, 2 * m_PageBytes, 6855, kFile, kNoMemoryText);
     auto setUp = [&]() {
         CeSet(PIN_LEVEL_LOW);
         m_nand_api_p->SM_Clear();
@@ -455,7 +445,7 @@ int StdNand::BlankCheck_SM() {
     setUp();
     {
         HostBuffer ff;
-        ff.Alloc(api, m_PageBytes + 10, 6855, kFile, "No Enough Memory!", HostBuffer::Fill::FF);
+        ff.Alloc(api, m_PageBytes + 10, 6855, kFile, kNoMemoryText, HostBuffer::Fill::FF);
         m_nand_api_p->CopyData2BRAM(ff.Data(), false, m_PageBytes);
     }
     setUp();
@@ -472,23 +462,23 @@ int StdNand::BlankCheck_SM() {
                 if (v) {
                     dbgprintf("BlankCheck fail, blk %d, page %d\n", (int)blk, (int)page);
                     if (!MisCompare(AlgorithmTypes::DEV_OP_BLANKCHECK, v, DeviceAddrCompute(blk, page), 0xFFFF))
-                        return 3;
+                        return DEV_RESULT_BLANK_FAILED;
                 }
             }
-            return 0;
+            return DEV_RESULT_PASSED;
         });
     scratchBuf.Free();
     m_nand_api_p->SM_ResetSwitchMask();
-    if (ResetDevice()) result = 3;
+    if (ResetDevice()) result = DEV_RESULT_BLANK_FAILED;
     return result;
 }
 
 int StdNand::BlankCheck() {
     SwitchToDie(0, nullptr);
     int result = UseSoftwareEngine() ? BlankCheck_Std() : BlankCheck_SM();
-    if (result == 0) {
+    if (result == DEV_RESULT_PASSED) {
         if (m_pOTPInfo) result = BlankCheckOTP();
-        if (result == 0 && ResetDevice()) result = 3;
+        if (result == DEV_RESULT_PASSED && ResetDevice()) result = DEV_RESULT_BLANK_FAILED;
     }
     return result;
 }
@@ -498,13 +488,13 @@ int StdNand::BlankCheck() {
 int StdNand::EraseBlock(uint32_t blk, uint32_t* rows, uint32_t* phys) {
     (void)phys;
     CeToggle();
-    if (BlkAddSet(0x60, false, blk, rows, 0, m_read_timeout, true)) return 10;
+    if (BlkAddSet(0x60, false, blk, rows, 0, m_read_timeout, true)) return DEV_RESULT_ERASE_FAILED;
     Cle(0xD0);
     SpinLoop(10);
     Cle(0x70);
     hw::Write16(CompValueAddr(), static_cast<uint16_t>(m_ReadyBitMask | 0x80));
     hw::Write16(CompMaskAddr(), static_cast<uint16_t>(~(m_ReadyBitMask | 0x81)));
-    const int polls = static_cast<int>(DP32(0x24));
+    const int polls = static_cast<int>(EraseTimeout());
     uint16_t m = 0;
     int i = 0;
     do {
@@ -518,10 +508,11 @@ int StdNand::EraseBlock(uint32_t blk, uint32_t* rows, uint32_t* phys) {
         dbgprintf("StdNand::EraseBlock(): Erase fail on logblock = #%d, die blocks num: DUT1=#%d, DUT2=#%d, "
                   "DUT3=#%d, DUT4=#%d\n",
                   (int)blk, (int)rows[0], (int)rows[1], (int)rows[2], (int)rows[3]);
-        if (!MisCompare(AlgorithmTypes::DEV_OP_ERASE, static_cast<uint8_t>(m & 0xFF), blk << 12, readBack)) return 10;
+        if (!MisCompare(AlgorithmTypes::DEV_OP_ERASE, static_cast<uint8_t>(m & 0xFF), blk << 12, readBack))
+            return DEV_RESULT_ERASE_FAILED;
     }
-    if (!(DP32(0x38) & 0x8) && ResetDie()) return 10;
-    return 0;
+    if (!(ResetFlags() & 0x8) && ResetDie()) return DEV_RESULT_ERASE_FAILED;
+    return DEV_RESULT_PASSED;
 }
 
 int StdNand::EraseFullDevice() {
@@ -529,15 +520,15 @@ int StdNand::EraseFullDevice() {
     FlashProgAPI* api = Api();
     const uint32_t n = m_bb_mgr_p->NumBlocksProgGet();
     CeSet(PIN_LEVEL_HIGH);
-    int result = 0;
-    for (uint32_t die = 0; die < NumDies() && result == 0; ++die) {
+    int result = DEV_RESULT_PASSED;
+    for (uint32_t die = 0; die < NumDies() && result == DEV_RESULT_PASSED; ++die) {
         SwitchToDie(die, nullptr);
         const uint32_t last = m_pDieInfo[die].last_blk < m_DevBlocks ? m_pDieInfo[die].last_blk : m_DevBlocks - 1;
-        for (uint32_t blk = m_pDieInfo[die].first_blk; blk <= last && result == 0; ++blk) {
+        for (uint32_t blk = m_pDieInfo[die].first_blk; blk <= last && result == DEV_RESULT_PASSED; ++blk) {
             if (blk < n && !api->SectorEnableGet(SECTOR_OP_ERASE, static_cast<uint32_t>(blk + m_SectorBase)))
                 continue;
             if (api->SysEventGet()) {
-                result = 1;
+                result = DEV_RESULT_ABORTED;
                 break;
             }
             bool disabled[MAX_SOCKET_NUM] = {};
@@ -555,12 +546,12 @@ int StdNand::EraseFullDevice() {
             uint32_t four[MAX_SOCKET_NUM] = {blk, blk, blk, blk};
             // A failure of a good socket is a failure, whatever other sockets
             // sat the block out.
-            if (EraseBlock(blk, rows, four) != 0) result = 10;
+            if (EraseBlock(blk, rows, four) != DEV_RESULT_PASSED) result = DEV_RESULT_ERASE_FAILED;
             for (int s = 0; s < MAX_SOCKET_NUM; ++s)
                 if (disabled[s]) api->SocketStateSet(SOCKET_STATE_ACTIVE, MAX_SOCKET_NUM - s);
         }
     }
-    if ((DP32(0x38) & 0x8) && ResetDevice()) result = 10;
+    if ((ResetFlags() & 0x8) && ResetDevice()) result = DEV_RESULT_ERASE_FAILED;
     SwitchToDie(0, nullptr);
     return result;
 }
@@ -572,12 +563,14 @@ int StdNand::EraseUsingBBM() {
     int result = WalkBlocks(
         0, n, SECTOR_OP_ERASE, m_SectorBase,
         [&](uint32_t, const uint32_t* phys) { return SocketsWithBlock(phys); },
-        [&](uint32_t blk, uint32_t* rows, uint32_t* phys) { return EraseBlock(blk, rows, phys) != 0 ? 10 : 0; });
-    if ((DP32(0x38) & 0x8) && ResetDevice()) result = 10;
+        [&](uint32_t blk, uint32_t* rows, uint32_t* phys) {
+            return FailsAs(EraseBlock(blk, rows, phys), DEV_RESULT_ERASE_FAILED);
+        });
+    if ((ResetFlags() & 0x8) && ResetDevice()) result = DEV_RESULT_ERASE_FAILED;
     return result;
 }
 
-bool StdNand::EraseThroughScheme() const { return (DP32(0x3C) & 0x1) || m_bb_mgr_p->NeedBBMStyleErase(); }
+bool StdNand::EraseThroughScheme() const { return (OrgFlags() & 0x1) || m_bb_mgr_p->NeedBBMStyleErase(); }
 
 int StdNand::Erase() {
     SwitchToDie(0, nullptr);

@@ -122,7 +122,7 @@ int StdNand::OTPAccess(AlgorithmTypes::DEV_OP_E op, uint32_t index, const NAND_O
     for (uint32_t k = 0; k < entries; ++k) Cle(otp->entry_cmds[k]);
     if (m_AleStyle <= 7) {
         Cle(op == AlgorithmTypes::DEV_OP_PROGRAM ? 0x80 : 0x00);
-        if (DP32(0x34) & (1u << 16)) CeToggle();
+        if (CmdFlags() & (1u << 16)) CeToggle();
         uint8_t cycles[5][4] = {};
         int nc = 0;
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -153,15 +153,7 @@ int StdNand::OTPAccess(AlgorithmTypes::DEV_OP_E op, uint32_t index, const NAND_O
 
     const bool x16 = m_DataWidth == 16;
     if (op == AlgorithmTypes::DEV_OP_READ) {
-        for (uint32_t k = 0; k < n; ++k) {
-            const uint16_t v = hw::Read16(m_nand_api_p->m_single_port_p);
-            if (x16) {
-                data[2 * k] = static_cast<uint8_t>(v >> 8);
-                data[2 * k + 1] = static_cast<uint8_t>(v);
-            } else {
-                data[k] = static_cast<uint8_t>(v);
-            }
-        }
+        SingleReadData(data, n);
         return DEV_RESULT_PASSED;
     }
     const uint32_t a = DeviceAddrCompute(rows[0], e.page) + e.column;

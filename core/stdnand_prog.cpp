@@ -16,6 +16,8 @@
 
 namespace {
 const char* const kFile = "core/stdnand_prog.cpp";
+// The error line when a pre-programmed block's image bytes cannot be had.
+const char* const kImageBufText = "ImageBufGet Failed";
 // First-run work still due after power-up (bits of m_FirstRunFlags beyond
 // bit 0, the first program, and bit 1, the first verify).
 constexpr uint8_t kMarksDue = 0x04;
@@ -72,11 +74,11 @@ int StdNand::GetProgResult(uint32_t blk, uint32_t* rows, uint32_t page) {
         m_ProgPending = false;
         if (m_uSdelayBusyPoll) SpinLoop(static_cast<int>(10 * m_uSdelayBusyPoll));
         Cle(0x70);
-        const int polls = static_cast<int>(DP32(0x28));
+        const int polls = static_cast<int>(ProgramTimeout());
         for (int i = 0; i < polls; ++i) {
             m = GangRead();
             if (m == 0) break;
-            if (DP32(0x3C) & 0x2) Cle(0x70);
+            if (OrgFlags() & 0x2) Cle(0x70);
             SpinLoop(10);
         }
     }
@@ -85,14 +87,16 @@ int StdNand::GetProgResult(uint32_t blk, uint32_t* rows, uint32_t page) {
     // see every data bit again.
     hw::Write16(CompMaskAddr(), m_DefaultCompMask);
     const uint32_t addr = DeviceAddrCompute(m_LastProgBlk, m_LastProgPage);
-    int result = 0;
+    int result = DEV_RESULT_PASSED;
     if (m) {
         dbgprintf("Program fail, log_blk %d, page %d\n", (int)m_LastProgBlk, (int)m_LastProgPage);
-        if (!MisCompare(AlgorithmTypes::DEV_OP_PROGRAM, static_cast<uint8_t>(m & 0xFF), addr, readBack)) result = 6;
+        if (!MisCompare(AlgorithmTypes::DEV_OP_PROGRAM, static_cast<uint8_t>(m & 0xFF), addr, readBack))
+            result = DEV_RESULT_PROGRAM_FAILED;
     }
-    if (verifyFail && result == 0) {
+    if (verifyFail && result == DEV_RESULT_PASSED) {
         dbgprintf("Verify fail, blk %d, page %d\n", (int)m_LastProgBlk, (int)m_LastProgPage);
-        if (!MisCompare(AlgorithmTypes::DEV_OP_VERIFY, static_cast<uint8_t>(verifyFail), addr, 0)) result = 6;
+        if (!MisCompare(AlgorithmTypes::DEV_OP_VERIFY, static_cast<uint8_t>(verifyFail), addr, 0))
+            result = DEV_RESULT_PROGRAM_FAILED;
     }
     return result;
 }
@@ -103,7 +107,7 @@ int StdNand::ProgStatusCheck() {
     // would only read again a status already reported (and report it once
     // more, under address 0).
     if (m_SMPending || m_ProgPending) return GetProgResult(m_LastProgBlk, nullptr, m_LastProgPage);
-    return 0;
+    return DEV_RESULT_PASSED;
 }
 
 // ---------------------------------------------------------------- free pages
@@ -181,17 +185,15 @@ void StdNand::DataCyclesSet(uint8_t* const* data_pp, uint32_t n) {
 int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
     CheckBlockFreePages(ipi, blk);
     uint32_t reported = 0;
-    const int progTimeout = static_cast<int>(DP32(0x28));
+    const int progTimeout = static_cast<int>(ProgramTimeout());
     for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
         if (PageIsSkippedFree(*this, blk, page)) continue;
-        BadBlockMgr::DATA_MODE_E mode;
-        unsigned char* data_pp[MAX_SOCKET_NUM];
-        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
-        uint32_t m = CheckDutlife(mode, data_pp) & 0xF;
+        PageData pd;
+        uint32_t m = pd.Fetch(*this, ipi, blk, page);
         if (m == 0) continue;
-        if (!ReportNoPhysBlock(blk, m, reported)) return 6;
+        if (!ReportNoPhysBlock(blk, m, reported)) return DEV_RESULT_PROGRAM_FAILED;
         if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsBBMarkPage(blk, page))
-            CheckImageBadBlkmark(n, data_pp, mode, blk, page, ImageMarkTableGet(n));
+            CheckImageBadBlkmark(pd.n, pd.data_pp, pd.mode, blk, page, ImageMarkTableGet(pd.n));
         // The previous page's status on every socket it went to, before the
         // sockets are narrowed to those with data for this page.
         int r = GetProgResult(blk, rows, page);
@@ -202,16 +204,16 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) 
         if (narrowed) SetDutsState(m);
         if (BlkAddSet(0x80, false, blk, rows, page, progTimeout, false)) {
             if (narrowed) SetDutsState(0xFF);
-            return 2;
+            return DEV_RESULT_ADDRESS_FAILED;
         }
-        if (mode == BadBlockMgr::DATA_MODE_GANG) PageProgramGang(data_pp[0], n);
-        else DataCyclesSet(data_pp, n);
+        if (pd.mode == BadBlockMgr::DATA_MODE_GANG) PageProgramGang(pd.data_pp[0], pd.n);
+        else DataCyclesSet(pd.data_pp, pd.n);
         Cle(0x10);
         SpinLoop(10);
         m_ProgPending = true;
         m_LastProgBlk = blk;
         m_LastProgPage = page;
-        if (DP32(0x34) & (1u << 12)) {
+        if (CmdFlags() & (1u << 12)) {
             r = GetProgResult(blk, rows, page);
             if (r) {
                 if (narrowed) SetDutsState(0xFF);
@@ -220,19 +222,17 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) 
         }
         if (narrowed) SetDutsState(0xFF);
     }
-    return 0;
+    return DEV_RESULT_PASSED;
 }
 
 int StdNand::Program_Std(ImagePageInfo& ipi) {
     dbgprintf("StdNand::Program() blk %d to %d\n", (int)ipi.first_blk, (int)(ipi.first_blk + ipi.num_blks - 1));
-    uint64_t end = static_cast<uint64_t>(ipi.first_blk) + ipi.num_blks;
-    const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
-    if (end > nprog) end = nprog;
-    int result = ResetDevice() ? 6 : 0;
+    const uint64_t end = WindowEnd(ipi, m_bb_mgr_p->NumBlocksProgGet());
+    int result = ResetDevice() ? DEV_RESULT_PROGRAM_FAILED : DEV_RESULT_PASSED;
     CeSet(PIN_LEVEL_LOW);
     m_bImageMarksChecked = false;
     m_ProgPending = m_SMPending = false;
-    if (result == 0)
+    if (result == DEV_RESULT_PASSED)
         result = WalkBlocks(
             ipi.first_blk, end, SECTOR_OP_PROGRAM, m_SectorBase,
             [&](uint32_t, const uint32_t* phys) {
@@ -240,13 +240,15 @@ int StdNand::Program_Std(ImagePageInfo& ipi) {
                 memcpy(m_BlockPhys, phys, sizeof m_BlockPhys);
                 return 0xFu;
             },
-            [&](uint32_t blk, uint32_t* rows, uint32_t*) { return ProgramBlock_Std(ipi, blk, rows) != 0 ? 6 : 0; });
+            [&](uint32_t blk, uint32_t* rows, uint32_t*) {
+                return FailsAs(ProgramBlock_Std(ipi, blk, rows), DEV_RESULT_PROGRAM_FAILED);
+            });
     m_BlockMask = 0xF;
     // After a stop (1) the page awaiting its status is not polled.
-    if (result == 0) result = ProgStatusCheck();
+    if (result == DEV_RESULT_PASSED) result = ProgStatusCheck();
     m_ProgPending = false;
-    if (ResetDevice()) result = 6;
-    if (result == 0) m_bImageMarksChecked = true;
+    if (ResetDevice()) result = DEV_RESULT_PROGRAM_FAILED;
+    if (result == DEV_RESULT_PASSED) m_bImageMarksChecked = true;
     return result;
 }
 
@@ -255,37 +257,32 @@ int StdNand::Program_Std(ImagePageInfo& ipi) {
 int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
     CheckBlockFreePages(ipi, blk);
     m_nand_api_p->SM_SetSwitchMask(2, 1);
-    int r = 0;
+    int r = DEV_RESULT_PASSED;
     bool bank = false;
     uint32_t reported = 0;
-    const int progTimeout = static_cast<int>(DP32(0x28));
-    for (uint32_t page = 0; page < m_PagesPerBlk && r == 0; ++page) {
+    const int progTimeout = static_cast<int>(ProgramTimeout());
+    for (uint32_t page = 0; page < m_PagesPerBlk && r == DEV_RESULT_PASSED; ++page) {
         if (PageIsSkippedFree(*this, blk, page)) continue;
-        BadBlockMgr::DATA_MODE_E mode;
-        unsigned char* data_pp[MAX_SOCKET_NUM];
-        const uint32_t n = PageDataFetch(*this, ipi, blk, page, mode, data_pp);
-        uint32_t m = CheckDutlife(mode, data_pp) & 0xF;
+        PageData pd;
+        uint32_t m = pd.Fetch(*this, ipi, blk, page);
         if (m == 0) continue;
         if (!ReportNoPhysBlock(blk, m, reported)) {
-            r = 6;
+            r = DEV_RESULT_PROGRAM_FAILED;
             break;
         }
         if (m_bCheckBBMarkInDataFile && !m_bImageMarksChecked && IsBBMarkPage(blk, page))
-            CheckImageBadBlkmark(n, data_pp, mode, blk, page, ImageMarkTableGet(n));
+            CheckImageBadBlkmark(pd.n, pd.data_pp, pd.mode, blk, page, ImageMarkTableGet(pd.n));
         m &= m_BlockMask;
         if (m == 0) continue;
-        uint32_t addr[5] = {};
-        GenerateDevAddr(rows, page, addr);
-        m_nand_api_p->SM_SetNandAddr(addr, bank);
-        if (mode == BadBlockMgr::DATA_MODE_GANG) m_nand_api_p->CopyData2BRAM(data_pp[0], bank, n * m_DataWidth / 8);
+        pd.Stage(*this, rows, page, bank);
         // The previous page's result, before the sockets are narrowed; after
         // a stop no further page is started.
         r = GetProgResult(blk, rows, page);
         if (r) break;
         const bool narrowed = m != 0xF;
         if (narrowed) SetDutsState(m);
-        if (mode == BadBlockMgr::DATA_MODE_GANG) {
-            m_nand_api_p->SM_DataWriteBuff8(n, bank);
+        if (pd.mode == BadBlockMgr::DATA_MODE_GANG) {
+            m_nand_api_p->SM_DataWriteBuff8(pd.n, bank);
             m_SMPending = true;
             m_LastProgBlk = blk;
             m_LastProgPage = page;
@@ -299,42 +296,41 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
                 // These data go out by registers: the machine's verify while
                 // programming does not see them.
                 m_bSetPagesUnverified = true;
-                DataCyclesSet(data_pp, n);
+                DataCyclesSet(pd.data_pp, pd.n);
                 Cle(0x10);
                 SpinLoop(10);
-                if (BusyWait(progTimeout, AlgorithmTypes::DEV_OP_PROGRAM, DeviceAddrCompute(blk, page), true)) r = 6;
+                if (BusyWait(progTimeout, AlgorithmTypes::DEV_OP_PROGRAM, DeviceAddrCompute(blk, page), true))
+                    r = DEV_RESULT_PROGRAM_FAILED;
                 m_ProgPending = true;
                 m_LastProgBlk = blk;
                 m_LastProgPage = page;
-                if (narrowed && r == 0) r = GetProgResult(blk, rows, page + 1);
+                if (narrowed && r == DEV_RESULT_PASSED) r = GetProgResult(blk, rows, page + 1);
             } else {
-                r = 2;
+                r = DEV_RESULT_ADDRESS_FAILED;
             }
             m_nand_api_p->SM_SetSwitchMask(2, 1);
         }
         bank = !bank;
         if (narrowed) SetDutsState(0xFF);
     }
-    if (r == 0) r = GetProgResult(blk, rows, m_PagesPerBlk);
+    if (r == DEV_RESULT_PASSED) r = GetProgResult(blk, rows, m_PagesPerBlk);
     m_nand_api_p->SM_ResetSwitchMask();
     return r;
 }
 
 int StdNand::Program_SM(ImagePageInfo& ipi) {
-    uint64_t end = static_cast<uint64_t>(ipi.first_blk) + ipi.num_blks;
-    const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
-    if (end > nprog) end = nprog;
+    const uint64_t end = WindowEnd(ipi, m_bb_mgr_p->NumBlocksProgGet());
     dbgprintf("StdNand::Program_SM() blk %d to %d\n", (int)ipi.first_blk, (int)(end - 1));
-    if (end <= ipi.first_blk) return 0;
+    if (end <= ipi.first_blk) return DEV_RESULT_PASSED;
     FlashProgAPI* api = Api();
-    int result = ResetDevice() ? 6 : 0;
+    int result = ResetDevice() ? DEV_RESULT_PROGRAM_FAILED : DEV_RESULT_PASSED;
     CeSet(PIN_LEVEL_LOW);
-    if (api->SysEventGet()) result = 1;
+    if (api->SysEventGet()) result = DEV_RESULT_ABORTED;
     m_nand_api_p->SM_Clear();
     m_nand_api_p->SM_SetInterleavedVerify(m_bVerifyAfterProg);
     hw::Write16(CompMaskAddr(), m_DefaultCompMask);
     m_ProgPending = m_SMPending = false;
-    if (result == 0)
+    if (result == DEV_RESULT_PASSED)
         result = WalkBlocks(
             ipi.first_blk, end, SECTOR_OP_PROGRAM, 0,
             [&](uint32_t, const uint32_t* phys) {
@@ -343,17 +339,19 @@ int StdNand::Program_SM(ImagePageInfo& ipi) {
                 m_nand_api_p->SM_ResetSwitchMask();
                 return 0xFu;
             },
-            [&](uint32_t blk, uint32_t* rows, uint32_t*) { return ProgramBlock_SM(ipi, blk, rows) != 0 ? 6 : 0; });
+            [&](uint32_t blk, uint32_t* rows, uint32_t*) {
+                return FailsAs(ProgramBlock_SM(ipi, blk, rows), DEV_RESULT_PROGRAM_FAILED);
+            });
     m_BlockMask = 0xF;
     m_nand_api_p->SM_ResetSwitchMask();
-    if (result == 0) result = ProgStatusCheck();
+    if (result == DEV_RESULT_PASSED) result = ProgStatusCheck();
     // Nothing resets the devices while the machine still works on a page.
     if (m_SMPending) {
         (void)m_nand_api_p->SM_ProgData_GetResult();
         m_SMPending = false;
     }
     m_ProgPending = false;
-    if (ResetDevice()) result = 6;
+    if (ResetDevice()) result = DEV_RESULT_PROGRAM_FAILED;
     return result;
 }
 
@@ -384,7 +382,7 @@ int StdNand::Program(ImagePageInfo& ipi) {
         m_FirstRunFlags &= static_cast<uint8_t>(~kMarksDue);
         WriteNewBadBlocks();
     }
-    if (ResetDevice()) return 6;
+    if (ResetDevice()) return DEV_RESULT_PROGRAM_FAILED;
     CeSet(PIN_LEVEL_LOW);
     if (m_FirstRunFlags & 0x01) {
         const int r = FirstRunWork();
@@ -393,9 +391,9 @@ int StdNand::Program(ImagePageInfo& ipi) {
     int result = UseSoftwareEngine()         ? Program_Std(ipi)
                  : StreamsWindow(*this, ipi) ? ProgramStream(ipi, AlgorithmTypes::DEV_OP_PROGRAM)
                                              : Program_SM(ipi);
-    if (result == 0) {
+    if (result == DEV_RESULT_PASSED) {
         if (m_pOTPInfo) result = ProgramOTP(ipi);
-        if (result == 0 && ResetDevice()) result = 6;
+        if (result == DEV_RESULT_PASSED && ResetDevice()) result = DEV_RESULT_PROGRAM_FAILED;
     }
     m_FirstRunFlags &= static_cast<uint8_t>(~0x01);
     return result;
@@ -404,7 +402,7 @@ int StdNand::Program(ImagePageInfo& ipi) {
 // ---------------------------------------------------------------- pre-programmed blocks
 
 int StdNand::PreProgVeriBlocks() {
-    if (static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg()) < 1) return 0;
+    if (static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg()) < 1) return DEV_RESULT_PASSED;
     dbgprintf("STDNAND::PreProgVeriBlocks()\n");
     SwitchToDie(0, nullptr);
     FlashProgAPI* api = Api();
@@ -418,26 +416,16 @@ int StdNand::PreProgVeriBlocks() {
     win.end_data_p = buffer + bytes;
     win.num_blks = 1;
     win.stream_pos = ~0ull;
-    int result = 0;
+    int result = DEV_RESULT_PASSED;
     for (uint32_t i = 0; i < m_PreProgFlagsCount && static_cast<int>(i) < static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg()) &&
-                         result == 0;
+                         result == DEV_RESULT_PASSED;
          ++i) {
         uint32_t physL[MAX_SOCKET_NUM] = {};
-        uint32_t lbL = m_bb_mgr_p->GetPreProgBlock(i, physL);
-        uint32_t lb = static_cast<uint32_t>(lbL);
-        const bool filler = lbL >= m_ImageBlocks;
+        uint32_t lb = m_bb_mgr_p->GetPreProgBlock(i, physL);
+        const bool filler = lb >= m_ImageBlocks;
         if (!filler) {
             if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, lb) && !(m_pPreProgFlags[i] & kPreProgDeselected)) continue;
-            // Block lb's image bytes: its sector's first byte in the sector map.
-            if (lb >= GetNumSectors() || m_DevSectors_p == nullptr)
-                Raise(ALGERR_INCOMPATIBLE, 5770, kFile, "ImageBufGet Failed");
-            const uint8_t* sec = DevTableBytes(m_DevSectors_p) + static_cast<size_t>(lb) * kDevSectorEntryBytes;
-            const uint64_t first = (static_cast<uint32_t>(sec[0]) << 24) | (static_cast<uint32_t>(sec[1]) << 16) |
-                                   (static_cast<uint32_t>(sec[2]) << 8) | sec[3];
-            const uint64_t offset = first * m_DataWidth / 8;
-            void* dst = buffer;
-            if (api->ImageBufGet(offset, &dst, bytes) < bytes)
-                Raise(ALGERR_INCOMPATIBLE, 5770, kFile, "ImageBufGet Failed");
+            PreProgImageLoad(lb, buffer, bytes);
             api->SectorEnableSet(SECTOR_OP_PROGRAM, lb, 0);
             m_pPreProgFlags[i] |= kPreProgDeselected;
         } else {
@@ -445,7 +433,7 @@ int StdNand::PreProgVeriBlocks() {
             memset(buffer, 0xFF, bytes);
         }
         if (api->SysEventGet()) {
-            result = 1;
+            result = DEV_RESULT_ABORTED;
             break;
         }
         // A block written once since power-up is not written again.
@@ -453,46 +441,65 @@ int StdNand::PreProgVeriBlocks() {
         m_pPreProgFlags[i] |= kPreProgWritten;
         win.data_offset = lb * bytes;
         win.first_blk = lb;
-        uint32_t phys[MAX_SOCKET_NUM], rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = static_cast<uint32_t>(physL[s]);
-        BlockNumTranslate(0xFFFFFFFFu, phys, rows, dies);
-        m_BlockMask = SocketsWithBlock(phys);
-        memcpy(m_BlockPhys, phys, sizeof phys);
-        for (uint32_t d = 0; d < NumDies(); ++d) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
-            int programmed;
-            {
-                struct FillerMark {
-                    bool& flag;
-                    ~FillerMark() { flag = false; }
-                } mark{m_bPreProgFiller};
-                m_bPreProgFiller = filler;
-                programmed = ProgramBlock_Std(win, lb, rows);
-            }
-            if (programmed != 0) {
-                result = 6;
-                break;
-            }
-            // The last page's status is a program result, the compare a
-            // verify result.
-            if (ProgStatusCheck() != 0) {
-                result = 6;
-                break;
-            }
-            if (VerifyBlock_Std(win, lb, rows) != 0) {
-                result = 11;
-                break;
-            }
-        }
-        m_BlockMask = 0xF;
+        result = PreProgBlockWrite(win, lb, filler, physL);
     }
     blockBuf.Free();
-    if (result == 0) result = ProgStatusCheck();
-    if (result == 0) {
+    if (result == DEV_RESULT_PASSED) result = ProgStatusCheck();
+    if (result == DEV_RESULT_PASSED) {
         SwitchToDie(0, nullptr);
-        if (ResetDevice()) result = 6;
+        if (ResetDevice()) result = DEV_RESULT_PROGRAM_FAILED;
         CeSet(PIN_LEVEL_LOW);
     }
+    return result;
+}
+
+// Block lb's image bytes into buffer: from its sector's first byte in the
+// sector map.
+void StdNand::PreProgImageLoad(uint32_t lb, uint8_t* buffer, uint32_t bytes) {
+    if (lb >= GetNumSectors() || m_DevSectors_p == nullptr) Raise(ALGERR_INCOMPATIBLE, 5770, kFile, kImageBufText);
+    const uint8_t* sec = DevTableBytes(m_DevSectors_p) + static_cast<size_t>(lb) * kDevSectorEntryBytes;
+    const uint64_t first = devtable::Get32(sec, 0);
+    const uint64_t offset = first * m_DataWidth / 8;
+    void* dst = buffer;
+    if (Api()->ImageBufGet(offset, &dst, bytes) < bytes) Raise(ALGERR_INCOMPATIBLE, 5770, kFile, kImageBufText);
+}
+
+// Programs and verifies one pre-programmed block (window win) on the
+// physical blocks the scheme gives, die by die, by the register-driven engine.
+int StdNand::PreProgBlockWrite(ImagePageInfo& win, uint32_t lb, bool filler, const uint32_t* physL) {
+    uint32_t phys[MAX_SOCKET_NUM], rows[MAX_SOCKET_NUM], dies[MAX_SOCKET_NUM];
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = physL[s];
+    BlockNumTranslate(0xFFFFFFFFu, phys, rows, dies);
+    m_BlockMask = SocketsWithBlock(phys);
+    memcpy(m_BlockPhys, phys, sizeof phys);
+    int result = DEV_RESULT_PASSED;
+    for (uint32_t d = 0; d < NumDies(); ++d) {
+        if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
+        int programmed;
+        {
+            struct FillerMark {
+                bool& flag;
+                ~FillerMark() { flag = false; }
+            } mark{m_bPreProgFiller};
+            m_bPreProgFiller = filler;
+            programmed = ProgramBlock_Std(win, lb, rows);
+        }
+        if (programmed != DEV_RESULT_PASSED) {
+            result = DEV_RESULT_PROGRAM_FAILED;
+            break;
+        }
+        // The last page's status is a program result, the compare a
+        // verify result.
+        if (ProgStatusCheck() != DEV_RESULT_PASSED) {
+            result = DEV_RESULT_PROGRAM_FAILED;
+            break;
+        }
+        if (VerifyBlock_Std(win, lb, rows) != DEV_RESULT_PASSED) {
+            result = DEV_RESULT_VERIFY_FAILED;
+            break;
+        }
+    }
+    m_BlockMask = 0xF;
     return result;
 }
 

@@ -15,6 +15,11 @@
 uint16_t StdNand::GangRead() const { return hw::Read16(m_nand_api_p->m_gang_port_p); }
 void StdNand::GangWrite(uint16_t v) const { hw::Write16(m_nand_api_p->m_gang_port_p, v); }
 
+void StdNand::SingleReadData(uint8_t* dst, uint32_t n) const {
+    if (m_DataWidth == 16) hw::ReadRepeat16(m_nand_api_p->m_single_port_p, dst, n);
+    else hw::ReadRepeat8(m_nand_api_p->m_single_port_p, dst, n);
+}
+
 void StdNand::Cle(uint8_t cmd) {
     m_nand_api_p->SetCLE(true);
     GangWrite(cmd);
@@ -54,7 +59,7 @@ int StdNand::BlockNumTranslate(uint32_t lbn, uint32_t* phys, uint32_t* dieBlk, u
             const NandDieInfo& di = m_pDieInfo[d];
             if (di.first_blk <= work[i] && work[i] <= di.last_blk) {
                 if (dieIdx) dieIdx[i] = d;
-                dieBlk[i] = (DP32(0x3C) & (1u << 12)) ? work[i] - di.first_blk : work[i];
+                dieBlk[i] = (OrgFlags() & (1u << 12)) ? work[i] - di.first_blk : work[i];
                 break;
             }
         }
@@ -82,7 +87,7 @@ int StdNand::SwitchToDie(uint32_t die, const uint32_t* dieIdx) {
     if (!SetDutsState(mask)) return 0;
     m_pinCE = static_cast<int>(m_pDieInfo[die].ce_pin);
     CeSet(PIN_LEVEL_LOW);
-    DPSet16(0x0C, static_cast<uint16_t>(m_pDieInfo[die].dev_code));
+    DeviceIdSet(static_cast<uint16_t>(m_pDieInfo[die].dev_code));
     return 1;
 }
 
@@ -94,7 +99,7 @@ bool StdNand::CheckDieExist(uint32_t die, const uint32_t* dieIdx) {
 }
 
 bool StdNand::SetDutsState(uint32_t mask) {
-    if (DP32(0x38) & (1u << 5)) hw::Write32(m_nand_api_p->m_NAND_CTRL_REG, 0xFF);
+    if (ResetFlags() & (1u << 5)) hw::Write32(m_nand_api_p->m_NAND_CTRL_REG, 0xFF);
     if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
     const uint32_t active = theLM_Phapi.ActiveDUTMaskGet();
     FlashProgAPI* api = Api();
@@ -139,7 +144,7 @@ int StdNand::AddressCycles(const uint32_t* dieBlk, uint32_t page, bool rowOnly, 
 
 void StdNand::SendAddressCycles(uint8_t cycles[5][4], int n) {
     for (int k = 0; k < n; ++k) {
-        if (DP32(0x34) & (1u << 8)) {
+        if (CmdFlags() & (1u << 8)) {
             // Straight through the per-socket data registers (the bus
             // sequence must not be split; this controller has no other
             // activity on it here).
@@ -172,7 +177,7 @@ int StdNand::BlkAddSet(uint8_t cmd, bool waitAndRepeat, uint32_t blk, const uint
     const int n = AddressCycles(dieBlk, page, rowOnly, cycles);
     if (m_AleStyle <= 7) {
         Cle(cmd);
-        if (DP32(0x34) & (1u << 16)) CeToggle();
+        if (CmdFlags() & (1u << 16)) CeToggle();
         SendAddressCycles(cycles, n);
     }
     if (!waitAndRepeat) return 0;
@@ -190,7 +195,7 @@ int StdNand::BusyWait(int polls, AlgorithmTypes::DEV_OP_E op, uint32_t addr, boo
     for (int i = 0; i < polls; ++i) {
         busy = GangRead();
         if (busy == 0) return 0;
-        if (DP32(0x3C) & 0x2) Cle(0x70);
+        if (OrgFlags() & 0x2) Cle(0x70);
         SpinLoop(10);
     }
     if (!report) return 0;
@@ -241,7 +246,7 @@ int StdNand::PageProgramDut(int dut, uint32_t blk, const uint32_t* dieBlk, uint3
     DisableAllDutsExcept(dut, flags);
     CeToggle();
     int result;
-    const int progTimeout = static_cast<int>(DP32(0x28));
+    const int progTimeout = static_cast<int>(ProgramTimeout());
     if (BlkAddSet(0x80, false, blk, dieBlk, page, progTimeout, false)) {
         result = DEV_RESULT_ADDRESS_FAILED;
     } else if (Api()->SysEventGet()) {

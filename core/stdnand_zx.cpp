@@ -19,6 +19,10 @@
 
 namespace {
 const char* const kFile = "core/stdnand_zx.cpp";
+// The error line when the host has no buffer for the work.
+const char* const kNoMemoryText = "No Enough Memory!";
+// The error line when the scheme's page layout does not fit the streaming run.
+const char* const kSchemeRefusedText = "ZX not compatible with this BBM\n";
 constexpr uint8_t kPseudoMarker = 0xDE;
 constexpr uint32_t kPseudoRun = 8;
 
@@ -175,7 +179,7 @@ struct StdNand::ZXRun {
           api(engine.Api()),
           z(engine.m_nand_api_p),
           pb(engine.m_PageBytes),
-          progTimeout(static_cast<int>(engine.DP32(0x28))) {}
+          progTimeout(static_cast<int>(engine.ProgramTimeout())) {}
 
     void FindBlocks() {
         first = ipi.first_blk;
@@ -218,8 +222,8 @@ struct StdNand::ZXRun {
         if (api->SysEventGet()) result = DEV_RESULT_ABORTED;
         if (first < end) dbgprintf("StdNand::%s_ZX() blk %d to %d\n", name, (int)first, (int)(end - 1));
         z->SM_Clear();
-        scratch = scratchBuf.Alloc(api, pb, 0, kFile, "No Enough Memory!");
-        perSocket = perSocketBuf.Alloc(api, MAX_SOCKET_NUM * pb, 0, kFile, "No Enough Memory!");
+        scratch = scratchBuf.Alloc(api, pb, 0, kFile, kNoMemoryText);
+        perSocket = perSocketBuf.Alloc(api, MAX_SOCKET_NUM * pb, 0, kFile, kNoMemoryText);
     }
 
     // The stream of one block passed through the page RAM without a device
@@ -427,8 +431,8 @@ struct StdNand::ZXRun {
             atStart = atStart || MarkerRunAt(pp2[s], nb, false);
             atEnd = atEnd || MarkerRunAt(pp2[s], nb, true);
         }
-        if (atStart) e.Raise(ALGERR_INCOMPATIBLE, 8642, kFile, "ZX not compatible with this BBM\n");
-        if (atEnd) e.Raise(ALGERR_INCOMPATIBLE, 8651, kFile, "ZX not compatible with this BBM\n");
+        if (atStart) e.Raise(ALGERR_INCOMPATIBLE, 8642, kFile, kSchemeRefusedText);
+        if (atEnd) e.Raise(ALGERR_INCOMPATIBLE, 8651, kFile, kSchemeRefusedText);
     }
 
     // The image's bad-block marks, as the other engines check them; a

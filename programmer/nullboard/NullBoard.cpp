@@ -69,6 +69,15 @@ NullBoard::Area NullBoard::Locate(uint32_t addr, uint32_t* off) const {
     return Area::None;
 }
 
+void NullBoard::CountCommand(uint32_t value) {
+    switch (value & 0xFF) {
+    case 0x10: ++m_stats.programs; break;
+    case 0x30: ++m_stats.reads; break;
+    case 0xD0: ++m_stats.erases; break;
+    default: break;
+    }
+}
+
 uint32_t NullBoard::FpgaRead(uint32_t off, int width) {
     // The FPGA decodes whole registers: a 32-bit register read with a 16-bit
     // access answers the half the address selects; memories are byte-addressed.
@@ -114,14 +123,7 @@ void NullBoard::FpgaWrite(uint32_t off, uint32_t value, int width) {
     case kOffGang & ~3u:
         if ((off & ~1u) == kOffGang) {
             ++m_stats.gang_writes;
-            if (m_fpga[kOffNandCtrl + 3] & kNandCtrlCle) {
-                switch (value & 0xFF) {
-                case 0x10: ++m_stats.programs; break;
-                case 0x30: ++m_stats.reads; break;
-                case 0xD0: ++m_stats.erases; break;
-                default: break;
-                }
-            }
+            if (m_fpga[kOffNandCtrl + 3] & kNandCtrlCle) CountCommand(value);
             return;  // a cycle on the sockets; nothing is kept
         }
         break;
@@ -191,14 +193,80 @@ void NullBoard::Write32(uint32_t addr, uint32_t value) {
     }
 }
 
+bool NullBoard::BlockInMemory(uint32_t addr, uint32_t words, uint32_t* off) const {
+    if (Locate(addr, off) != Area::Fpga) return false;
+    return *off >= 0x10000 && uint64_t{words} * 4 <= kFpgaBytes - *off;
+}
+
 void NullBoard::WriteBlock32(uint32_t addr, const uint8_t* src, uint32_t words) {
-    const uint32_t off = addr - fpga_map::kFpgaBase;
-    if (off >= 0x10000 && off < kFpgaBytes && uint64_t{words} * 4 <= kFpgaBytes - off) {
-        m_stats.accesses += words;
-        std::memcpy(&m_fpga[off], src, size_t{words} * 4);  // big-endian words: the buffer's byte order
-        return;
-    }
-    hw::Bus::WriteBlock32(addr, src, words);
+    uint32_t off = 0;
+    if (!BlockInMemory(addr, words, &off)) return hw::Bus::WriteBlock32(addr, src, words);
+    m_stats.accesses += words;
+    std::memcpy(&m_fpga[off], src, size_t{words} * 4);  // big-endian words: the buffer's byte order
+}
+
+void NullBoard::ReadBlock32(uint32_t addr, uint8_t* dst, uint32_t words) {
+    uint32_t off = 0;
+    if (!BlockInMemory(addr, words, &off)) return hw::Bus::ReadBlock32(addr, dst, words);
+    m_stats.accesses += words;
+    std::memcpy(dst, &m_fpga[off], size_t{words} * 4);
+}
+
+template <typename T>
+void NullBoard::GangWriteRun(const T* src, uint32_t n) {
+    m_stats.accesses += n;
+    m_stats.gang_writes += n;
+    // Commands among them only while CLE is high.
+    if (m_fpga[kOffNandCtrl + 3] & kNandCtrlCle)
+        for (uint32_t k = 0; k < n; ++k) CountCommand(src[k]);
+}
+
+void NullBoard::WriteRepeat8(uint32_t addr, const uint8_t* src, uint32_t n) {
+    if (addr != fpga_map::kGangPort) return hw::Bus::WriteRepeat8(addr, src, n);
+    GangWriteRun(src, n);
+}
+
+void NullBoard::WriteRepeat16(uint32_t addr, const uint16_t* src, uint32_t n) {
+    if (addr != fpga_map::kGangPort) return hw::Bus::WriteRepeat16(addr, src, n);
+    GangWriteRun(src, n);
+}
+
+void NullBoard::ReadRepeat8(uint32_t addr, uint8_t* dst, uint32_t n) {
+    if (addr != fpga_map::kSinglePort) return hw::Bus::ReadRepeat8(addr, dst, n);
+    m_stats.accesses += n;
+    m_stats.single_reads += n;
+    std::memset(dst, 0xFF, n);
+}
+
+void NullBoard::ReadRepeat16(uint32_t addr, uint8_t* dst, uint32_t n) {
+    if (addr != fpga_map::kSinglePort) return hw::Bus::ReadRepeat16(addr, dst, n);
+    m_stats.accesses += n;
+    m_stats.single_reads += n;
+    std::memset(dst, 0xFF, size_t{n} * 2);
+}
+
+template <typename T>
+uint32_t NullBoard::CompareRunAt(uint32_t value_addr, uint32_t result_addr, const T* src, uint32_t n,
+                                 uint16_t* result) {
+    if (value_addr != fpga_map::kCompValue || result_addr != fpga_map::kGangPort)
+        return CompareEach(value_addr, result_addr, src, n, result);
+    // Every compare is equal: the run goes to its end, the compare value
+    // register keeping its last element.
+    m_stats.accesses += 2 * uint64_t{n};
+    m_stats.compares += n;
+    if (n) Put(&m_fpga[kOffCompValue], static_cast<uint16_t>(src[n - 1]), 2);
+    *result = 0;
+    return n;
+}
+
+uint32_t NullBoard::CompareRun8(uint32_t value_addr, uint32_t result_addr, const uint8_t* src, uint32_t n,
+                                uint16_t* result) {
+    return CompareRunAt(value_addr, result_addr, src, n, result);
+}
+
+uint32_t NullBoard::CompareRun16(uint32_t value_addr, uint32_t result_addr, const uint16_t* src, uint32_t n,
+                                 uint16_t* result) {
+    return CompareRunAt(value_addr, result_addr, src, n, result);
 }
 
 void NullBoard::Write16(uint32_t addr, uint16_t value) {

@@ -76,12 +76,34 @@ public:
     // Page memories take the block as a copy (their bytes are big-endian,
     // which is the buffer's order); elsewhere word by word.
     void WriteBlock32(uint32_t addr, const uint8_t* src, uint32_t words) override;
+    void ReadBlock32(uint32_t addr, uint8_t* dst, uint32_t words) override;
+    // Runs of data cycles on the gang port, of reads of the single-socket
+    // port (erased words) and of compare cycles (compare value port, then
+    // gang port) are counted as their single accesses would be; other runs
+    // go access by access.
+    void WriteRepeat8(uint32_t addr, const uint8_t* src, uint32_t n) override;
+    void WriteRepeat16(uint32_t addr, const uint16_t* src, uint32_t n) override;
+    void ReadRepeat8(uint32_t addr, uint8_t* dst, uint32_t n) override;
+    void ReadRepeat16(uint32_t addr, uint8_t* dst, uint32_t n) override;
+    uint32_t CompareRun8(uint32_t value_addr, uint32_t result_addr, const uint8_t* src, uint32_t n,
+                         uint16_t* result) override;
+    uint32_t CompareRun16(uint32_t value_addr, uint32_t result_addr, const uint16_t* src, uint32_t n,
+                          uint16_t* result) override;
     uint32_t ReadSpr(uint32_t spr) override { return spr == 638 ? m_mc.Immr() : 0; }
 
 private:
     // Where an address lands.
     enum class Area { None, Fpga, Stream, Internal };
     Area Locate(uint32_t addr, uint32_t* off) const;
+    // The FPGA offset of a block of words that lies wholly in the page
+    // memories (directly or through the stream window), else false.
+    bool BlockInMemory(uint32_t addr, uint32_t words, uint32_t* off) const;
+    template <typename T>
+    void GangWriteRun(const T* src, uint32_t n);
+    template <typename T>
+    uint32_t CompareRunAt(uint32_t value_addr, uint32_t result_addr, const T* src, uint32_t n, uint16_t* result);
+    // A gang write while CLE is high: the program, read and erase confirms.
+    void CountCommand(uint32_t value);
     uint32_t FpgaRead(uint32_t off, int width);
     void FpgaWrite(uint32_t off, uint32_t value, int width);
     uint32_t Get(const uint8_t* p, int width) const {

@@ -210,6 +210,126 @@ void SimProgrammer::Write32(uint32_t addr, uint32_t value) {
     else OtherWrite(addr, value, 4);
 }
 
+// ---------------------------------------------------------------- block paths
+
+bool SimProgrammer::BlockInMemory(uint32_t addr, uint32_t words, uint32_t* off) const {
+    // Only word-aligned blocks: a word access stores at its aligned address.
+    if (addr & 3u) return false;
+    const uint64_t bytes = uint64_t{words} * 4;
+    const uint32_t at = addr - fpga_map::kFpgaBase;
+    if (at >= fpga_map::kFpgaBlockSize && at < kMemEnd && bytes <= kMemEnd - at) {
+        *off = at;
+        return true;
+    }
+    const uint32_t win = addr - fpga_map::kStreamWindow;
+    if (m_has_zx && win < kPageRamBytes && bytes <= kPageRamBytes - win) {
+        *off = kPageRam + win;
+        return true;
+    }
+    return false;
+}
+
+void SimProgrammer::WriteBlock32(uint32_t addr, const uint8_t* src, uint32_t words) {
+    uint32_t off = 0;
+    if (!BlockInMemory(addr, words, &off)) return hw::Bus::WriteBlock32(addr, src, words);
+    // As MemWrite, word by word: counted, dropped without page memories,
+    // stored big-endian (the buffer's order) through the fault hooks.
+    m_stats.register_accesses += words;
+    if (!m_has_sm) return;
+    if (m_faults_on) Store(m_regs.data() + off, fpga_map::kFpgaBase + off, src, 4 * words);
+    else std::memcpy(m_regs.data() + off, src, size_t{words} * 4);
+}
+
+void SimProgrammer::ReadBlock32(uint32_t addr, uint8_t* dst, uint32_t words) {
+    uint32_t off = 0;
+    if (!BlockInMemory(addr, words, &off)) return hw::Bus::ReadBlock32(addr, dst, words);
+    // As MemRead for the page memories (counted; 0 without them) and as the
+    // stream window's reads (not counted).
+    const bool window = addr - fpga_map::kFpgaBase >= kMemEnd;
+    if (!window) {
+        m_stats.register_accesses += words;
+        if (!m_has_sm) return static_cast<void>(std::memset(dst, 0, size_t{words} * 4));
+    }
+    std::memcpy(dst, m_regs.data() + off, size_t{words} * 4);
+}
+
+template <typename T>
+void SimProgrammer::GangWriteRun(const T* src, uint32_t n) {
+    m_stats.register_accesses += n;
+    if (m_precharge || m_data_sel || n == 0) {
+        for (uint32_t k = 0; k < n; ++k) GangWrite(static_cast<uint16_t>(src[k]));
+        return;
+    }
+    // GangWrite's plain case, n times: the lines do not change inside the
+    // run, so the sockets taking part are those of its start.
+    m_stats.bus_cycles += n;
+    const uint8_t part = m_part;
+    for (uint32_t k = 0; k < n; ++k) {
+        m_clock.ns += kCycleNs;
+        const uint8_t v = static_cast<uint8_t>(src[k]);
+        for (int s = 0; s < 4; ++s)
+            if ((part >> s) & 1) m_chips[s]->Write(v);
+    }
+    m_latch.fill(static_cast<uint16_t>(src[n - 1]));
+}
+
+void SimProgrammer::WriteRepeat8(uint32_t addr, const uint8_t* src, uint32_t n) {
+    if (addr != fpga_map::kGangPort) return hw::Bus::WriteRepeat8(addr, src, n);
+    GangWriteRun(src, n);
+}
+
+void SimProgrammer::WriteRepeat16(uint32_t addr, const uint16_t* src, uint32_t n) {
+    if (addr != fpga_map::kGangPort) return hw::Bus::WriteRepeat16(addr, src, n);
+    GangWriteRun(src, n);
+}
+
+void SimProgrammer::ReadRepeat8(uint32_t addr, uint8_t* dst, uint32_t n) {
+    if (addr != fpga_map::kSinglePort) return hw::Bus::ReadRepeat8(addr, dst, n);
+    m_stats.register_accesses += n;
+    for (uint32_t k = 0; k < n; ++k) dst[k] = static_cast<uint8_t>(SingleRead());
+}
+
+void SimProgrammer::ReadRepeat16(uint32_t addr, uint8_t* dst, uint32_t n) {
+    if (addr != fpga_map::kSinglePort) return hw::Bus::ReadRepeat16(addr, dst, n);
+    m_stats.register_accesses += n;
+    for (uint32_t k = 0; k < n; ++k, dst += 2) {
+        const uint16_t v = SingleRead();
+        dst[0] = static_cast<uint8_t>(v >> 8);
+        dst[1] = static_cast<uint8_t>(v);
+    }
+}
+
+template <typename T>
+uint32_t SimProgrammer::CompareRunAt(uint32_t value_addr, uint32_t result_addr, const T* src, uint32_t n,
+                                     uint16_t* result) {
+    // The compare value and gang port pair as Write16 and Read16 do them
+    // without fault hooks; with faults every access takes its own way.
+    if (value_addr != fpga_map::kCompValue || result_addr != fpga_map::kGangPort || m_faults_on)
+        return CompareEach(value_addr, result_addr, src, n, result);
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint16_t v = static_cast<uint16_t>(src[k]);
+        m_stats.register_accesses += 2;
+        Put16(kOffCompValue, v);
+        m_comp_value = v;
+        if (const uint16_t r = GangRead()) {
+            *result = r;
+            return k;
+        }
+    }
+    *result = 0;
+    return n;
+}
+
+uint32_t SimProgrammer::CompareRun8(uint32_t value_addr, uint32_t result_addr, const uint8_t* src, uint32_t n,
+                                    uint16_t* result) {
+    return CompareRunAt(value_addr, result_addr, src, n, result);
+}
+
+uint32_t SimProgrammer::CompareRun16(uint32_t value_addr, uint32_t result_addr, const uint16_t* src, uint32_t n,
+                                     uint16_t* result) {
+    return CompareRunAt(value_addr, result_addr, src, n, result);
+}
+
 uint32_t SimProgrammer::RegRead(uint32_t off, int width) {
     ++m_stats.register_accesses;
     switch (off) {
@@ -456,6 +576,22 @@ bool SimProgrammer::SmWaitReady(NandChip& chip) {
     return false;
 }
 
+// One run of the page state machine, as its registers set it up at the start.
+struct SimProgrammer::SmPass {
+    uint32_t naddr;
+    bool two_byte_read;
+    bool interleaved;
+    bool second;
+    uint32_t bytes;
+    uint8_t parts;   // sockets whose chip takes part
+    uint8_t active;  // sockets the run is for
+    uint8_t* page;
+    uint64_t busy_delay_ns;
+    uint32_t comp_q = 0;
+    uint32_t bit_err = 0;
+    uint8_t timed_out = 0;
+};
+
 void SimProgrammer::SmRun(uint32_t start) {
     m_sm_status = 0;
     PutResult32(kSmCompQ, 0);
@@ -465,115 +601,120 @@ void SimProgrammer::SmRun(uint32_t start) {
         return;
     }
     const uint32_t cfg = Get32(kSmConfig);
-    const uint32_t naddr = std::min<uint32_t>(cfg & 7, 5);
-    const bool two_byte_read = (cfg & 0x10) != 0;
-    const bool interleaved = (cfg & 0x20) != 0;
     const bool x16 = (cfg & 0x400) != 0;
     const uint32_t sa = Get32(kSmStartAddr);
-    const bool second = (sa & 0x20000000u) != 0;
-    const uint32_t bytes = std::min<uint32_t>((sa & 0xFFFF) * (x16 ? 2 : 1), kPageRamBytes);
-    const uint8_t parts = m_part;
-    uint8_t* const page = m_page.data();
-    SmFetchData(second, bytes, page);
-
-    uint32_t comp_q = 0;
-    uint32_t bit_err = 0;
-    uint8_t timed_out = 0;
-    const uint64_t busy_delay_ns =
-        (m_code != 0xF112 && m_revision >= 6) ? uint64_t{Get32(kSmBusyWait)} * 1000 / 48 : 0;
-
-    auto send_address = [&](NandChip& chip, int s) {
-        for (uint32_t c = 0; c < naddr; ++c) chip.Address(static_cast<uint8_t>(SmAddrByte(second, c, s)));
-    };
-    // Compares what each socket outputs with the page; with `with_read`
-    // the page is read first (read command, address, confirm, ready wait).
-    // Active sockets whose chip does not drive (absent, off, chip enable
-    // high) read back what the machine last drove on their lines.
-    const uint8_t active = m_active;
-    auto drive_latches = [&](uint16_t v) {
-        for (int s = 0; s < 4; ++s)
-            if ((active >> s) & 1) m_latch[s] = v;
-    };
-    auto compare = [&](uint8_t sockets, bool with_read) {
-        const uint8_t working = sockets & parts;
-        if (with_read) {
-            drive_latches(nand_cmd::kRead);
-            for (int s = 0; s < 4; ++s) {
-                if (!((working >> s) & 1)) continue;
-                NandChip& chip = *m_chips[s];
-                chip.Command(nand_cmd::kRead);
-                send_address(chip, s);
-                if (two_byte_read) chip.Command(nand_cmd::kReadConfirm);
-            }
-            m_clock.ns += (naddr + 1 + (two_byte_read ? 1 : 0)) * kCycleNs;
-            m_clock.ns += busy_delay_ns;
-            for (int s = 0; s < 4; ++s) {
-                if (!((working >> s) & 1)) continue;
-                NandChip& chip = *m_chips[s];
-                if (!SmWaitReady(chip)) {
-                    timed_out |= static_cast<uint8_t>(1u << s);
-                    continue;
-                }
-                chip.Command(nand_cmd::kRead);
-            }
-        }
-        m_clock.ns += uint64_t{bytes} * kCycleNs;
-        m_stats.bus_cycles += bytes;
-        for (int s = 0; s < 4; ++s) {
-            if (!((sockets >> s) & 1) || ((timed_out >> s) & 1)) continue;
-            uint8_t* got = m_readback.data();
-            if ((working >> s) & 1) m_chips[s]->DataOutBulk(got, bytes);
-            else std::memset(got, m_latch[s] & 0xFF, bytes);
-            if (std::memcmp(got, page, bytes) == 0) continue;
-            uint32_t errors = 0;
-            for (uint32_t i = 0; i < bytes && errors < 15; ++i) errors += PopCount8(static_cast<uint8_t>(got[i] ^ page[i]));
-            comp_q |= 1u << s;
-            bit_err |= std::min<uint32_t>(errors, 15) << (4 * s);
-        }
-    };
+    SmPass r{};
+    r.naddr = std::min<uint32_t>(cfg & 7, 5);
+    r.two_byte_read = (cfg & 0x10) != 0;
+    r.interleaved = (cfg & 0x20) != 0;
+    r.second = (sa & 0x20000000u) != 0;
+    r.bytes = std::min<uint32_t>((sa & 0xFFFF) * (x16 ? 2 : 1), kPageRamBytes);
+    r.parts = m_part;
+    r.active = m_active;
+    r.page = m_page.data();
+    r.busy_delay_ns = (m_code != 0xF112 && m_revision >= 6) ? uint64_t{Get32(kSmBusyWait)} * 1000 / 48 : 0;
+    SmFetchData(r.second, r.bytes, r.page);
 
     if (start & kSmStartProgram) {
         ++m_stats.sm_programs;
-        m_clock.ns += (1 + naddr + bytes) * kCycleNs;
-        m_stats.bus_cycles += 2 + naddr + bytes;
-        for (int s = 0; s < 4; ++s) {
-            if (!((parts >> s) & 1)) continue;
-            NandChip& chip = *m_chips[s];
-            chip.Command(nand_cmd::kProgram);
-            send_address(chip, s);
-            chip.DataInBulk(page, bytes);
-            chip.Command(nand_cmd::kProgramConfirm);
-        }
-        m_clock.ns += kCycleNs + busy_delay_ns;
-        drive_latches(nand_cmd::kStatus);
-        for (int s = 0; s < 4; ++s) {
-            if (!((active >> s) & 1)) continue;
-            uint8_t st;
-            if ((parts >> s) & 1) {
-                NandChip& chip = *m_chips[s];
-                if (!SmWaitReady(chip)) {
-                    timed_out |= static_cast<uint8_t>(1u << s);
-                    continue;
-                }
-                st = chip.Read();
-            } else {
-                st = static_cast<uint8_t>(m_latch[s]);
-                if (!(st & kStatusReady)) {
-                    timed_out |= static_cast<uint8_t>(1u << s);
-                    continue;
-                }
-            }
-            // A failed or refused (write-protected) program fails the socket.
-            if ((st & kStatusFail) || !(st & kStatusNotProtected)) comp_q |= 1u << s;
-        }
-        if (interleaved) compare(static_cast<uint8_t>(active & ~timed_out & ~comp_q), true);
+        SmProgramPass(r);
+        if (r.interleaved) SmComparePass(r, static_cast<uint8_t>(r.active & ~r.timed_out & ~r.comp_q), true);
     } else {
         ++m_stats.sm_compares;
-        compare(active, (start & kSmStartCompare1) != 0);
+        SmComparePass(r, r.active, (start & kSmStartCompare1) != 0);
     }
-    m_sm_status = uint32_t{timed_out} << 4;
-    PutResult32(kSmCompQ, comp_q);
-    PutResult32(kSmBitErr, bit_err);
+    m_sm_status = uint32_t{r.timed_out} << 4;
+    PutResult32(kSmCompQ, r.comp_q);
+    PutResult32(kSmBitErr, r.bit_err);
+}
+
+void SimProgrammer::SmSendAddress(const SmPass& r, NandChip& chip, int s) {
+    for (uint32_t c = 0; c < r.naddr; ++c) chip.Address(static_cast<uint8_t>(SmAddrByte(r.second, c, s)));
+}
+
+void SimProgrammer::SmDriveLatches(const SmPass& r, uint16_t v) {
+    for (int s = 0; s < 4; ++s)
+        if ((r.active >> s) & 1) m_latch[s] = v;
+}
+
+// Programs the page on the taking-part sockets and reads every active
+// socket's status: a failed or refused (write-protected) program fails the
+// socket; one that never gets ready times out.
+void SimProgrammer::SmProgramPass(SmPass& r) {
+    m_clock.ns += (1 + r.naddr + r.bytes) * kCycleNs;
+    m_stats.bus_cycles += 2 + r.naddr + r.bytes;
+    for (int s = 0; s < 4; ++s) {
+        if (!((r.parts >> s) & 1)) continue;
+        NandChip& chip = *m_chips[s];
+        chip.Command(nand_cmd::kProgram);
+        SmSendAddress(r, chip, s);
+        chip.DataInBulk(r.page, r.bytes);
+        chip.Command(nand_cmd::kProgramConfirm);
+    }
+    m_clock.ns += kCycleNs + r.busy_delay_ns;
+    SmDriveLatches(r, nand_cmd::kStatus);
+    for (int s = 0; s < 4; ++s) {
+        if (!((r.active >> s) & 1)) continue;
+        uint8_t st;
+        if ((r.parts >> s) & 1) {
+            NandChip& chip = *m_chips[s];
+            if (!SmWaitReady(chip)) {
+                r.timed_out |= static_cast<uint8_t>(1u << s);
+                continue;
+            }
+            st = chip.Read();
+        } else {
+            st = static_cast<uint8_t>(m_latch[s]);
+            if (!(st & kStatusReady)) {
+                r.timed_out |= static_cast<uint8_t>(1u << s);
+                continue;
+            }
+        }
+        if ((st & kStatusFail) || !(st & kStatusNotProtected)) r.comp_q |= 1u << s;
+    }
+}
+
+// Compares what each socket outputs with the page; with `with_read` the
+// page is read first (read command, address, confirm, ready wait). Active
+// sockets whose chip does not drive (absent, off, chip enable high) read
+// back what the machine last drove on their lines.
+void SimProgrammer::SmComparePass(SmPass& r, uint8_t sockets, bool with_read) {
+    const uint8_t working = sockets & r.parts;
+    if (with_read) {
+        SmDriveLatches(r, nand_cmd::kRead);
+        for (int s = 0; s < 4; ++s) {
+            if (!((working >> s) & 1)) continue;
+            NandChip& chip = *m_chips[s];
+            chip.Command(nand_cmd::kRead);
+            SmSendAddress(r, chip, s);
+            if (r.two_byte_read) chip.Command(nand_cmd::kReadConfirm);
+        }
+        m_clock.ns += (r.naddr + 1 + (r.two_byte_read ? 1 : 0)) * kCycleNs;
+        m_clock.ns += r.busy_delay_ns;
+        for (int s = 0; s < 4; ++s) {
+            if (!((working >> s) & 1)) continue;
+            NandChip& chip = *m_chips[s];
+            if (!SmWaitReady(chip)) {
+                r.timed_out |= static_cast<uint8_t>(1u << s);
+                continue;
+            }
+            chip.Command(nand_cmd::kRead);
+        }
+    }
+    m_clock.ns += uint64_t{r.bytes} * kCycleNs;
+    m_stats.bus_cycles += r.bytes;
+    for (int s = 0; s < 4; ++s) {
+        if (!((sockets >> s) & 1) || ((r.timed_out >> s) & 1)) continue;
+        uint8_t* got = m_readback.data();
+        if ((working >> s) & 1) m_chips[s]->DataOutBulk(got, r.bytes);
+        else std::memset(got, m_latch[s] & 0xFF, r.bytes);
+        if (std::memcmp(got, r.page, r.bytes) == 0) continue;
+        uint32_t errors = 0;
+        for (uint32_t i = 0; i < r.bytes && errors < 15; ++i)
+            errors += PopCount8(static_cast<uint8_t>(got[i] ^ r.page[i]));
+        r.comp_q |= 1u << s;
+        r.bit_err |= std::min<uint32_t>(errors, 15) << (4 * s);
+    }
 }
 
 // ---------------------------------------------------------------- stream

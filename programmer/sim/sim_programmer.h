@@ -239,6 +239,23 @@ public:
     uint16_t Read16(uint32_t addr) override;
     void Write16(uint32_t addr, uint16_t value) override;
     uint32_t ReadSpr(uint32_t spr) override { return spr == 638 ? m_mc.Immr() : 0; }
+    // The block paths: the same effects, word for word and cycle for cycle,
+    // as the single accesses they stand for (counters, device time, faults,
+    // socket cycles), without decoding every access. Page memories and the
+    // stream window copy; runs through the gang port (data), the
+    // single-socket port (reads) and the compare value and gang ports
+    // (compares) drive the sockets directly; anything
+    // else goes access by access.
+    void WriteBlock32(uint32_t addr, const uint8_t* src, uint32_t words) override;
+    void ReadBlock32(uint32_t addr, uint8_t* dst, uint32_t words) override;
+    void WriteRepeat8(uint32_t addr, const uint8_t* src, uint32_t n) override;
+    void WriteRepeat16(uint32_t addr, const uint16_t* src, uint32_t n) override;
+    void ReadRepeat8(uint32_t addr, uint8_t* dst, uint32_t n) override;
+    void ReadRepeat16(uint32_t addr, uint8_t* dst, uint32_t n) override;
+    uint32_t CompareRun8(uint32_t value_addr, uint32_t result_addr, const uint8_t* src, uint32_t n,
+                         uint16_t* result) override;
+    uint32_t CompareRun16(uint32_t value_addr, uint32_t result_addr, const uint16_t* src, uint32_t n,
+                          uint16_t* result) override;
 
     board::Mpc8xxMemoryController& MemoryController() { return m_mc; }
 
@@ -282,13 +299,25 @@ private:
     void OtherWrite(uint32_t addr, uint32_t value, int width);
 
     void UpdateLines();
+    // Where a block of words lands when it lies wholly in a page memory or
+    // the stream window: the offset in m_regs, else false.
+    bool BlockInMemory(uint32_t addr, uint32_t words, uint32_t* off) const;
+    template <typename T>
+    void GangWriteRun(const T* src, uint32_t n);
+    template <typename T>
+    uint32_t CompareRunAt(uint32_t value_addr, uint32_t result_addr, const T* src, uint32_t n, uint16_t* result);
     void GangWrite(uint16_t v);
     uint16_t GangRead();
     uint16_t SingleRead();
 
     // Page state machine.
     void SmCtrlWrite(uint32_t v);
+    struct SmPass;
     void SmRun(uint32_t start);
+    void SmProgramPass(SmPass& r);
+    void SmComparePass(SmPass& r, uint8_t sockets, bool with_read);
+    void SmSendAddress(const SmPass& r, NandChip& chip, int s);
+    void SmDriveLatches(const SmPass& r, uint16_t v);
     void SmSetTimeout(int socket) { m_sm_status |= 0x10u << socket; }
     bool SmWaitReady(NandChip& chip);
     uint32_t SmAddrByte(bool second, uint32_t cycle, int socket) const;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/fpga_map.h"
 
 namespace {
@@ -232,6 +234,67 @@ TEST(NullBoardBlock, FillMatchesWordWrites) {
     const uint64_t cycles = a.Stats().gang_writes;
     a.WriteBlock32(fpga_map::kGangPort, src, 1);
     EXPECT_EQ(a.Stats().gang_writes, cycles + 1);
+}
+
+// Runs of data and compare cycles and block reads are counted as the single
+// accesses they stand for; the compare value register keeps the last value.
+TEST(NullBoardBlock, RunsCountAsSingleAccesses) {
+    nullboard::NullBoard a, b;
+    const uint8_t cmds[5] = {0x80, 0x10, 0x30, 0xD0, 0x00};
+    const uint16_t words[3] = {0x1234, 0x0010, 0xFFFF};
+    using C = nullboard::NullBoard::Counters;
+    auto same = [](const C& x, const C& y) {
+        EXPECT_EQ(x.accesses, y.accesses);
+        EXPECT_EQ(x.gang_writes, y.gang_writes);
+        EXPECT_EQ(x.compares, y.compares);
+        EXPECT_EQ(x.programs, y.programs);
+        EXPECT_EQ(x.reads, y.reads);
+        EXPECT_EQ(x.erases, y.erases);
+    };
+    for (nullboard::NullBoard* p : {&a, &b}) p->Write32(fpga_map::kNandCtrl, 0x10);  // CLE high: commands
+    a.WriteRepeat8(fpga_map::kGangPort, cmds, 5);
+    b.hw::Bus::WriteRepeat8(fpga_map::kGangPort, cmds, 5);
+    a.WriteRepeat16(fpga_map::kGangPort, words, 3);
+    b.hw::Bus::WriteRepeat16(fpga_map::kGangPort, words, 3);
+    same(a.Stats(), b.Stats());
+    EXPECT_EQ(a.Stats().gang_writes, 8u);
+    EXPECT_EQ(a.Stats().programs, 2u);  // 0x10 twice (0x0010 in the low byte)
+    EXPECT_EQ(a.Stats().reads, 1u);
+    EXPECT_EQ(a.Stats().erases, 1u);
+
+    uint16_t ma = 0xFFFF, mb = 0xFFFF;
+    EXPECT_EQ(a.CompareRun8(fpga_map::kCompValue, fpga_map::kGangPort, cmds, 5, &ma), 5u);
+    EXPECT_EQ(b.hw::Bus::CompareRun8(fpga_map::kCompValue, fpga_map::kGangPort, cmds, 5, &mb), 5u);
+    EXPECT_EQ(a.CompareRun16(fpga_map::kCompValue, fpga_map::kGangPort, words, 3, &ma), 3u);
+    EXPECT_EQ(b.hw::Bus::CompareRun16(fpga_map::kCompValue, fpga_map::kGangPort, words, 3, &mb), 3u);
+    EXPECT_EQ(ma, 0);
+    EXPECT_EQ(mb, 0);
+    same(a.Stats(), b.Stats());
+    EXPECT_EQ(a.Stats().compares, 8u);
+    for (nullboard::NullBoard* p : {&a, &b}) {
+        EXPECT_EQ(p->Read16(fpga_map::kCompValue), 0xFFFF);
+        EXPECT_EQ(p->Read16(fpga_map::kDutReadback0 + 8), 0xFFFF);  // an equal socket returned the value
+    }
+
+    // Reads of the single-socket port answer erased words.
+    uint8_t in[6] = {};
+    a.ReadRepeat8(fpga_map::kSinglePort, in, 2);
+    b.hw::Bus::ReadRepeat8(fpga_map::kSinglePort, in, 2);
+    a.ReadRepeat16(fpga_map::kSinglePort, in, 3);
+    b.hw::Bus::ReadRepeat16(fpga_map::kSinglePort, in, 3);
+    EXPECT_EQ(std::vector<uint8_t>(in, in + 6), std::vector<uint8_t>(6, 0xFF));
+    EXPECT_EQ(a.Stats().single_reads, 5u);
+    EXPECT_EQ(a.Stats().single_reads, b.Stats().single_reads);
+    same(a.Stats(), b.Stats());
+
+    // A block read of the page RAM through the stream window.
+    const uint8_t src[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    a.WriteBlock32(fpga_map::kFpgaBase + 0x18000 + 0x40, src, 2);
+    uint8_t got[8] = {};
+    const uint64_t before = a.Stats().accesses;
+    a.ReadBlock32(fpga_map::kStreamWindow + 0x40, got, 2);
+    EXPECT_EQ(a.Stats().accesses, before + 2);
+    EXPECT_EQ(std::vector<uint8_t>(got, got + 8), std::vector<uint8_t>(src, src + 8));
 }
 
 }  // namespace
