@@ -12,6 +12,8 @@
 #include <random>
 #include <system_error>
 
+#include "app/ChipJournal.h"
+
 namespace fs = std::filesystem;
 
 namespace nandprog {
@@ -156,6 +158,9 @@ bool WriteChip(const std::string& path, const std::vector<uint32_t>& bad, const 
         const std::vector<uint8_t>& blk = std::binary_search(bad.begin(), bad.end(), b) ? marked : blank;
         ok = std::fwrite(blk.data(), 1, blk.size(), f) == blk.size();
     }
+    // On the disk before it is renamed into place: a run's later in-place
+    // writes then flush only their own pages.
+    if (ok && (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0)) ok = false;
     if (std::fclose(f) != 0) ok = false;
     if (!ok) *error = "cannot write chip file " + path + " (disk full?)";
     return ok;
@@ -187,6 +192,8 @@ bool CreateChips(const ChipsNewOptions& o, const std::vector<std::vector<uint32_
         if (made_dir) fs::remove(o.dir, ec);
         return false;
     }
+    // A journal left beside chips that are gone belongs to none of the new ones.
+    ::unlink(JournalPath(o.dir).c_str());
     std::vector<std::string> tmp;
     for (int s = 0; s < o.sockets && ok; ++s) {
         tmp.push_back(ChipFilePath(o.dir, s) + ".tmp");

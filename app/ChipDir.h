@@ -26,8 +26,9 @@ private:
     int m_fd = -1;
 };
 
-// Whether new files can be made in the directory (chip files are saved by
-// renaming a new file over them): tried by making and removing one.
+// Whether new files can be made in the directory (a save writes a journal
+// or a new chip file beside the chip files): tried by making and removing
+// one.
 bool DirWritable(const std::string& dir, std::string* error);
 
 // Removes the temporaries a save interrupted before its rename left behind

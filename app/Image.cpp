@@ -35,7 +35,8 @@ bool Image::Load(const std::string& p, std::string* error) {
                  std::to_string(kDeviceBytes);
         return false;
     }
-    std::vector<uint8_t> buf(static_cast<size_t>(size));
+    ImageBytes buf;
+    buf.Allocate(static_cast<size_t>(size));
     std::FILE* f = std::fopen(p.c_str(), "rb");
     if (!f) {
         *error = "cannot open image " + p;

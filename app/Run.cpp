@@ -10,6 +10,7 @@
 #include <set>
 
 #include "app/ChipDir.h"
+#include "app/ChipJournal.h"
 #include "app/Image.h"
 #include "app/JobFile.h"
 #include "app/Json.h"
@@ -219,6 +220,8 @@ private:
         // One run at a time on a chip directory, for the whole run.
         if (!lock.Acquire(o.chips_dir, error)) return false;
         RemoveStaleTemporaries(o.chips_dir);
+        // A save a stopped run committed is completed before the chips are read.
+        if (!RecoverChipDir(o.chips_dir, error)) return false;
         const bool writes_chips = std::any_of(o.ops.begin(), o.ops.end(), [](Op op) {
             return op == Op::Erase || op == Op::Program;
         });
@@ -286,7 +289,7 @@ private:
 
     // ---- The host with the job's parameters.
     void SetUpHost() {
-        host = std::make_unique<host::JobHost>(*programmer, image.data, kDeviceBytes);
+        host = std::make_unique<host::JobHost>(*programmer, image.data.data(), image.data.size(), kDeviceBytes);
         host->SetJobType(JOB_TYPE_PROGRAM);
         for (const JobParam& p : job.params) {
             if (p.is_text) host->SetStringParam(p.name, p.text);
@@ -474,16 +477,16 @@ private:
             return r.r.ran && (r.op == Op::Erase || r.op == Op::Program);
         });
         if (!changes) return;
-        for (int s = 0; s < sockets; ++s) {
-            SocketResult& r = sock[static_cast<size_t>(s)];
-            if (r.absent) continue;
-            std::string error;
-            if (programmer->Chip(s).Save(ChipFilePath(o.chips_dir, s), &error)) {
-                r.saved = true;
-            } else {
-                r.save_error = error;
-                save_error += (save_error.empty() ? "" : "; ") + error;
-            }
+        std::vector<ChipToSave> chips;
+        for (int s = 0; s < sockets; ++s)
+            if (!sock[static_cast<size_t>(s)].absent) chips.push_back({s, &programmer->Chip(s), false, {}});
+        SaveChipDir(o.chips_dir, &chips);
+        for (const ChipToSave& c : chips) {
+            SocketResult& r = sock[static_cast<size_t>(c.socket)];
+            r.saved = c.saved;
+            if (c.saved) continue;
+            r.save_error = c.error;
+            save_error += (save_error.empty() ? "" : "; ") + c.error;
         }
     }
 

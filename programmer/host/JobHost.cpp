@@ -11,13 +11,13 @@ namespace {
 constexpr uint16_t kSingleSocketMode = 0x200;  // socket control
 }  // namespace
 
-JobHost::JobHost(sim::SimProgrammer& sim, const std::vector<uint8_t>& image, uint64_t device_bytes)
-    : m_sim(sim), m_image(image), m_deviceBytes(device_bytes), m_stream(image) {
+JobHost::JobHost(sim::SimProgrammer& sim, const uint8_t* image, uint64_t image_bytes, uint64_t device_bytes)
+    : m_sim(sim), m_deviceBytes(device_bytes), m_stream(image, image_bytes) {
     // A job records no call log: a whole-device job makes millions of calls.
     SetCallLog(false);
     // The image size is the data the job brought, not the padded buffer:
     // schemes that reserve blocks check it against what they can hold.
-    SetInfoString(INFO_IMAGE_SIZE, std::to_string(image.size()));
+    SetInfoString(INFO_IMAGE_SIZE, std::to_string(image_bytes));
     m_sim.SetStream(&m_stream);
 }
 

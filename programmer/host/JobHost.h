@@ -17,7 +17,9 @@ class JobHost : public Host {
 public:
     // image: the job's image (not owned, kept alive by the caller);
     // device_bytes: the size the image stands for.
-    JobHost(sim::SimProgrammer& sim, const std::vector<uint8_t>& image, uint64_t device_bytes);
+    JobHost(sim::SimProgrammer& sim, const uint8_t* image, uint64_t image_bytes, uint64_t device_bytes);
+    JobHost(sim::SimProgrammer& sim, const std::vector<uint8_t>& image, uint64_t device_bytes)
+        : JobHost(sim, image.data(), image.size(), device_bytes) {}
     ~JobHost() override;
 
     // Active sockets, on the host and in the FPGA's socket selection.
@@ -45,7 +47,6 @@ private:
     void SyncSockets();
 
     sim::SimProgrammer& m_sim;
-    const std::vector<uint8_t>& m_image;
     uint64_t m_deviceBytes;
     sim::MemoryByteSource m_stream;
     int m_readSocket = 0;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 namespace sim {
 
@@ -149,11 +148,117 @@ bool NandChip::FaultAt(FaultSite site, uint32_t where) {
 NandChip::NandChip(SimClock* clock, uint32_t blocks)
     : m_clock(clock ? clock : &m_own_clock),
       m_blocks(blocks),
-      m_pages(uint64_t{blocks} * kPagesPerBlock),
+      m_slot(uint64_t{blocks} * kPagesPerBlock, kErasedSlot),
+      m_changed(uint64_t{blocks} * kPagesPerBlock, 0),
+      m_block_known(blocks, 1),
       m_partial_programs(uint64_t{blocks} * kPagesPerBlock, 0),
       m_highest_page(blocks, -1),
       m_factory_bad(blocks, 0) {
     m_register.fill(0xFF);
+}
+
+NandChip::~NandChip() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+uint32_t NandChip::PageStore::Alloc() {
+    if (!m_free.empty()) {
+        const uint32_t slot = m_free.back();
+        m_free.pop_back();
+        return slot;
+    }
+    if (m_next % kSlabPages == 0) m_slabs.emplace_back(new uint8_t[size_t{kSlabPages} * kPageBytes]);
+    return m_next++;
+}
+
+void NandChip::PageStore::Clear() {
+    m_slabs.clear();
+    m_free.clear();
+    m_next = 0;
+}
+
+void NandChip::ReadFilePage(uint32_t row, uint8_t* dst, uint32_t pages) const {
+    const off_t at = static_cast<off_t>(uint64_t{row} * kPageBytes);
+    const size_t bytes = size_t{pages} * kPageBytes;
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t r = ::pread(m_fd, dst + done, bytes - done, at + static_cast<off_t>(done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            if (m_file_error.empty())
+                m_file_error = "read failed: " + m_file + ": " + (r == 0 ? "the file became shorter" : std::strerror(errno));
+            std::memset(dst + done, 0xFF, bytes - done);
+            return;
+        }
+        done += static_cast<size_t>(r);
+    }
+}
+
+void NandChip::Resolve(uint32_t row) const {
+    if (m_slot[row] != kInFileSlot) return;
+    m_slot[row] = kErasedSlot;
+    const uint32_t slot = m_store.Alloc();
+    uint8_t* p = m_store.At(slot);
+    ReadFilePage(row, p);
+    if (std::memcmp(p, ErasedPage(), kPageBytes) == 0) m_store.Free(slot);
+    else m_slot[row] = slot;
+}
+
+void NandChip::ResolveMarkPages(uint32_t block) const {
+    const uint32_t first = block * kPagesPerBlock;
+    if (m_slot[first] != kInFileSlot || m_slot[first + 1] != kInFileSlot) {
+        Resolve(first);
+        Resolve(first + 1);
+        return;
+    }
+    // Both in one read.
+    uint8_t both[2 * kPageBytes];
+    ReadFilePage(first, both, 2);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const uint8_t* src = both + i * kPageBytes;
+        m_slot[first + i] = kErasedSlot;
+        if (std::memcmp(src, ErasedPage(), kPageBytes) == 0) continue;
+        m_slot[first + i] = m_store.Alloc();
+        std::memcpy(m_store.At(m_slot[first + i]), src, kPageBytes);
+    }
+}
+
+void NandChip::KnowBlock(uint32_t block) {
+    if (m_block_known[block]) return;
+    m_block_known[block] = 1;
+    const uint32_t first = block * kPagesPerBlock;
+    for (uint32_t r = first; r < first + kPagesPerBlock; ++r) {
+        Resolve(r);
+        if (m_slot[r] == kErasedSlot) continue;
+        m_partial_programs[r] = 1;
+        m_highest_page[block] = static_cast<int8_t>(r - first);
+    }
+    // A file carries no history: a block whose mark byte (column 2048 of
+    // page 0 or 1) is not 0xFF is taken as factory-bad.
+    NoteFactoryMark(block);
+}
+
+void NandChip::FreePage(uint32_t row) {
+    if (m_slot[row] < kInFileSlot) m_store.Free(m_slot[row]);
+    m_slot[row] = kErasedSlot;
+}
+
+const uint8_t* NandChip::Page(uint32_t row) const {
+    if (row >= m_slot.size()) return nullptr;
+    Resolve(row);
+    return StoredPage(row);
+}
+
+bool NandChip::FactoryBad(uint32_t block) const {
+    if (block >= m_blocks) return false;
+    if (m_block_known[block]) return m_factory_bad[block] != 0;
+    // The same rule as a block taken from the file, on its two mark bytes.
+    uint8_t buf[kPageBytes];
+    for (uint32_t page = 0; page < 2; ++page) {
+        CopyPage(block * kPagesPerBlock + page, buf);
+        if (buf[kPageMainBytes] != 0xFF) return true;
+    }
+    return false;
 }
 
 void NandChip::SetPower(bool on) {
@@ -458,12 +563,13 @@ void NandChip::ConfirmRead() {
 }
 
 uint8_t* NandChip::MutablePage(uint32_t row) {
-    std::unique_ptr<uint8_t[]>& p = m_pages[row];
-    if (!p) {
-        p.reset(new uint8_t[kPageBytes]);
-        std::memset(p.get(), 0xFF, kPageBytes);
+    Resolve(row);
+    m_changed[row] = 1;
+    if (m_slot[row] == kErasedSlot) {
+        m_slot[row] = m_store.Alloc();
+        std::memset(m_store.At(m_slot[row]), 0xFF, kPageBytes);
     }
-    return p.get();
+    return m_store.At(m_slot[row]);
 }
 
 void NandChip::ConfirmProgram() {
@@ -490,6 +596,7 @@ void NandChip::ConfirmProgram() {
     }
     const uint32_t block = row / kPagesPerBlock;
     const int page = static_cast<int>(row % kPagesPerBlock);
+    KnowBlock(block);
     if (++m_partial_programs[row] > kMaxPartialPrograms && !m_factory_bad[block])
         Record(ProtocolError::kPartialProgramLimit, nand_cmd::kProgramConfirm);
     if (m_highest_page[block] > page && !m_factory_bad[block])
@@ -515,12 +622,12 @@ void NandChip::ConfirmProgram() {
             }
         }
         if (!all_ff) {
-            std::unique_ptr<uint8_t[]>& slot = m_pages[row];
-            if (!slot) {
-                slot.reset(new uint8_t[kPageBytes]);
-                std::memcpy(slot.get(), m_register.data(), kPageBytes);
+            if (m_slot[row] == kErasedSlot) {
+                m_slot[row] = m_store.Alloc();
+                std::memcpy(m_store.At(m_slot[row]), m_register.data(), kPageBytes);
+                m_changed[row] = 1;
             } else {
-                uint8_t* p = slot.get();
+                uint8_t* p = MutablePage(row);
                 for (uint32_t i = 0; i < kPageBytes; ++i) p[i] &= m_register[i];
             }
         }
@@ -546,9 +653,11 @@ void NandChip::ConfirmErase() {
         m_fail = false;
         const uint32_t first = block * kPagesPerBlock;
         for (uint32_t r = first; r < first + kPagesPerBlock; ++r) {
-            m_pages[r].reset();
+            FreePage(r);
+            m_changed[r] = 1;
             m_partial_programs[r] = 0;
         }
+        m_block_known[block] = 1;
         m_highest_page[block] = -1;
         m_factory_bad[block] = 0;
     }
@@ -567,16 +676,28 @@ void NandChip::DoReset() {
 }
 
 void NandChip::CopyPage(uint32_t row, uint8_t* dst) const {
-    const uint8_t* p = Page(row);
+    if (row < m_slot.size() && m_slot[row] == kInFileSlot) {
+        // Pages 0 and 1 carry a block's bad-block mark and are read by every
+        // scan: they are kept once read (2 of every 64 pages at most). Any
+        // other page is read for this copy only.
+        if (row % kPagesPerBlock >= 2) {
+            ReadFilePage(row, dst);
+            return;
+        }
+        ResolveMarkPages(row / kPagesPerBlock);
+    }
+    const uint8_t* p = row < m_slot.size() ? StoredPage(row) : nullptr;
     std::memcpy(dst, p ? p : ErasedPage(), kPageBytes);
 }
 
 void NandChip::SetPage(uint32_t row, const uint8_t* src) {
-    if (row >= m_pages.size()) return;
+    if (row >= m_slot.size()) return;
     const uint32_t block = row / kPagesPerBlock;
     const int page = static_cast<int>(row % kPagesPerBlock);
+    KnowBlock(block);
     if (std::memcmp(src, ErasedPage(), kPageBytes) == 0) {
-        m_pages[row].reset();
+        FreePage(row);
+        m_changed[row] = 1;
         m_partial_programs[row] = 0;
         return;
     }
@@ -597,7 +718,10 @@ void NandChip::SetOtpPage(uint32_t row, const uint8_t* src) {
 }
 
 void NandChip::EraseAll() {
-    for (auto& p : m_pages) p.reset();
+    std::fill(m_slot.begin(), m_slot.end(), kErasedSlot);
+    m_store.Clear();
+    std::fill(m_changed.begin(), m_changed.end(), 1);
+    std::fill(m_block_known.begin(), m_block_known.end(), 1);
     std::fill(m_partial_programs.begin(), m_partial_programs.end(), 0);
     std::fill(m_highest_page.begin(), m_highest_page.end(), -1);
     std::fill(m_factory_bad.begin(), m_factory_bad.end(), 0);
@@ -605,6 +729,7 @@ void NandChip::EraseAll() {
 
 void NandChip::MarkFactoryBad(uint32_t block, BadMark mark) {
     if (block >= m_blocks) return;
+    KnowBlock(block);
     for (uint32_t page = 0; page < 2; ++page) {
         if (mark == BadMark::kByte0 && page == 1) break;
         const uint32_t row = block * kPagesPerBlock + page;
@@ -619,17 +744,28 @@ void NandChip::MarkFactoryBad(uint32_t block, BadMark mark) {
 
 void NandChip::NoteFactoryMark(uint32_t block) {
     for (uint32_t page = 0; page < 2; ++page) {
-        const uint8_t* p = Page(block * kPagesPerBlock + page);
+        const uint8_t* p = StoredPage(block * kPagesPerBlock + page);
         if (p && p[kPageMainBytes] != 0xFF) m_factory_bad[block] = 1;
     }
 }
 
 uint32_t NandChip::ProgrammedPages() const {
     uint32_t n = 0;
-    for (const auto& p : m_pages)
-        if (p) ++n;
+    for (uint32_t row = 0; row < m_slot.size(); ++row) {
+        Resolve(row);
+        if (m_slot[row] != kErasedSlot) ++n;
+    }
     return n;
 }
+
+std::vector<uint32_t> NandChip::ChangedRows() const {
+    std::vector<uint32_t> rows;
+    for (uint32_t row = 0; row < m_changed.size(); ++row)
+        if (m_changed[row]) rows.push_back(row);
+    return rows;
+}
+
+void NandChip::MarkSaved() { std::fill(m_changed.begin(), m_changed.end(), 0); }
 
 bool NandChip::Save(const std::string& path, std::string* error) const {
     // The new content goes to a temporary file beside the chip file, is
@@ -681,52 +817,31 @@ bool NandChip::Save(const std::string& path, std::string* error) const {
 }
 
 bool NandChip::Load(const std::string& path, std::string* error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         if (error) *error = "cannot read " + path;
         return false;
     }
-    f.seekg(0, std::ios::end);
-    const std::streamoff size = f.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) != Bytes()) {
-        if (error) {
-            *error = path + ": size " + std::to_string(size < 0 ? 0 : static_cast<long long>(size)) +
-                     " bytes, a chip file holds " + std::to_string(Bytes());
-        }
+    struct stat st;
+    const long long size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : 0;
+    if (static_cast<uint64_t>(size) != Bytes()) {
+        ::close(fd);
+        if (error) *error = path + ": size " + std::to_string(size) + " bytes, a chip file holds " + std::to_string(Bytes());
         return false;
     }
-    f.seekg(0, std::ios::beg);
-    // Read the whole file first so that a short read leaves the chip as it was.
-    constexpr uint32_t kChunkPages = 64;
-    std::vector<uint8_t> chunk(size_t{kChunkPages} * kPageBytes);
-    std::vector<std::unique_ptr<uint8_t[]>> pages(Pages());
-    for (uint32_t row = 0; row < Pages(); row += kChunkPages) {
-        const uint32_t n = std::min(kChunkPages, Pages() - row);
-        f.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(size_t{n} * kPageBytes));
-        if (!f) {
-            if (error) *error = "read failed: " + path;
-            return false;
-        }
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t* src = chunk.data() + size_t{i} * kPageBytes;
-            if (std::memcmp(src, ErasedPage(), kPageBytes) == 0) continue;
-            pages[row + i].reset(new uint8_t[kPageBytes]);
-            std::memcpy(pages[row + i].get(), src, kPageBytes);
-        }
-    }
-    m_pages.swap(pages);
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+    m_file = path;
+    m_file_error.clear();
+    // Every page is the file's until it is needed; so is each block's
+    // program-rule state.
+    m_store.Clear();
+    std::fill(m_slot.begin(), m_slot.end(), kInFileSlot);
+    std::fill(m_changed.begin(), m_changed.end(), 0);
+    std::fill(m_block_known.begin(), m_block_known.end(), 0);
     std::fill(m_partial_programs.begin(), m_partial_programs.end(), 0);
     std::fill(m_highest_page.begin(), m_highest_page.end(), -1);
     std::fill(m_factory_bad.begin(), m_factory_bad.end(), 0);
-    for (uint32_t row = 0; row < Pages(); ++row) {
-        if (!m_pages[row]) continue;
-        m_partial_programs[row] = 1;
-        const uint32_t block = row / kPagesPerBlock;
-        m_highest_page[block] = static_cast<int8_t>(row % kPagesPerBlock);
-    }
-    // A file carries no history: a block whose mark byte (column 2048 of
-    // page 0 or 1) is not 0xFF is taken as factory-bad.
-    for (uint32_t b = 0; b < m_blocks; ++b) NoteFactoryMark(b);
     return true;
 }
 

@@ -12,7 +12,9 @@
 // number of status polls; meanwhile the simulated clock is advanced to the
 // data-sheet time when the chip turns ready, so that a job reports device
 // time. Programming is a bitwise AND into the array. Storage is sparse: an
-// erased page holds no memory.
+// erased page holds no memory, and the pages that do are kept in slabs of
+// many pages (no heap allocation per page). A chip loaded from a chip file
+// reads its pages from the file when they are first needed.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -108,6 +110,7 @@ class NandChip {
 public:
     // blocks: the device has 2,048; tests use fewer to stay small.
     explicit NandChip(SimClock* clock = nullptr, uint32_t blocks = kDeviceBlocks);
+    ~NandChip();
     NandChip(const NandChip&) = delete;
     NandChip& operator=(const NandChip&) = delete;
 
@@ -159,9 +162,11 @@ public:
     bool Busy() const { return m_busy; }
     uint8_t Status() const;
 
-    // Array content. Page() is nullptr for an erased page.
-    const uint8_t* Page(uint32_t row) const { return row < m_pages.size() ? m_pages[row].get() : nullptr; }
-    // Raw page content (0xFF for an erased page); dst holds kPageBytes.
+    // Array content. Page() is nullptr for an erased page (a page of a
+    // chip file is read from the file first).
+    const uint8_t* Page(uint32_t row) const;
+    // Raw page content (0xFF for an erased page); dst holds kPageBytes. A
+    // page still in the chip file is read into dst without being kept.
     void CopyPage(uint32_t row, uint8_t* dst) const;
     // Sets a page's content as it is, without program rules (chip files,
     // test set-up). An all-0xFF page becomes erased.
@@ -175,17 +180,27 @@ public:
     // factory's: the program-order rules are not applied to the block until
     // it is erased.
     void MarkFactoryBad(uint32_t block, BadMark mark = BadMark::kFullSpare);
-    bool FactoryBad(uint32_t block) const { return block < m_blocks && m_factory_bad[block]; }
+    bool FactoryBad(uint32_t block) const;
     // Pages holding memory (not erased).
     uint32_t ProgrammedPages() const;
 
     // Chip files: the raw content of every page, 2,112 bytes per page in row
     // order (erased pages as 0xFF). Load refuses a file of another size and
-    // then leaves the chip unchanged. Save writes PATH.tmp, flushes it and
-    // renames it over PATH, so that PATH always holds either its old or its
-    // new content, whole. Both answer false with a message.
+    // then leaves the chip unchanged; otherwise it keeps the file open and
+    // reads each page from it when the page is first needed (the file must
+    // not change meanwhile). Save writes PATH.tmp, flushes it and renames it
+    // over PATH, so that PATH always holds either its old or its new
+    // content, whole. Both answer false with a message.
     bool Load(const std::string& path, std::string* error);
     bool Save(const std::string& path, std::string* error) const;
+    // The pages whose content may differ from the loaded chip file (erased
+    // or programmed since Load or the last MarkSaved), in row order.
+    std::vector<uint32_t> ChangedRows() const;
+    // The changed pages are now in the chip file.
+    void MarkSaved();
+    // A read of the chip file that failed (its pages then read as 0xFF);
+    // empty when none did. Such a chip must not be saved.
+    const std::string& FileError() const { return m_file_error; }
 
     // Faults. A program or erase fault fails from the from-th attempt at its
     // block (or page) on; 1: every attempt.
@@ -272,6 +287,10 @@ private:
     void ConfirmErase();
     void DoReset();
     uint8_t* MutablePage(uint32_t row);
+    const uint8_t* StoredPage(uint32_t row) const {
+        const uint32_t slot = m_slot[row];
+        return slot < kInFileSlot ? m_store.At(slot) : nullptr;
+    }
 
     SimClock* m_clock;
     SimClock m_own_clock;
@@ -304,8 +323,35 @@ private:
     std::array<uint8_t, kPageBytes> m_register{};
     std::array<uint8_t, 5> m_id{{0xEC, 0xDA, 0x10, 0x95, 0x44}};
 
-    // Array.
-    std::vector<std::unique_ptr<uint8_t[]>> m_pages;
+    // Array. Each page is erased (no memory), still in the chip file (not
+    // read yet) or a slot of the page store.
+    static constexpr uint32_t kErasedSlot = 0xFFFFFFFFu;
+    static constexpr uint32_t kInFileSlot = 0xFFFFFFFEu;
+    // Page buffers in slabs of kSlabPages; a freed slot is used again first.
+    class PageStore {
+    public:
+        static constexpr uint32_t kSlabPages = 128;
+        uint32_t Alloc();
+        void Free(uint32_t slot) { m_free.push_back(slot); }
+        void Clear();
+        uint8_t* At(uint32_t slot) const {
+            return m_slabs[slot / kSlabPages].get() + size_t{slot % kSlabPages} * kPageBytes;
+        }
+
+    private:
+        std::vector<std::unique_ptr<uint8_t[]>> m_slabs;
+        std::vector<uint32_t> m_free;
+        uint32_t m_next = 0;
+    };
+    mutable std::vector<uint32_t> m_slot;  // per page
+    mutable PageStore m_store;
+    std::vector<uint8_t> m_changed;  // per page, since Load or MarkSaved
+    // The open chip file and whether each block's program-rule state
+    // (partial programs, highest page, factory mark) was taken from it.
+    int m_fd = -1;
+    std::string m_file;
+    mutable std::string m_file_error;
+    mutable std::vector<uint8_t> m_block_known;
     std::vector<uint8_t> m_partial_programs;  // per page, since its erase
     std::vector<int8_t> m_highest_page;       // per block, -1: none since erase
     bool m_otp_mode = false;
@@ -314,6 +360,17 @@ private:
     // file) and was not erased since; the program-order rules do not apply.
     std::vector<uint8_t> m_factory_bad;
     void NoteFactoryMark(uint32_t block);
+    // Reads pages from the chip file (0xFF after a failed read).
+    void ReadFilePage(uint32_t row, uint8_t* dst, uint32_t pages = 1) const;
+    // Brings a page of the chip file into the store (or marks it erased).
+    void Resolve(uint32_t row) const;
+    // Resolves pages 0 and 1 of a block, with one read of the file when
+    // both are still in it.
+    void ResolveMarkPages(uint32_t block) const;
+    // Takes a block's program-rule state from the chip file, bringing its
+    // pages into the store.
+    void KnowBlock(uint32_t block);
+    void FreePage(uint32_t row);
 
     // Faults: one table of every fault with a place; each site is checked
     // at one place (FaultAt) of the command that reaches it.

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/ChipDir.h"
+#include "app/ChipJournal.h"
 #include "app/Nandprog.h"
 #include "tests/app/RunNandprog.h"
 #include "tests/app/TestDir.h"
@@ -115,11 +116,16 @@ TEST_F(RunSafety, AKilledRunLeavesEveryChipFileWholeOldOrNew) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
         }
-        ExpectChipsWholeOldOrNew(("killed " + std::to_string(delay_ms) + " ms into the save").c_str());
-        // The next run starts cleanly and finishes what was lost.
+        // What a run on the directory sees: first it completes a save the
+        // killed run committed (or drops one it did not).
         std::string out, err;
+        EXPECT_EQ(Nandprog({"run", job, "--chips", chips, "--ops", "idcheck"}, &out, &err), 0) << err;
+        ExpectChipsWholeOldOrNew(("killed " + std::to_string(delay_ms) + " ms into the save").c_str());
+        EXPECT_FALSE(fs::exists(JournalPath(chips)));
+        // The next run starts cleanly and finishes what was lost.
         EXPECT_EQ(Nandprog(Run(), &out, &err), 0) << err;
         EXPECT_FALSE(fs::exists(ChipFilePath(chips, 0) + ".tmp"));
+        EXPECT_FALSE(fs::exists(JournalPath(chips)));
         ExpectChipsWholeOldOrNew("after the next run");
         EXPECT_EQ(ReadAt(ChipFilePath(chips, 1), 0, kBlock), ImageBlock());
         // Back to blank for the next round.
@@ -127,14 +133,96 @@ TEST_F(RunSafety, AKilledRunLeavesEveryChipFileWholeOldOrNew) {
     }
 }
 
+// Stopped at each moment of the save: the chip files a run then sees are
+// both the blank chips (stopped before the journal was committed) or both
+// the programmed ones (after). The job changes block 0 of each chip: 64
+// pages, so socket index 0's records and pages come first, 1 to 64.
+TEST_F(RunSafety, AStopAtEachMomentOfTheSaveLeavesOldOrNewChips) {
+    static SaveStep stop_step;
+    static uint64_t stop_n;
+    struct Case {
+        SaveStep step;
+        uint64_t n;
+        bool new_content;
+        const char* what;
+    } cases[] = {
+        {SaveStep::kJournalRecord, 1, false, "the journal's first record"},
+        {SaveStep::kJournalRecord, 128, false, "the journal's last record, before its commit"},
+        {SaveStep::kJournalCommitted, 128, true, "the journal committed"},
+        {SaveStep::kPageInPlace, 1, true, "the first page in place"},
+        {SaveStep::kPageInPlace, 70, true, "socket index 1's sixth page in place"},
+        {SaveStep::kChipsFlushed, 128, true, "every page in place, the journal not yet removed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stop_step = c.step;
+        stop_n = c.n;
+        const int rc = InChild([&] {
+            SetSaveStepHook([](SaveStep step, uint64_t n) {
+                if (step == stop_step && n == stop_n) ::raise(SIGKILL);
+            });
+            std::string o, e;
+            return Nandprog(Run(), &o, &e);
+        });
+        EXPECT_EQ(rc, 128 + SIGKILL);
+        std::string out, err;
+        EXPECT_EQ(Nandprog({"run", job, "--chips", chips, "--ops", "idcheck"}, &out, &err), 0) << err;
+        EXPECT_FALSE(fs::exists(JournalPath(chips)));
+        ExpectChipsWholeOldOrNew(c.what);
+        const std::vector<uint8_t> want = c.new_content ? ImageBlock() : std::vector<uint8_t>(kBlock, 0xFF);
+        for (int s = 0; s < 2; ++s) EXPECT_EQ(ReadAt(ChipFilePath(chips, s), 0, kBlock), want) << "socket index " << s;
+        EXPECT_EQ(Nandprog({"run", job, "--chips", chips, "--ops", "erase", "--blocks", "2"}, &out, &err), 0) << err;
+    }
+}
+
+// A journal that is not whole (cut short, or a byte changed) is dropped and
+// touches no chip file; a whole one is written into them.
+TEST_F(RunSafety, OnlyAWholeCommittedJournalIsWrittenIntoTheChips) {
+    const int rc = InChild([&] {
+        SetSaveStepHook([](SaveStep step, uint64_t) {
+            if (step == SaveStep::kJournalCommitted) ::raise(SIGKILL);
+        });
+        std::string o, e;
+        return Nandprog(Run(), &o, &e);
+    });
+    ASSERT_EQ(rc, 128 + SIGKILL);
+    const std::string journal = ReadAll(JournalPath(chips));
+    // 16 bytes of header, 128 records of 8 + 2,112 bytes, 24 of commit.
+    ASSERT_EQ(journal.size(), 16u + 128u * 2120u + 24u);
+    struct Case {
+        const char* what;
+        std::string content;
+        bool applied;
+    } cases[] = {
+        {"without its last byte", journal.substr(0, journal.size() - 1), false},
+        {"without its commit record", journal.substr(0, journal.size() - 24), false},
+        {"a page byte changed", journal, false},
+        {"a row beyond the device", journal, false},
+        {"whole", journal, true},
+    };
+    cases[2].content[16 + 8 + 100] ^= 0x01;
+    cases[3].content[16 + 4 + 3] = 0x7F;  // row of the first record, high byte
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(JournalPath(chips), c.content);
+        std::string out, err;
+        EXPECT_EQ(Nandprog({"run", job, "--chips", chips, "--ops", "idcheck"}, &out, &err), 0) << err;
+        EXPECT_FALSE(fs::exists(JournalPath(chips)));
+        const std::vector<uint8_t> want = c.applied ? ImageBlock() : std::vector<uint8_t>(kBlock, 0xFF);
+        for (int s = 0; s < 2; ++s) EXPECT_EQ(ReadAt(ChipFilePath(chips, s), 0, kBlock), want) << "socket index " << s;
+        ExpectChipsWholeOldOrNew(c.what);
+    }
+}
+
 TEST_F(RunSafety, AFailedSaveIsReportedAndLeavesTheOldFiles) {
-    // A file-size limit makes every write past 1 MiB fail, as a full disk
-    // does (the report stays below it).
+    // A file-size limit makes every write past 64 KiB fail, as a full disk
+    // does: the save's journal of two blocks per chip (270 KB each) cannot
+    // be written; the report stays below it.
     const std::string report = d / "r.json";
     std::string out, err;
     const int rc = InChild([&] {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim = {1u << 20, RLIM_INFINITY};
+        struct rlimit lim = {1u << 16, RLIM_INFINITY};
         if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 99;
         std::string o, e;
         const int r = Nandprog(Run({"--report", report}), &o, &e);

@@ -392,5 +392,57 @@ TEST(ChipFile, LoadedPagesCountAsProgrammed) {
     std::remove(path.c_str());
 }
 
+TEST(ChipFile, ChangedRowsAreThePagesErasedOrWrittenSinceLoadOrSave) {
+    const std::string path = ScratchPath("sim_chip_file_changed.bin");
+    NandChip a(nullptr, kBlocks);
+    std::vector<uint8_t> data(kPageBytes, 0x3C);
+    a.SetPage(70, data.data());
+    std::string err;
+    ASSERT_TRUE(a.Save(path, &err)) << err;
+    NandChip b(nullptr, kBlocks);
+    ASSERT_TRUE(b.Load(path, &err)) << err;
+    EXPECT_TRUE(b.ChangedRows().empty());
+    // Reading changes nothing; an erase changes its block's 64 pages; a
+    // program its page (page 2 of block 0).
+    std::vector<uint8_t> got(kPageBytes);
+    b.CopyPage(70, got.data());
+    EXPECT_EQ(got, data);
+    b.SetPower(true);
+    b.SetCeLow(true);
+    b.SetWpHigh(true);
+    ASSERT_EQ(RunScript(b, "C60 A40 A00 A00 CD0 W"), 0);
+    ASSERT_EQ(RunScript(b, "C80" + Addr5(0, 2) + "D12 C10 W"), 0);
+    std::vector<uint32_t> want = {2};
+    for (uint32_t r = 64; r < 128; ++r) want.push_back(r);
+    EXPECT_EQ(b.ChangedRows(), want);
+    EXPECT_EQ(b.Page(70), nullptr);
+    b.MarkSaved();
+    EXPECT_TRUE(b.ChangedRows().empty());
+    EXPECT_EQ(b.Page(2)[0], 0x12);
+    EXPECT_EQ(b.ErrorCount(), 0u);
+    std::remove(path.c_str());
+}
+
+TEST_F(ChipFixture, StorageFreedByAnEraseIsUsedAgainWithoutMixingPages) {
+    // Pages of two blocks, one block erased, new pages written: each page
+    // holds its own bytes and the erased ones read 0xFF.
+    std::vector<uint8_t> page(kPageBytes);
+    for (uint32_t r = 0; r < 2 * kPagesPerBlock; ++r) {
+        std::fill(page.begin(), page.end(), static_cast<uint8_t>(r));
+        chip.SetPage(r, page.data());
+    }
+    ASSERT_EQ(RunScript(chip, "C60 A00 A00 A00 CD0 W"), 0);  // block 0
+    for (uint32_t r = 2 * kPagesPerBlock; r < 3 * kPagesPerBlock; ++r) {
+        std::fill(page.begin(), page.end(), static_cast<uint8_t>(r));
+        chip.SetPage(r, page.data());
+    }
+    EXPECT_EQ(chip.ProgrammedPages(), 2 * kPagesPerBlock);
+    for (uint32_t r = 0; r < 3 * kPagesPerBlock; ++r) {
+        chip.CopyPage(r, page.data());
+        const uint8_t want = r < kPagesPerBlock ? 0xFF : static_cast<uint8_t>(r);
+        EXPECT_EQ(page, std::vector<uint8_t>(kPageBytes, want)) << "row " << r;
+    }
+}
+
 }  // namespace
 }  // namespace sim
