@@ -49,8 +49,8 @@ std::vector<std::vector<uint32_t>> FactoryBadBlocks(const ChipsNewOptions& o);
 
 // Writes blank chips (all 0xFF) with their factory-bad marks: "full" puts
 // 0x00 over the whole spare area of pages 0 and 1, "byte0" only column 2048
-// of page 0, "bytes:LIST" the listed spare bytes of pages 0 and 1. Refuses to overwrite existing chip files; on failure leaves no
-// new file behind.
+// of page 0, "bytes:LIST" the listed spare bytes of pages 0 and 1. Refuses to overwrite existing chip files; on failure
+// leaves no new file behind.
 bool CreateChips(const ChipsNewOptions& o, const std::vector<std::vector<uint32_t>>& bad, std::string* error);
 
 }  // namespace nandprog

@@ -307,7 +307,8 @@ bool RecoverChipDir(const std::string& dir, std::string* error) {
         for (uint64_t i = 0; committed && i < records; ++i) {
             committed = ReadAll(jfd, rec.data(), rec.size(), kHeaderBytes + i * kRecordBytes);
             const uint32_t socket = Get32(rec.data()), row = Get32(rec.data() + 4);
-            committed = committed && socket < static_cast<uint32_t>(kSockets) && row < sim::kDeviceBlocks * sim::kPagesPerBlock;
+            committed =
+                committed && socket < static_cast<uint32_t>(kSockets) && row < sim::kDeviceBlocks * sim::kPagesPerBlock;
             sum = Fnv(sum, rec.data(), rec.size());
         }
         committed = committed && sum == Get64(commit + 16);
@@ -337,7 +338,8 @@ bool RecoverChipDir(const std::string& dir, std::string* error) {
         if (fds[socket] < 0) {
             fds[socket] = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
             struct stat cs;
-            if (fds[socket] < 0 || ::fstat(fds[socket], &cs) != 0 || static_cast<uint64_t>(cs.st_size) != kDeviceBytes) {
+            if (fds[socket] < 0 || ::fstat(fds[socket], &cs) != 0 ||
+                static_cast<uint64_t>(cs.st_size) != kDeviceBytes) {
                 why = "cannot complete the interrupted save of " + path + " from " + jpath + ": " +
                       (fds[socket] < 0 ? std::strerror(errno) : "the chip file is not the device size");
                 ok = false;
@@ -345,7 +347,8 @@ bool RecoverChipDir(const std::string& dir, std::string* error) {
             }
         }
         ok = WriteAll(fds[socket], rec.data() + 8, sim::kPageBytes, uint64_t{row} * sim::kPageBytes);
-        if (!ok) why = "cannot complete the interrupted save of " + path + " from " + jpath + ": " + std::strerror(errno);
+        if (!ok)
+            why = "cannot complete the interrupted save of " + path + " from " + jpath + ": " + std::strerror(errno);
     }
     for (int s = 0; s < kSockets; ++s) {
         if (fds[s] < 0) continue;

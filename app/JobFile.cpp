@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unordered_map>
 #include <sstream>
+#include <unordered_map>
 
 namespace nandprog {
 namespace {

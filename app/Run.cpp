@@ -14,8 +14,8 @@
 #include "app/Image.h"
 #include "app/JobFile.h"
 #include "app/Json.h"
-#include "app/Text.h"
 #include "app/Nandprog.h"
+#include "app/Text.h"
 #include "bbm/BadBlockMgr.h"
 #include "core/stdnand.h"
 #include "platform/hw.h"
@@ -222,9 +222,8 @@ private:
         RemoveStaleTemporaries(o.chips_dir);
         // A save a stopped run committed is completed before the chips are read.
         if (!RecoverChipDir(o.chips_dir, error)) return false;
-        const bool writes_chips = std::any_of(o.ops.begin(), o.ops.end(), [](Op op) {
-            return op == Op::Erase || op == Op::Program;
-        });
+        const bool writes_chips =
+            std::any_of(o.ops.begin(), o.ops.end(), [](Op op) { return op == Op::Erase || op == Op::Program; });
         if (writes_chips && !DirWritable(o.chips_dir, error)) return false;
         for (const Fault& f : o.faults)
             if (f.socket >= sockets) {
@@ -473,9 +472,8 @@ private:
     // Saved when an operation that writes the chips ran (a power-up alone
     // writes nothing).
     void SaveChips() {
-        changes = std::any_of(records.begin(), records.end(), [](const OpRecord& r) {
-            return r.r.ran && (r.op == Op::Erase || r.op == Op::Program);
-        });
+        changes = std::any_of(records.begin(), records.end(),
+                              [](const OpRecord& r) { return r.r.ran && (r.op == Op::Erase || r.op == Op::Program); });
         if (!changes) return;
         std::vector<ChipToSave> chips;
         for (int s = 0; s < sockets; ++s)
@@ -642,8 +640,8 @@ private:
 
     // ---- The summary.
     void PrintSummary() {
-        out << "job " << o.job_file << ": " << sockets << " socket(s), FPGA " << Hex(cfg.fpga_code, 4)
-            << ", blocks 0-" << o.blocks - 1 << (o.blocks < kBlocks ? " (preview: --blocks)" : "")
+        out << "job " << o.job_file << ": " << sockets << " socket(s), FPGA " << Hex(cfg.fpga_code, 4) << ", blocks 0-"
+            << o.blocks - 1 << (o.blocks < kBlocks ? " (preview: --blocks)" : "")
             << (streaming ? ", image streamed from mass storage" : "") << "\n";
         if (!erase_covered.empty())
             out << "  the erase covered physical blocks " << erase_covered
@@ -721,8 +719,8 @@ private:
                 err << "nandprog: warning: fault \"" << f->text << "\" was never reached: the job did not "
                     << f->Action() << " of socket index " << f->socket << "\n";
             else
-                err << "nandprog: warning: fault \"" << f->text << "\" never took effect: the job did "
-                    << f->Action() << " of socket index " << f->socket << " " << attempts << " time(s)\n";
+                err << "nandprog: warning: fault \"" << f->text << "\" never took effect: the job did " << f->Action()
+                    << " of socket index " << f->socket << " " << attempts << " time(s)\n";
         }
         for (const Unread& u : unread)
             err << "nandprog: warning: " << o.job_file << ": line " << u.p->line << ": " << u.why << " \""

@@ -23,19 +23,13 @@
 inline bool BBSchemeQueryAnswer(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out, const char* name, uint32_t id,
                                 const char* file, BadBlockMgr::BBSchemeCtr ctr) {
     switch (q) {
-    case BadBlockMgr::BB_SUPPORT_QUERY_SCHEME_NAME:
-        *out = const_cast<char*>(name);
-        return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_SCHEME_NAME: *out = const_cast<char*>(name); return true;
     case BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID:
         // The id travels in the pointer-sized answer slot.
         *out = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
         return true;
-    case BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME:
-        *out = const_cast<char*>(file);
-        return true;
-    case BadBlockMgr::BB_SUPPORT_QUERY_SCHEME_CTR:
-        *out = reinterpret_cast<void*>(ctr);
-        return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME: *out = const_cast<char*>(file); return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_SCHEME_CTR: *out = reinterpret_cast<void*>(ctr); return true;
     }
     return false;
 }
@@ -46,15 +40,15 @@ inline BadBlockMgr::BBSchemeCtr BBSchemeCtrFromSlot(void* slot) {
     return reinterpret_cast<BadBlockMgr::BBSchemeCtr>(slot);
 }
 
-#define BB_REGISTER_SCHEME(SCHEME_NAME, UNIQUE_ID, SCHEME_CLASS)                                            \
-    namespace {                                                                                            \
-    const char _BBSchemeName[] = SCHEME_NAME;                                                              \
-    const char _BBFileName[] = __FILE__;                                                                   \
-    const uint32_t _BBUniqueID = (UNIQUE_ID);                                                              \
-    const BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = &SCHEME_CLASS::Construct;                             \
-    bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {                                    \
-        return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);       \
-    }                                                                                                      \
-    [[maybe_unused]] int _BBDummy = BadBlockMgr::AddBBScheme(&QueryBBScheme);                              \
-    }                                                                                                      \
+#define BB_REGISTER_SCHEME(SCHEME_NAME, UNIQUE_ID, SCHEME_CLASS)                                     \
+    namespace {                                                                                      \
+    const char _BBSchemeName[] = SCHEME_NAME;                                                        \
+    const char _BBFileName[] = __FILE__;                                                             \
+    const uint32_t _BBUniqueID = (UNIQUE_ID);                                                        \
+    const BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = &SCHEME_CLASS::Construct;                        \
+    bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {                              \
+        return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr); \
+    }                                                                                                \
+    [[maybe_unused]] int _BBDummy = BadBlockMgr::AddBBScheme(&QueryBBScheme);                        \
+    }                                                                                                \
     static_assert(true, "")

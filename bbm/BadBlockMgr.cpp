@@ -56,10 +56,9 @@ const char* const BadBlockMgr::ErrMsgConBBScheme = "Error constructing BadBlocki
 // ---- Construction and destruction. ----
 
 BadBlockMgr::BadBlockMgr(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-                         uint32_t page_size, uint32_t spare_sz_words, FlashProgAPI* flashapi_p,
-                         uint8_t dev_word_bits, uint32_t die_avail_start, uint32_t die_data_start,
-                         uint32_t die_avail_end, uint32_t die_data_end, uint32_t whole_avail_size,
-                         uint32_t bbmark_offset)
+                         uint32_t page_size, uint32_t spare_sz_words, FlashProgAPI* flashapi_p, uint8_t dev_word_bits,
+                         uint32_t die_avail_start, uint32_t die_data_start, uint32_t die_avail_end,
+                         uint32_t die_data_end, uint32_t whole_avail_size, uint32_t bbmark_offset)
     : m_dev_blocks(dev_blocks),
       m_image_blocks(image_blocks),
       m_die_avail_start(die_avail_start),
@@ -190,7 +189,7 @@ int BadBlockMgr::GetAllBBSchemes() {
             const char* nm = answers[0] != nullptr ? static_cast<const char*>(answers[0]) : "";
             const char* fn = answers[2] != nullptr ? static_cast<const char*>(answers[2]) : "";
             text += FormatText("    %-30s\tID=0x%2X  FileName=%-20s\n", nm,
-                           static_cast<unsigned>(BBSchemeIdFromSlot(answers[1])), fn);
+                               static_cast<unsigned>(BBSchemeIdFromSlot(answers[1])), fn);
         } else {
             text += "Error querying BadBlocking Scheme\n";
         }
@@ -255,8 +254,9 @@ int BadBlockMgr::Initialize() {
     if (m_flashapi_p->SFValueGet(m_spec_func_spare_area_type, &spare) != 0) {
         std::string line = std::string("Spare Area settings = ") + SpareAreaOptionName(spare);
         m_flashapi_p->EvtLogPost(line.c_str());
-        dbgprintf("Please note spare area will normally programmed even set as DISABLED unless BBM has other "
-                  "handling\n");
+        dbgprintf(
+            "Please note spare area will normally programmed even set as DISABLED unless BBM has other "
+            "handling\n");
     }
     dbgprintf("BadBlockMgr: _BB_DEBUG defined, parameterchecks are enabled\n");
 
@@ -290,8 +290,7 @@ uint32_t BadBlockMgr::NumWordsProgPerPageGet(uint32_t blk, uint32_t page) {
 
 uint32_t BadBlockMgr::NumWordsReadPerPageGet(uint32_t blk, uint32_t page) { return NumWordsProgPerPageGet(blk, page); }
 
-void BadBlockMgr::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                              ImagePageInfo& ipi) {
+void BadBlockMgr::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) {
     mode = DATA_MODE_GANG;
 
     // The page must lie inside the image (m_image_blocks blocks of
@@ -310,7 +309,8 @@ void BadBlockMgr::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, ui
     const uint32_t rel = static_cast<uint32_t>(offset) - ipi.data_offset;
     const bool haveWindow = ipi.beg_data_p != nullptr && ipi.end_data_p != nullptr && ipi.end_data_p >= ipi.beg_data_p;
     const uint64_t windowLen = haveWindow ? static_cast<uint64_t>(ipi.end_data_p - ipi.beg_data_p) + 1 : 0;
-    if (static_cast<uint64_t>(rel) + psz > windowLen) m_flashapi_p->ErrorRaise(ALGERR_BLOCK_RANGE, 1003, __FILE__, nullptr);
+    if (static_cast<uint64_t>(rel) + psz > windowLen)
+        m_flashapi_p->ErrorRaise(ALGERR_BLOCK_RANGE, 1003, __FILE__, nullptr);
 
     uint8_t* p = ipi.beg_data_p + rel;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) data_pp[s] = p;
@@ -356,7 +356,8 @@ int BadBlockMgr::BadBlocksLimitAndAreaCheck(bool block0Rule) {
         std::string text;
         if (m_bad_blk_count[s] > m_blk_bad_max) {
             // The operator sees how many bad blocks the socket really has.
-            text = FormatText("To many bad blocks on Skt%u, need:%u blocks", shown, static_cast<unsigned>(m_bad_blk_found[s]));
+            text = FormatText("To many bad blocks on Skt%u, need:%u blocks", shown,
+                              static_cast<unsigned>(m_bad_blk_found[s]));
             m_bad_blk_count[s] = m_blk_bad_max;
         } else {
             for (uint32_t i = 0; i < m_bad_blk_count[s]; ++i) {
@@ -386,7 +387,8 @@ void BadBlockMgr::PostBadBlockInfo() {
     const size_t bufLen = static_cast<size_t>(bufLen64);
 
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        std::string msg = FormatText("Skt%u bad blocks= ", static_cast<unsigned>(SocketNumChange(static_cast<uint32_t>(s) + 1)));
+        std::string msg =
+            FormatText("Skt%u bad blocks= ", static_cast<unsigned>(SocketNumChange(static_cast<uint32_t>(s) + 1)));
         EnsurePhapiInitialized();
         if ((::ActiveDUTMaskGet() & (1u << s)) != 0) {
             msg += FormatText("<%2u>", static_cast<unsigned>(m_bad_blk_found[s]));
@@ -454,7 +456,8 @@ void BadBlockMgr::SkipWalk(uint32_t logical, uint32_t* phys, uint32_t lowest) co
         uint64_t cur = logical;
         uint64_t from = lowest;
         const BadBlkTable* list = m_bad_blk_list[s];
-        const uint32_t n = (list != nullptr) ? (m_bad_blk_count[s] < m_list_entries ? m_bad_blk_count[s] : m_list_entries) : 0;
+        const uint32_t n =
+            (list != nullptr) ? (m_bad_blk_count[s] < m_list_entries ? m_bad_blk_count[s] : m_list_entries) : 0;
         for (;;) {
             uint64_t k = 0;
             for (uint32_t i = 0; i < n; ++i) {
@@ -488,7 +491,8 @@ int BadBlockMgr::BlockNumTranslate_Skip(uint32_t logical, uint32_t* phys, uint32
 }
 
 void BadBlockMgr::BBMgr_SwapEndian(uint8_t* src, uint32_t len, uint8_t* dst, uint8_t width) {
-    if (src == nullptr && dst == nullptr) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1055, __FILE__, "wrong parameters 1\n");
+    if (src == nullptr && dst == nullptr)
+        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1055, __FILE__, "wrong parameters 1\n");
     if (dst == nullptr) dst = src;
     if (src == nullptr) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1055, __FILE__, "wrong parameters 1\n");
     if (width == 0) width = static_cast<uint8_t>(m_dev_word_size * 8);
@@ -515,15 +519,15 @@ void BadBlockMgr::BBMgr_SwapEndian(uint8_t* src, uint32_t len, uint8_t* dst, uin
             dst[i + 3] = b0;
         }
         break;
-    default:
-        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1104, __FILE__, "wrong parameters 2\n");
+    default: m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1104, __FILE__, "wrong parameters 2\n");
     }
 }
 
 void BadBlockMgr::BBTable_Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t nWords, uint8_t width) {
     if (width == 0) width = static_cast<uint8_t>(m_dev_word_size * 8);
     if (nWords == 0) nWords = m_page_size + m_spare_sz_words;
-    if (width != 8 && width != 16) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1217, __FILE__, "BBTable_Flexmemcpy Error\n");
+    if (width != 8 && width != 16)
+        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 1217, __FILE__, "BBTable_Flexmemcpy Error\n");
     // The source holds the read-back bus words as 16-bit values in memory;
     // each is taken by value, so both byte orders give the same table: an x8
     // bus word's byte is its low byte, an x16 word gives its high byte first.
@@ -552,7 +556,7 @@ uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t limit) {
     }
     auto raise = [this](int line, const char* what, uint64_t provided, uint64_t max) {
         std::string msg = FormatText("%s (%llu bytes provided, %llu bytes max)", what,
-                                 static_cast<unsigned long long>(provided), static_cast<unsigned long long>(max));
+                                     static_cast<unsigned long long>(provided), static_cast<unsigned long long>(max));
         m_flashapi_p->ErrorRaise(ALGERR_IMAGE_SIZE, line, __FILE__, msg.c_str());
     };
     if (m_whole_avail_size == 0) {
@@ -600,9 +604,9 @@ uint32_t BadBlockMgr::SFValueGetRequired(const char* name, uint32_t lo, uint32_t
     uint32_t v = 0;
     SFValueGetPrivate(name, &v, line, file);
     if (v < lo || v > hi) {
-        const std::string msg =
-            rangeText != nullptr ? std::string(rangeText)
-                                 : FormatText("Invalid setting for \"%s\"", name != nullptr ? name : "");
+        const std::string msg = rangeText != nullptr
+                                    ? std::string(rangeText)
+                                    : FormatText("Invalid setting for \"%s\"", name != nullptr ? name : "");
         m_flashapi_p->ErrorRaise(ALGERR_GENERAL, line, file, msg.c_str());
     }
     return v;
@@ -645,9 +649,9 @@ int BadBlockMgr::BadBlockLimitCheck(uint32_t limit, const uint32_t* counts, cons
         if (c[s] <= limit) continue;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        const std::string text = FormatText(fmt, static_cast<int>(c[s]),
-                                            static_cast<int>(SocketNumChange(static_cast<uint32_t>(s) + 1)),
-                                            static_cast<int>(limit));
+        const std::string text =
+            FormatText(fmt, static_cast<int>(c[s]), static_cast<int>(SocketNumChange(static_cast<uint32_t>(s) + 1)),
+                       static_cast<int>(limit));
 #pragma GCC diagnostic pop
         if (SocketFailPost(m_flashapi_p, s, text) != 0) result = 1;
     }

@@ -41,11 +41,11 @@ enum SPECIAL_BBMARK_E : uint16_t {
     SPECIAL_BBMARK_SKIP = 0,      // word not examined
     SPECIAL_BBMARK_WORD_AND = 1,  // whole 16-bit word
     SPECIAL_BBMARK_WORD_OR = 2,
-    SPECIAL_BBMARK_LOW_AND = 3,   // bus bits 0-7 only
+    SPECIAL_BBMARK_LOW_AND = 3,  // bus bits 0-7 only
     SPECIAL_BBMARK_LOW_OR = 4,
     SPECIAL_BBMARK_HIGH_AND = 5,  // bus bits 8-15 only
     SPECIAL_BBMARK_HIGH_OR = 6,
-    SPECIAL_BBMARK_END = 15,      // ends the table
+    SPECIAL_BBMARK_END = 15,  // ends the table
 };
 
 // A scheme's special bad-block mark table: an array of 16-bit SPECIAL_BBMARK_E
@@ -55,15 +55,14 @@ using SpecialBBMarkTable = uint16_t*;
 // The 14 constructor arguments every scheme class takes and passes up to
 // BadBlockMgr unchanged:
 //     BBMgr_X(BB_SCHEME_CTOR_PARAMS) : Base(BB_SCHEME_CTOR_ARGS) {}
-#define BB_SCHEME_CTOR_PARAMS                                                                              \
-    uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,             \
-        uint32_t page_size, uint32_t spare_sz_words, FlashProgAPI *flashapi_p, uint8_t dev_word_bits,     \
-        uint32_t die_avail_start, uint32_t die_data_start, uint32_t die_avail_end, uint32_t die_data_end, \
-        uint32_t whole_avail_size, uint32_t bbmark_offset
-#define BB_SCHEME_CTOR_ARGS                                                                          \
-    dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_sz_words, flashapi_p,    \
-        dev_word_bits, die_avail_start, die_data_start, die_avail_end, die_data_end, whole_avail_size, \
-        bbmark_offset
+#define BB_SCHEME_CTOR_PARAMS                                                                                     \
+    uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max, uint32_t page_size, \
+        uint32_t spare_sz_words, FlashProgAPI *flashapi_p, uint8_t dev_word_bits, uint32_t die_avail_start,       \
+        uint32_t die_data_start, uint32_t die_avail_end, uint32_t die_data_end, uint32_t whole_avail_size,        \
+        uint32_t bbmark_offset
+#define BB_SCHEME_CTOR_ARGS                                                                                     \
+    dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_sz_words, flashapi_p, dev_word_bits, \
+        die_avail_start, die_data_start, die_avail_end, die_data_end, whole_avail_size, bbmark_offset
 
 class BadBlockMgr {
 public:
@@ -82,7 +81,7 @@ public:
         uint32_t page_size;       // main-area bus words per page
         uint32_t spare_sz_words;  // spare-area bus words per page
         FlashProgAPI* flashapi_p;
-        uint8_t dev_word_bits;    // bus width in bits: 8 or 16
+        uint8_t dev_word_bits;  // bus width in bits: 8 or 16
         uint32_t die_avail_start;
         uint32_t die_data_start;
         uint32_t die_avail_end;
@@ -159,7 +158,10 @@ public:
     virtual int ReportBadBlock(uint16_t dutMask, uint32_t blk);
     // Engine: at power-up, after the ReportBadBlock loop, with the whole
     // bad-block info. Answer ignored; base 0.
-    virtual int ReportBackBadBlock(uint8_t* info) { (void)info; return 0; }
+    virtual int ReportBackBadBlock(uint8_t* info) {
+        (void)info;
+        return 0;
+    }
     // Engine: at power-up, before the first ReportBadBlock. Base: clears the
     // lists and counts.
     virtual void NewDevicesNotify();
@@ -182,12 +184,18 @@ public:
     // mark page and its page count): BLOCKS_TO_MARK_WRITE, _LIST_ONLY, or
     // _NONE (base).
     virtual int GetBlocksToMarkBad(int* counts, uint32_t** lists, uint8_t* markPage, int* markPages) {
-        (void)counts; (void)lists; (void)markPage; (void)markPages;
+        (void)counts;
+        (void)lists;
+        (void)markPage;
+        (void)markPages;
         return BLOCKS_TO_MARK_NONE;
     }
     // Engine: at power-down, after the re-scan: the lists of
     // GetBlocksToMarkBad may be released. Base: nothing.
-    virtual void CleanUpGetBlocksToMarkBad(int* counts, uint32_t** lists) { (void)counts; (void)lists; }
+    virtual void CleanUpGetBlocksToMarkBad(int* counts, uint32_t** lists) {
+        (void)counts;
+        (void)lists;
+    }
     // Engine: at the first program after power-up. 1 forces the zero fill of
     // the bad blocks; base 0.
     virtual int FillBadBlocksWithZeros() { return 0; }
@@ -204,7 +212,11 @@ public:
     virtual uint32_t GetNumBlocksPreProg() { return 0; }
     // Engine: per pre-programmed block idx. Fills phys[0..3] and answers its
     // logical block (past the image: a filler block of 0xFF); base all ones.
-    virtual uint32_t GetPreProgBlock(uint32_t idx, uint32_t* phys) { (void)idx; (void)phys; return 0xFFFFFFFFu; }
+    virtual uint32_t GetPreProgBlock(uint32_t idx, uint32_t* phys) {
+        (void)idx;
+        (void)phys;
+        return 0xFFFFFFFFu;
+    }
     // Never called by the engine; schemes call it: the shared skip walk from
     // `lowest`, error 40 for an active socket whose block passes the device.
     virtual int BlockNumTranslate_Skip(uint32_t logical, uint32_t* phys, uint32_t lowest);
@@ -228,43 +240,77 @@ public:
     // Engine, page-check scan: fills the page and, per word, the expected
     // value and compare mask of check j of block blk. Answer ignored; base 0.
     virtual int BB_MarkQueryPage(int j, int blk, int& page, uint16_t* data, uint16_t* mask) {
-        (void)j; (void)blk; (void)page; (void)data; (void)mask;
+        (void)j;
+        (void)blk;
+        (void)page;
+        (void)data;
+        (void)mask;
         return 0;
     }
     // Engine, page-check scan: gets the per-word socket mismatch masks of
     // check j. Answers the sockets whose check failed in the high byte (an
     // active one stops the scan); base 0xFF00.
     virtual uint16_t BB_MarkAnalyzePageResult(int j, int blk, uint16_t* result) {
-        (void)j; (void)blk; (void)result;
+        (void)j;
+        (void)blk;
+        (void)result;
         return 0xFF00;
     }
     // Engine, page-check scan: answers the checks of block blk; base 0.
-    virtual int BB_MarkGetNumPages(int blk) { (void)blk; return 0; }
+    virtual int BB_MarkGetNumPages(int blk) {
+        (void)blk;
+        return 0;
+    }
     // Engine, table scan: fills block and page of table page i. Answer
     // ignored; base 0.
-    virtual int BB_TableQueryPage(int i, int& blk, int& page) { (void)i; (void)blk; (void)page; return 0; }
+    virtual int BB_TableQueryPage(int i, int& blk, int& page) {
+        (void)i;
+        (void)blk;
+        (void)page;
+        return 0;
+    }
     // Engine, table scan: gets table page i as read from each socket. 0 ends
     // the table reading; base 0.
-    virtual int BB_TableAnalyzeResult(int i, uint16_t** bufs) { (void)i; (void)bufs; return 0; }
+    virtual int BB_TableAnalyzeResult(int i, uint16_t** bufs) {
+        (void)i;
+        (void)bufs;
+        return 0;
+    }
     // Engine, table scan: answers the table pages to read; base 0.
     virtual int BB_TableGetNumPages() { return 0; }
     // Engine: after a page-check or table scan. True: the scheme filled the
     // bad-block info itself; base false.
-    virtual bool BB_GetBadBlockInfo(uint8_t* info) { (void)info; return false; }
+    virtual bool BB_GetBadBlockInfo(uint8_t* info) {
+        (void)info;
+        return false;
+    }
     // Never called by the engine. Base 0.
-    virtual int GetPIValue(uint32_t* value, uint32_t idx) { (void)value; (void)idx; return 0; }
+    virtual int GetPIValue(uint32_t* value, uint32_t idx) {
+        (void)value;
+        (void)idx;
+        return 0;
+    }
     // Engine: its Initialize per selected block, and verify per block.
     // Non-zero: on-chip ECC rewrites the spare of blk; base 0.
-    virtual int QueryExpOnChipECCState(int blk) { (void)blk; return 0; }
+    virtual int QueryExpOnChipECCState(int blk) {
+        (void)blk;
+        return 0;
+    }
     // Engine: erase. Non-zero: erase the selected logical blocks through
     // BlockNumTranslate instead of the whole device; base 0.
     virtual int NeedBBMStyleErase() { return 0; }
     // Engine: verify. Answers the bit errors tolerated per page of blk (the
     // engine takes the minimum with the job's value); base all ones.
-    virtual uint32_t ErrorBitsAllowedPerSector(int blk) { (void)blk; return 0xFFFFFFFFu; }
+    virtual uint32_t ErrorBitsAllowedPerSector(int blk) {
+        (void)blk;
+        return 0xFFFFFFFFu;
+    }
     // Engine: verify. Answers the per-socket bit-error budget of blk; base
     // all ones.
-    virtual uint32_t TotallyErrorBitsAllowedInBlock(int blk) { (void)blk; return 0xFFFFFFFFu; }
+    virtual uint32_t TotallyErrorBitsAllowedInBlock(int blk) {
+        (void)blk;
+        return 0xFFFFFFFFu;
+    }
     // Engine: through DeleteObj when it is destroyed. Prints "BadBlockMgr:
     // dtor\n" and frees the lists; a scheme's destructor frees what it holds
     // first.
@@ -338,10 +384,10 @@ public:
     template <class T>
     static BadBlockMgr* ConstructScheme(BB_SCHEME_PARAMS* p, uint32_t bbmark_offset = 0) {
         if (p == nullptr) return nullptr;
-        return new (ALIGNED_BUF_GET) T(p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max,
-                                       p->page_size, p->spare_sz_words, p->flashapi_p, p->dev_word_bits,
-                                       p->die_avail_start, p->die_data_start, p->die_avail_end, p->die_data_end,
-                                       p->whole_avail_size, bbmark_offset);
+        return new (ALIGNED_BUF_GET)
+            T(p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size, p->spare_sz_words,
+              p->flashapi_p, p->dev_word_bits, p->die_avail_start, p->die_data_start, p->die_avail_end, p->die_data_end,
+              p->whole_avail_size, bbmark_offset);
     }
 
     // ---- Members, in this order. ----

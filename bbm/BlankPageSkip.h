@@ -23,8 +23,7 @@ public:
     // DATA_MODE_GANG; when the host's current operation is DEV_OP_PROGRAM and
     // data_pp[0] equals the pattern, all four pointers null and the debug
     // line "Page Skip on Blk = %d, Page = %d\n" (logical block, page).
-    void Apply(FlashProgAPI* api, uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
-               uint8_t** data_pp) const;
+    void Apply(FlashProgAPI* api, uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode, uint8_t** data_pp) const;
 
     const uint8_t* Data() const { return m_page; }
 

@@ -47,8 +47,7 @@ uint8_t* HostBuffer::TryAlloc(FlashProgAPI* api, uint32_t bytes, Fill fill) {
     return m_data;
 }
 
-uint8_t* HostBuffer::Alloc(FlashProgAPI* api, uint32_t bytes, int line, const char* file, const char* text,
-                           Fill fill) {
+uint8_t* HostBuffer::Alloc(FlashProgAPI* api, uint32_t bytes, int line, const char* file, const char* text, Fill fill) {
     if (TryAlloc(api, bytes, fill) != nullptr) return m_data;
     RaiseRefused(api, line, file, text);
 }

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "bbm/FlashBBT.h"
 #include "bbm/ByteFields.h"
+#include "bbm/FlashBBT.h"
 #include "ecc/hamming.h"
 
 namespace {

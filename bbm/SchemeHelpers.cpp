@@ -27,19 +27,19 @@ int SocketFailPost(FlashProgAPI* api, int socket, const char* text, FailLine whe
                    uint16_t expected) {
     if (api == nullptr || socket < 0 || socket >= MAX_SOCKET_NUM) return 0;
     if (text != nullptr) {
-        if (where == FailLine::EventLog)
-            api->EvtLogPost(text);
-        else if (where == FailLine::DebugConsole)
-            dbgprintf("%s", text);
+        if (where == FailLine::EventLog) api->EvtLogPost(text);
+        else if (where == FailLine::DebugConsole) dbgprintf("%s", text);
     }
     return api->SocketFailReport(op, static_cast<uint8_t>(1u << socket), address, expected) == 0 ? 1 : 0;
 }
 
-void PageToSectors(const uint8_t* page, uint8_t* sectors, uint32_t mainBytes, uint32_t sectorSpare, uint32_t pageBytes) {
+void PageToSectors(const uint8_t* page, uint8_t* sectors, uint32_t mainBytes, uint32_t sectorSpare,
+                   uint32_t pageBytes) {
     for (uint32_t i = 0; i < pageBytes; ++i) sectors[PageToSector(mainBytes, sectorSpare, i)] = page[i];
 }
 
-void SectorsToPage(const uint8_t* sectors, uint8_t* page, uint32_t mainBytes, uint32_t sectorSpare, uint32_t pageBytes) {
+void SectorsToPage(const uint8_t* sectors, uint8_t* page, uint32_t mainBytes, uint32_t sectorSpare,
+                   uint32_t pageBytes) {
     for (uint32_t i = 0; i < pageBytes; ++i) page[i] = sectors[PageToSector(mainBytes, sectorSpare, i)];
 }
 

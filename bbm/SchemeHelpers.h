@@ -35,9 +35,8 @@ enum class FailLine {
 // an event-log line holds at most 85 characters).
 int SocketFailPost(FlashProgAPI* api, int socket, const char* text, FailLine where = FailLine::EventLog,
                    int op = AlgorithmTypes::DEV_OP_READ, uint32_t address = 0, uint16_t expected = 1);
-inline int SocketFailPost(FlashProgAPI* api, int socket, const std::string& text,
-                          FailLine where = FailLine::EventLog, int op = AlgorithmTypes::DEV_OP_READ,
-                          uint32_t address = 0, uint16_t expected = 1) {
+inline int SocketFailPost(FlashProgAPI* api, int socket, const std::string& text, FailLine where = FailLine::EventLog,
+                          int op = AlgorithmTypes::DEV_OP_READ, uint32_t address = 0, uint16_t expected = 1) {
     return SocketFailPost(api, socket, text.c_str(), where, op, address, expected);
 }
 

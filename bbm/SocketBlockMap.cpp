@@ -1,7 +1,6 @@
 #include "bbm/SocketBlockMap.h"
 #include "bbm/SchemeHelpers.h"
 
-
 void SocketBlockMap::Allocate(FlashProgAPI* api, uint32_t blocks, int line, const char* file, const char* text) {
     if (Allocated()) return;
     // Four bytes per entry; a block count whose map would not fit 32 bits is
@@ -41,8 +40,7 @@ void SocketBlockMap::FillSkip(BBMgr_Skip& scheme, uint32_t count) {
 
 void SocketBlockMap::PlaceTopDown(const BadBlockMgr& scheme, uint32_t first, uint32_t last) {
     for (uint32_t l = first; l <= last && l < m_blocks; ++l)
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-            Set(s, l, scheme.GoodBlockDown(s, m_blocks - 1, m_blocks - 1 - l));
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) Set(s, l, scheme.GoodBlockDown(s, m_blocks - 1, m_blocks - 1 - l));
 }
 
 bool GuardMapCollisions(const BadBlockMgr& scheme, uint32_t* const maps[MAX_SOCKET_NUM], uint32_t blocks,

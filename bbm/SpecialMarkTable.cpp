@@ -55,10 +55,8 @@ void SpecialMarkTable::Build(BadBlockMgr& mgr, const Rule& rule, int line, const
 
     uint16_t code = ws == 1 ? SPECIAL_BBMARK_LOW_AND : SPECIAL_BBMARK_WORD_AND;
     if (ws == 2 && rule.readMasks && gate != 0) {
-        if (masks == 1)
-            code = SPECIAL_BBMARK_LOW_AND;
-        else if (masks == 2)
-            code = SPECIAL_BBMARK_HIGH_AND;
+        if (masks == 1) code = SPECIAL_BBMARK_LOW_AND;
+        else if (masks == 2) code = SPECIAL_BBMARK_HIGH_AND;
         else if (masks != 0 && !rule.gated)
             api->ErrorRaise(ALGERR_GENERAL, line, file, "Invalid setting for \"Bad Block Mark Masks\"");
     }
@@ -86,7 +84,8 @@ void SpecialMarkTable::Adopt(FlashProgAPI* api, const uint16_t* entries, uint32_
                              const char* memoryText) {
     if (Has()) return;
     if (!Valid(entries, n)) {
-        if (api == nullptr) throw FlashProgError(ALGERR_ASSERT, line, file, "assert failed: special bad block mark table");
+        if (api == nullptr)
+            throw FlashProgError(ALGERR_ASSERT, line, file, "assert failed: special bad block mark table");
         api->ErrorRaise(ALGERR_ASSERT, line, file, "assert failed: special bad block mark table");
     }
     HostBuffer buf;

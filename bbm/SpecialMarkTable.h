@@ -23,11 +23,11 @@ class SpecialMarkTable {
 public:
     // Which of the fixed positions 0 and 5 the rule marks.
     enum class FixedMarks {
-        ByForm,         // gated form: entry 0, and entry 5 too on a 512-byte main area;
-                        // ungated form: entries 0 and 5 on every page size
+        ByForm,              // gated form: entry 0, and entry 5 too on a 512-byte main area;
+                             // ungated form: entries 0 and 5 on every page size
         FiveInsteadOnSmall,  // as the gated form, but on x8 devices with a 512-byte
                              // main area entry 5 in place of entry 0
-        ZeroOnly,       // entry 0 alone, whatever the page size
+        ZeroOnly,            // entry 0 alone, whatever the page size
     };
 
     // The parameters of the rule, as each scheme states them.

@@ -13,8 +13,8 @@ const char kSecondBelowUba[] = "Start of second partition is below UBA start";
 const char kSecondOverlapsRba[] = "Start of second partition overlaps with RBA area";
 }  // namespace uba_rba
 
-void UBARBAAreaCheck(FlashProgAPI* api, uint32_t imageBlocks, uint32_t devBlocks, uint32_t ubaStart,
-                     uint32_t rbaStart, uint32_t rbaSize, int line, const char* file, const UbaRbaGbbmOption* gbbm) {
+void UBARBAAreaCheck(FlashProgAPI* api, uint32_t imageBlocks, uint32_t devBlocks, uint32_t ubaStart, uint32_t rbaStart,
+                     uint32_t rbaSize, int line, const char* file, const UbaRbaGbbmOption* gbbm) {
     using namespace uba_rba;
     const uint64_t rbaEnd = static_cast<uint64_t>(rbaStart) + rbaSize;
     if (imageBlocks > devBlocks) api->ErrorRaise(ALGERR_GENERAL, line, file, kImageExceedsDevice);

@@ -38,6 +38,5 @@ struct UbaRbaGbbmOption {
     uint32_t unlockedStart;
 };
 
-void UBARBAAreaCheck(FlashProgAPI* api, uint32_t imageBlocks, uint32_t devBlocks, uint32_t ubaStart,
-                     uint32_t rbaStart, uint32_t rbaSize, int line, const char* file,
-                     const UbaRbaGbbmOption* gbbm = nullptr);
+void UBARBAAreaCheck(FlashProgAPI* api, uint32_t imageBlocks, uint32_t devBlocks, uint32_t ubaStart, uint32_t rbaStart,
+                     uint32_t rbaSize, int line, const char* file, const UbaRbaGbbmOption* gbbm = nullptr);

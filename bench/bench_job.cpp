@@ -45,9 +45,9 @@ enum class Engine { kPageEngine, kStreaming, kRegister };
 
 const char* EngineName(Engine e) {
     switch (e) {
-        case Engine::kPageEngine: return "page_engine";
-        case Engine::kStreaming: return "streaming";
-        case Engine::kRegister: return "register";
+    case Engine::kPageEngine: return "page_engine";
+    case Engine::kStreaming: return "streaming";
+    case Engine::kRegister: return "register";
     }
     return "";
 }
@@ -63,10 +63,8 @@ void RunJob(benchmark::State& state, Engine engine, uint32_t blocks) {
         host::JobHost host(*prog, image, sim::kDeviceBytes);
         host.SetJobType(JOB_TYPE_PROGRAM);
         for (const perf::JobParam& p : perf::ExampleJob(1, nullptr)) {
-            if (p.text)
-                host.SetStringParam(p.name, p.str);
-            else
-                host.SetParam(p.name, p.value);
+            if (p.text) host.SetStringParam(p.name, p.str);
+            else host.SetParam(p.name, p.value);
         }
         host.SetSockets(0xF);
         for (uint32_t b = blocks; b < sim::kDeviceBlocks; ++b) {
@@ -109,8 +107,9 @@ void RunJob(benchmark::State& state, Engine engine, uint32_t blocks) {
             if (ops[i] == host::JobOp::Program) programmed = after.programs - before.programs;
             if (ops[i] == host::JobOp::Verify) read = after.page_reads - before.page_reads - frame_reads;
             if (r.error.raised || r.result != 0) {
-                state.SkipWithError((std::string(host::JobOpName(ops[i])) + " failed: " +
-                                     std::to_string(r.result) + " " + r.error.text).c_str());
+                state.SkipWithError(
+                    (std::string(host::JobOpName(ops[i])) + " failed: " + std::to_string(r.result) + " " + r.error.text)
+                        .c_str());
                 failed = true;
             }
         }
@@ -144,11 +143,12 @@ int main(int argc, char** argv) {
     ose::AttachCurrentThread("host");
     for (Engine e : {Engine::kPageEngine, Engine::kStreaming, Engine::kRegister}) {
         for (uint32_t blocks : {16u, 2048u}) {
-            const std::string name = std::string("BM_Job/") + EngineName(e) + "/" +
-                                     (blocks == 2048 ? "full" : std::to_string(blocks));
-            benchmark::RegisterBenchmark(name.c_str(), [e, blocks](benchmark::State& st) {
-                RunJob(st, e, blocks);
-            })->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+            const std::string name =
+                std::string("BM_Job/") + EngineName(e) + "/" + (blocks == 2048 ? "full" : std::to_string(blocks));
+            benchmark::RegisterBenchmark(name.c_str(), [e, blocks](benchmark::State& st) { RunJob(st, e, blocks); })
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond)
+                ->UseRealTime();
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -51,7 +51,8 @@ inline void Cmd(uint8_t c) {
 
 inline void Addr5(uint32_t row) {
     hw::Write32(kNandCtrl, r::kNandCtrlAle);
-    for (uint32_t b : {0u, 0u, row & 0xFF, (row >> 8) & 0xFF, (row >> 16) & 0xFF}) hw::Write16(kGangPort, static_cast<uint16_t>(b));
+    for (uint32_t b : {0u, 0u, row & 0xFF, (row >> 8) & 0xFF, (row >> 16) & 0xFF})
+        hw::Write16(kGangPort, static_cast<uint16_t>(b));
     hw::Write32(kNandCtrl, 0);
 }
 
@@ -102,8 +103,8 @@ void BM_FullDevicePageEngine(benchmark::State& state) {
                 const uint8_t* d = patterns[row % kPatterns].data();
                 const uint32_t buf = bank ? r::kBram3 : r::kBram1;
                 for (uint32_t i = 0; i < kPageBytes; i += 4)
-                    hw::Write32(kFpgaBase + buf + i, uint32_t{d[i]} << 24 | uint32_t{d[i + 1]} << 16 |
-                                                         uint32_t{d[i + 2]} << 8 | d[i + 3]);
+                    hw::Write32(kFpgaBase + buf + i,
+                                uint32_t{d[i]} << 24 | uint32_t{d[i + 1]} << 16 | uint32_t{d[i + 2]} << 8 | d[i + 3]);
                 hw::Write32(kFpgaBase + r::kSmStartAddr, kPageBytes | (bank ? 0x20000000u | 0x4000u << 16 : 0));
                 hw::Write32(kFpgaBase + r::kSmCtrl, hw::Read32(kFpgaBase + r::kSmCtrl) | start);
                 while (hw::Read32(kFpgaBase + r::kSmCtrl) & 0xFF) {

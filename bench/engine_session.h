@@ -24,13 +24,13 @@
 #include "core/ImagePageInfo.h"
 #include "core/LM_Phapi.h"
 #include "include/FlashAlg64"
-#include "mtk_image.h"
 #include "lm/LoadModule.h"
+#include "mtk_image.h"
 #include "platform/FlashProgAPI.h"
 #include "platform/hw.h"
+#include "platform/ose.h"
 #include "programmer/nullboard/NullBoard.h"
 #include "programmer/nullboard/NullHost.h"
-#include "platform/ose.h"
 
 #ifndef NAND_SOURCE_DIR
 #define NAND_SOURCE_DIR "."
@@ -195,10 +195,8 @@ public:
         : m_board(Config(page_engine)), m_window_blocks(window_blocks) {
         hw::SetBus(&m_board);
         for (const JobParam& p : ExampleJob(scheme_id, &m_job_source)) {
-            if (p.text)
-                m_host.SetStringParam(p.name, p.str);
-            else
-                m_host.SetParam(p.name, p.value);
+            if (p.text) m_host.SetStringParam(p.name, p.str);
+            else m_host.SetParam(p.name, p.value);
         }
         m_buf = ExampleImage(m_job_source, window_blocks);
         if (m_buf.empty()) {

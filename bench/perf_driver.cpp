@@ -55,15 +55,27 @@ extern "C" {
 // Called right after each region: bench/callgrind dumps the profile at the
 // entry of every perf_ function, so the part that ends here is the region.
 __attribute__((noinline)) void perf_mark() { asm volatile("" ::: "memory"); }
-__attribute__((noinline)) void perf_codec_a(const perf::Codec* c, const unsigned char* d, long n) { RunCodec(*c, d, n); }
-__attribute__((noinline)) void perf_codec_b(const perf::Codec* c, const unsigned char* d, long n) { RunCodec(*c, d, n); }
+__attribute__((noinline)) void perf_codec_a(const perf::Codec* c, const unsigned char* d, long n) {
+    RunCodec(*c, d, n);
+}
+__attribute__((noinline)) void perf_codec_b(const perf::Codec* c, const unsigned char* d, long n) {
+    RunCodec(*c, d, n);
+}
 }
 
 extern "C" {
-__attribute__((noinline)) int perf_program_a(perf::EngineSession* s, uint32_t first, uint32_t n) { return s->Program(first, n); }
-__attribute__((noinline)) int perf_program_b(perf::EngineSession* s, uint32_t first, uint32_t n) { return s->Program(first, n); }
-__attribute__((noinline)) int perf_verify_a(perf::EngineSession* s, uint32_t first, uint32_t n) { return s->Verify(first, n); }
-__attribute__((noinline)) int perf_verify_b(perf::EngineSession* s, uint32_t first, uint32_t n) { return s->Verify(first, n); }
+__attribute__((noinline)) int perf_program_a(perf::EngineSession* s, uint32_t first, uint32_t n) {
+    return s->Program(first, n);
+}
+__attribute__((noinline)) int perf_program_b(perf::EngineSession* s, uint32_t first, uint32_t n) {
+    return s->Program(first, n);
+}
+__attribute__((noinline)) int perf_verify_a(perf::EngineSession* s, uint32_t first, uint32_t n) {
+    return s->Verify(first, n);
+}
+__attribute__((noinline)) int perf_verify_b(perf::EngineSession* s, uint32_t first, uint32_t n) {
+    return s->Verify(first, n);
+}
 }
 
 namespace {
@@ -76,10 +88,8 @@ struct Delta {
 Delta Since(const nullboard::NullBoard::Counters& a, const nullboard::NullBoard::Counters& b, bool program, bool sm) {
     Delta d;
     d.accesses = b.accesses - a.accesses;
-    if (program)
-        d.pages = sm ? b.sm_programs - a.sm_programs : b.programs - a.programs;
-    else
-        d.pages = sm ? b.sm_compares - a.sm_compares : b.reads - a.reads;
+    if (program) d.pages = sm ? b.sm_programs - a.sm_programs : b.programs - a.programs;
+    else d.pages = sm ? b.sm_compares - a.sm_compares : b.reads - a.reads;
     return d;
 }
 
@@ -152,7 +162,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::fprintf(stderr,
-                 "usage: perf_driver codecs | codec NAME A B | schemes | engine ID sm|std A B\n");
+    std::fprintf(stderr, "usage: perf_driver codecs | codec NAME A B | schemes | engine ID sm|std A B\n");
     return 2;
 }

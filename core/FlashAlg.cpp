@@ -76,36 +76,28 @@ void TolvAlgorithm::AlgorithmDestruct(TolvAlgorithm* p) {
     AlgImagePaging* whole = PagingViewOf(p);
     FlashAlg* flash = dynamic_cast<FlashAlg*>(p);
     switch (type) {
-        case ALGO_TYPE_3:
-        case ALGO_TYPE_4:
+    case ALGO_TYPE_3:
+    case ALGO_TYPE_4: delete flash; break;
+    case ALGO_TYPE_STDNAND:
+    case ALGO_TYPE_8:
+    case ALGO_TYPE_9:
+        if (p->m_AlgoType & ALGO_TYPE_ALIGNED_BUF) {
+            dbgprintf("TolvAlg Destruct: manual delete from LM_Phapi buffer\n");
+            if (whole != nullptr) whole->~AlgImagePaging();
+            else if (flash != nullptr) flash->~FlashAlg();
+            else p->~TolvAlgorithm();
+            LM_Phapi::AlignedBufFree(p);
+        } else if (whole != nullptr) {
+            delete whole;
+        } else {
             delete flash;
-            break;
-        case ALGO_TYPE_STDNAND:
-        case ALGO_TYPE_8:
-        case ALGO_TYPE_9:
-            if (p->m_AlgoType & ALGO_TYPE_ALIGNED_BUF) {
-                dbgprintf("TolvAlg Destruct: manual delete from LM_Phapi buffer\n");
-                if (whole != nullptr)
-                    whole->~AlgImagePaging();
-                else if (flash != nullptr)
-                    flash->~FlashAlg();
-                else
-                    p->~TolvAlgorithm();
-                LM_Phapi::AlignedBufFree(p);
-            } else if (whole != nullptr) {
-                delete whole;
-            } else {
-                delete flash;
-            }
-            break;
-        case ALGO_TYPE_6:
-            if (whole != nullptr)
-                delete whole;
-            else
-                delete flash;
-            break;
-        default:
-            break;
+        }
+        break;
+    case ALGO_TYPE_6:
+        if (whole != nullptr) delete whole;
+        else delete flash;
+        break;
+    default: break;
     }
 }
 
@@ -114,8 +106,7 @@ void TolvAlgorithm::AlgorithmDestruct(TolvAlgorithm* p) {
 FlashAlg::FlashAlg(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors)
     : FlashAlg(parms, pins, sectors, ALGO_TYPE_FLASH, PROG_API_TYPE_FLASH) {}
 
-FlashAlg::FlashAlg(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, ALGO_TYPE_E type,
-                   PROG_API_TYPE_E api_type)
+FlashAlg::FlashAlg(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, ALGO_TYPE_E type, PROG_API_TYPE_E api_type)
     : TolvAlgorithm(parms, pins, type, api_type), m_FlashAPI_p(nullptr), m_DevSectors_p(sectors) {}
 
 FlashAlg::~FlashAlg() = default;
@@ -132,28 +123,74 @@ void FlashAlg::NotSupported(int line, const char* file) {
 
 DEVSECTORS* FlashAlg::GetDevSectors() { return m_DevSectors_p; }
 
-uint32_t FlashAlg::GetNumSectors() {
-    return m_DevParms_p != nullptr ? m_DevParms_p->U32(DEVPARMS::kNumSectors) : 0;
-}
+uint32_t FlashAlg::GetNumSectors() { return m_DevParms_p != nullptr ? m_DevParms_p->U32(DEVPARMS::kNumSectors) : 0; }
 
 void FlashAlg::PowerUp() { NotSupported(28, kFlashAlgFile); }
 void FlashAlg::PowerDown() { NotSupported(34, kFlashAlgFile); }
-int FlashAlg::IDCheck() { NotSupported(40, kFlashAlgFile); return 0; }
-int FlashAlg::BlankCheck() { NotSupported(47, kFlashAlgFile); return DEV_RESULT_ADDRESS_FAILED; }
-int FlashAlg::Erase() { NotSupported(54, kFlashAlgFile); return DEV_RESULT_ADDRESS_FAILED; }
-int FlashAlg::Program() { NotSupported(61, kFlashAlgFile); return DEV_RESULT_ADDRESS_FAILED; }
-int FlashAlg::Protect() { NotSupported(68, kFlashAlgFile); return DEV_RESULT_ADDRESS_FAILED; }
-int FlashAlg::Verify() { NotSupported(75, kFlashAlgFile); return DEV_RESULT_ADDRESS_FAILED; }
-int FlashAlg::Read() { NotSupported(82, kFlashAlgFile); return DEV_RESULT_ADDRESS_FAILED; }
-int FlashAlg::EraseBlock(int) { NotSupported(90, kFlashAlgFile); return 0; }
-int FlashAlg::ProgramBlock(int) { NotSupported(98, kFlashAlgFile); return 0; }
-int FlashAlg::ProtectBlock(int) { NotSupported(106, kFlashAlgFile); return 0; }
-int FlashAlg::Function1(void*, int) { NotSupported(115, kFlashAlgFile); return 0; }
-int FlashAlg::Function2(void*, int) { NotSupported(124, kFlashAlgFile); return 0; }
-int FlashAlg::Function3(void*, int) { NotSupported(133, kFlashAlgFile); return 0; }
-int FlashAlg::Op1(void*, int) { NotSupported(142, kFlashAlgFile); return 0; }
-int FlashAlg::Op2(void*, int) { NotSupported(151, kFlashAlgFile); return 0; }
-int FlashAlg::Op3(void*, int) { NotSupported(160, kFlashAlgFile); return 0; }
+int FlashAlg::IDCheck() {
+    NotSupported(40, kFlashAlgFile);
+    return 0;
+}
+int FlashAlg::BlankCheck() {
+    NotSupported(47, kFlashAlgFile);
+    return DEV_RESULT_ADDRESS_FAILED;
+}
+int FlashAlg::Erase() {
+    NotSupported(54, kFlashAlgFile);
+    return DEV_RESULT_ADDRESS_FAILED;
+}
+int FlashAlg::Program() {
+    NotSupported(61, kFlashAlgFile);
+    return DEV_RESULT_ADDRESS_FAILED;
+}
+int FlashAlg::Protect() {
+    NotSupported(68, kFlashAlgFile);
+    return DEV_RESULT_ADDRESS_FAILED;
+}
+int FlashAlg::Verify() {
+    NotSupported(75, kFlashAlgFile);
+    return DEV_RESULT_ADDRESS_FAILED;
+}
+int FlashAlg::Read() {
+    NotSupported(82, kFlashAlgFile);
+    return DEV_RESULT_ADDRESS_FAILED;
+}
+int FlashAlg::EraseBlock(int) {
+    NotSupported(90, kFlashAlgFile);
+    return 0;
+}
+int FlashAlg::ProgramBlock(int) {
+    NotSupported(98, kFlashAlgFile);
+    return 0;
+}
+int FlashAlg::ProtectBlock(int) {
+    NotSupported(106, kFlashAlgFile);
+    return 0;
+}
+int FlashAlg::Function1(void*, int) {
+    NotSupported(115, kFlashAlgFile);
+    return 0;
+}
+int FlashAlg::Function2(void*, int) {
+    NotSupported(124, kFlashAlgFile);
+    return 0;
+}
+int FlashAlg::Function3(void*, int) {
+    NotSupported(133, kFlashAlgFile);
+    return 0;
+}
+int FlashAlg::Op1(void*, int) {
+    NotSupported(142, kFlashAlgFile);
+    return 0;
+}
+int FlashAlg::Op2(void*, int) {
+    NotSupported(151, kFlashAlgFile);
+    return 0;
+}
+int FlashAlg::Op3(void*, int) {
+    NotSupported(160, kFlashAlgFile);
+    return 0;
+}
 
 // ---------------------------------------------------------------- AlgImagePaging, Alg64
 
@@ -170,32 +207,86 @@ Alg64::~Alg64() = default;
 
 // ---------------------------------------------------------------- FlashAlg64
 
-FlashAlg64::FlashAlg64(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, ALGO_TYPE_E type,
-                       PROG_API_TYPE_E api_type, DEVSECTORGROUPS* groups, DEVPARMS_64* parms64)
+FlashAlg64::FlashAlg64(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, ALGO_TYPE_E type, PROG_API_TYPE_E api_type,
+                       DEVSECTORGROUPS* groups, DEVPARMS_64* parms64)
     : AlgImagePaging(), FlashAlg(parms, pins, sectors, type, api_type), Alg64(groups, parms64) {}
 
 FlashAlg64::~FlashAlg64() = default;
 
 void FlashAlg64::PowerUp() { NotSupported(27, kFlashAlg64File); }
 void FlashAlg64::PowerDown() { NotSupported(33, kFlashAlg64File); }
-int FlashAlg64::IDCheck() { NotSupported(39, kFlashAlg64File); return 0; }
-int FlashAlg64::BlankCheck() { NotSupported(46, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
-int FlashAlg64::Erase() { NotSupported(53, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
-int FlashAlg64::Program(ImagePageInfo&) { NotSupported(60, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
-int FlashAlg64::Protect() { NotSupported(67, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
-int FlashAlg64::Verify(ImagePageInfo&) { NotSupported(74, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
-int FlashAlg64::Read(ImagePageInfo&) { NotSupported(81, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
-int FlashAlg64::VerifySecProt() { NotSupported(90, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
-int FlashAlg64::ReadSecProt() { NotSupported(96, kFlashAlg64File); return DEV_RESULT_ADDRESS_FAILED; }
-int FlashAlg64::EraseBlock(int) { NotSupported(108, kFlashAlg64File); return 0; }
-int FlashAlg64::ProgramBlock(int) { NotSupported(116, kFlashAlg64File); return 0; }
-int FlashAlg64::ProtectBlock(int) { NotSupported(124, kFlashAlg64File); return 0; }
-int FlashAlg64::Function1(void*, int) { NotSupported(133, kFlashAlg64File); return 0; }
-int FlashAlg64::Function2(void*, int) { NotSupported(142, kFlashAlg64File); return 0; }
-int FlashAlg64::Function3(void*, int) { NotSupported(151, kFlashAlg64File); return 0; }
-int FlashAlg64::Op1(void*, int) { NotSupported(160, kFlashAlg64File); return 0; }
-int FlashAlg64::Op2(void*, int) { NotSupported(169, kFlashAlg64File); return 0; }
-int FlashAlg64::Op3(void*, int) { NotSupported(178, kFlashAlg64File); return 0; }
+int FlashAlg64::IDCheck() {
+    NotSupported(39, kFlashAlg64File);
+    return 0;
+}
+int FlashAlg64::BlankCheck() {
+    NotSupported(46, kFlashAlg64File);
+    return DEV_RESULT_ADDRESS_FAILED;
+}
+int FlashAlg64::Erase() {
+    NotSupported(53, kFlashAlg64File);
+    return DEV_RESULT_ADDRESS_FAILED;
+}
+int FlashAlg64::Program(ImagePageInfo&) {
+    NotSupported(60, kFlashAlg64File);
+    return DEV_RESULT_ADDRESS_FAILED;
+}
+int FlashAlg64::Protect() {
+    NotSupported(67, kFlashAlg64File);
+    return DEV_RESULT_ADDRESS_FAILED;
+}
+int FlashAlg64::Verify(ImagePageInfo&) {
+    NotSupported(74, kFlashAlg64File);
+    return DEV_RESULT_ADDRESS_FAILED;
+}
+int FlashAlg64::Read(ImagePageInfo&) {
+    NotSupported(81, kFlashAlg64File);
+    return DEV_RESULT_ADDRESS_FAILED;
+}
+int FlashAlg64::VerifySecProt() {
+    NotSupported(90, kFlashAlg64File);
+    return DEV_RESULT_ADDRESS_FAILED;
+}
+int FlashAlg64::ReadSecProt() {
+    NotSupported(96, kFlashAlg64File);
+    return DEV_RESULT_ADDRESS_FAILED;
+}
+int FlashAlg64::EraseBlock(int) {
+    NotSupported(108, kFlashAlg64File);
+    return 0;
+}
+int FlashAlg64::ProgramBlock(int) {
+    NotSupported(116, kFlashAlg64File);
+    return 0;
+}
+int FlashAlg64::ProtectBlock(int) {
+    NotSupported(124, kFlashAlg64File);
+    return 0;
+}
+int FlashAlg64::Function1(void*, int) {
+    NotSupported(133, kFlashAlg64File);
+    return 0;
+}
+int FlashAlg64::Function2(void*, int) {
+    NotSupported(142, kFlashAlg64File);
+    return 0;
+}
+int FlashAlg64::Function3(void*, int) {
+    NotSupported(151, kFlashAlg64File);
+    return 0;
+}
+int FlashAlg64::Op1(void*, int) {
+    NotSupported(160, kFlashAlg64File);
+    return 0;
+}
+int FlashAlg64::Op2(void*, int) {
+    NotSupported(169, kFlashAlg64File);
+    return 0;
+}
+int FlashAlg64::Op3(void*, int) {
+    NotSupported(178, kFlashAlg64File);
+    return 0;
+}
 
 AlgImagePaging* PagingViewOf(TolvAlgorithm* p) {
     FlashAlg64* whole = dynamic_cast<FlashAlg64*>(p);

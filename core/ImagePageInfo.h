@@ -14,8 +14,8 @@ struct ImagePageInfo {
     uint16_t reserved_w0;
     uint16_t reserved_w1;
     uint8_t reserved_b2;
-    uint8_t data_source;      // 4: the data come from the mass-storage stream
-    uint64_t stream_pos;      // stream position of the window; all ones: use the image offset
+    uint8_t data_source;  // 4: the data come from the mass-storage stream
+    uint64_t stream_pos;  // stream position of the window; all ones: use the image offset
 };
 
 constexpr uint8_t IMAGE_SOURCE_MASS_STORAGE = 4;

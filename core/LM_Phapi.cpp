@@ -218,10 +218,8 @@ void LM_Phapi::InitCallbackSet(void (*fn)()) {
 
 void LM_Phapi::ExceptionThrow(int code, int line, const char* file, const char* message) {
     if (m_flashapi_p != nullptr) m_flashapi_p->ErrorRaise(code, line, file, message);
-    if (message != nullptr)
-        dbgprintf("Error at %s line %d: %s\n", file ? file : "", line, message);
-    else
-        dbgprintf("Error at %s line %d\n", file ? file : "", line);
+    if (message != nullptr) dbgprintf("Error at %s line %d: %s\n", file ? file : "", line, message);
+    else dbgprintf("Error at %s line %d\n", file ? file : "", line);
 }
 
 void ExcErrorMsg(int code, int line, const char* file, const char* message) {
@@ -261,10 +259,8 @@ void LM_Phapi::SetFPGAAccessWS(int ws) {
 }
 
 void LM_Phapi::SetNandLegacyMode(bool on) {
-    if (on)
-        hw::Set16(m_nandMode_p, kNandModeLegacy);
-    else
-        hw::Clear16(m_nandMode_p, kNandModeLegacy);
+    if (on) hw::Set16(m_nandMode_p, kNandModeLegacy);
+    else hw::Clear16(m_nandMode_p, kNandModeLegacy);
 }
 
 // ---------------------------------------------------------------- sockets
@@ -339,26 +335,20 @@ void LM_Phapi::AlignedBufFree(void*) {
 uint16_t LM_Phapi::FPGAVerGet() { return static_cast<uint16_t>(hw::Read32(m_fpgaVersion_p) & 0xFFFFu); }
 
 void LM_Phapi::EnableHWByteSwap(bool on) {
-    if (on)
-        hw::Set16(m_dutSel_p, kDutSelByteSwap);
-    else
-        hw::Clear16(m_dutSel_p, kDutSelByteSwap);
+    if (on) hw::Set16(m_dutSel_p, kDutSelByteSwap);
+    else hw::Clear16(m_dutSel_p, kDutSelByteSwap);
 }
 
 void LM_Phapi::EnableAddressShift(bool on) {
     const bool swap = (hw::Read16(m_dutSel_p) & kDutSelByteSwap) != 0;
-    if (on == swap)
-        hw::Set16(m_nandMode_p, kNandModeAddrShift);
-    else
-        hw::Clear16(m_nandMode_p, kNandModeAddrShift);
+    if (on == swap) hw::Set16(m_nandMode_p, kNandModeAddrShift);
+    else hw::Clear16(m_nandMode_p, kNandModeAddrShift);
 }
 
 void LM_Phapi::Set32BitAddressShift(int mode) {
     hw::Clear16(m_nandMode_p, kNandModeAddrShift32 | kNandModeAddrShift);
-    if (mode == 1)
-        hw::Set16(m_nandMode_p, kNandModeAddrShift32);
-    else if (mode == 0)
-        hw::Set16(m_nandMode_p, kNandModeAddrShift);
+    if (mode == 1) hw::Set16(m_nandMode_p, kNandModeAddrShift32);
+    else if (mode == 0) hw::Set16(m_nandMode_p, kNandModeAddrShift);
 }
 
 bool LM_Phapi::ActiveReadDUTGet(uint16_t* dut) {
@@ -381,17 +371,15 @@ uint16_t LM_Phapi::ActiveReadSocketGet() {
 }
 
 void LM_Phapi::SetGNGWSBit(bool on) {
-    if (on)
-        hw::Set16(m_sktCtrl_p, kSktCtrlGangWS);
-    else
-        hw::Clear16(m_sktCtrl_p, kSktCtrlGangWS);
+    if (on) hw::Set16(m_sktCtrl_p, kSktCtrlGangWS);
+    else hw::Clear16(m_sktCtrl_p, kSktCtrlGangWS);
 }
 
 void LM_Phapi::OSC_Control_A31(bool on, AlgorithmTypes::OSC_FREQ_E freq) {
     if (on) {
         hw::Clear32(m_ioCtrl_p, kIoCtrlOscOff);
-        const uint32_t osc = (hw::Read32(m_oscFreq_p) & ~kOscFreqField) |
-                             ((static_cast<uint32_t>(freq) << 16) & kOscFreqField);
+        const uint32_t osc =
+            (hw::Read32(m_oscFreq_p) & ~kOscFreqField) | ((static_cast<uint32_t>(freq) << 16) & kOscFreqField);
         hw::Write32(m_oscFreq_p, osc);
         hw::Set16(m_sktCtrl_p, kSktCtrlOscEnable);
     } else {
@@ -420,16 +408,13 @@ void LM_Phapi::SetSingleSktMode(uint16_t n) {
         const uint16_t idx = static_cast<uint16_t>(n - 1);
         const uint16_t sel = hw::Read16(m_dutSel_p);
         hw::Write16(m_dutSel_p, static_cast<uint16_t>((sel & ~(kDutSelActiveMask | kDutSelReadSocket)) |
-                                                      (idx << kDutSelReadShift) |
-                                                      ((1u << idx) << kDutSelActiveShift)));
+                                                      (idx << kDutSelReadShift) | ((1u << idx) << kDutSelActiveShift)));
     }
 }
 
 void LM_Phapi::ScopePinSet(bool on) {
-    if (on)
-        hw::Set16(m_scopeReg_p, kScopePin);
-    else
-        hw::Clear16(m_scopeReg_p, kScopePin);
+    if (on) hw::Set16(m_scopeReg_p, kScopePin);
+    else hw::Clear16(m_scopeReg_p, kScopePin);
 }
 
 uint32_t LM_Phapi::ClockMS() {
@@ -456,10 +441,8 @@ void LM_Phapi::LmDebugPrintf(const char* fmt, ...) {
     va_start(ap, fmt);
     std::vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
-    if (m_initialized && theLM_Phapi.m_debugToEvtLog)
-        Post2EvtLog(buf);
-    else
-        dbgprintf("%s", buf);
+    if (m_initialized && theLM_Phapi.m_debugToEvtLog) Post2EvtLog(buf);
+    else dbgprintf("%s", buf);
 }
 
 void LM_Phapi::Post2EvtLog(const char* text) {
@@ -480,10 +463,8 @@ void LM_Phapi::Post2EvtLog(const char* text) {
             char line[kEvtLogLine + 1];
             std::memcpy(line, q, n);
             line[n] = '\0';
-            if (m_flashapi_p != nullptr)
-                m_flashapi_p->EvtLogPost(line);
-            else
-                dbgprintf("%s\n", line);
+            if (m_flashapi_p != nullptr) m_flashapi_p->EvtLogPost(line);
+            else dbgprintf("%s\n", line);
         }
         p = end;
     }

@@ -75,8 +75,8 @@ constexpr int kMsPolls = 750000;
 // never moves must not hang the controller.
 constexpr int kTickPolls = 1000000;
 
-constexpr uint32_t kBramWords = 2048;      // one page buffer of the standard layout
-constexpr uint32_t kZxBramWords = 4608;    // the streaming page RAM (0x4800 bytes)
+constexpr uint32_t kBramWords = 2048;    // one page buffer of the standard layout
+constexpr uint32_t kZxBramWords = 4608;  // the streaming page RAM (0x4800 bytes)
 constexpr uint32_t kAddrRamWords = 16;
 // The self test's buffer covers the largest RAM it fills (the streaming page
 // RAM), which also covers both standard buffers (4,096 words).
@@ -131,15 +131,53 @@ void NANDHardwareAPI::DeleteObj() {
 }
 
 NANDHardwareAPI::NANDHardwareAPI()
-    : m_single_port_p(0), m_gang_port_p(0), m_comp_port_p(0), m_NAND_CTRL_REG(0), m_DUT_DATA_REG{},
-      m_DUT_READBACK_REG{}, m_DUT_DATA_SEL_REG(0), m_NAND_MODE_REG(0), m_OSC_FREQ_REG(0), m_IO_CTRL_REG(0),
-      m_BUS_CTRL_REG(0), m_SKT_CTRL_REG(0), m_EXT_PIN_REG(0), m_FPGA_BRAM_p(0), m_FPGA_BRAM2_p(0),
-      m_FPGA_BRAM3_p(0), m_SM_CTRL_REG(0), m_SM_CONFIG_REG(0), m_SM_START_ADDR_REG(0), m_SM_SWITCH_MASK_REG{},
-      m_SM_PIN_ROUTE_REG(0), m_SM_COMP_Q_REG(0), m_SM_BITERR_REG(0), m_SM_BUSYWAIT_REG(0), m_MS_CTRL_REG(0),
-      m_MS_LEN_REG(0), m_MS_LEN2_REG(0), m_ZX_BRAM_ADDR_REG(0), m_ZX_OFFSET_REG(0), m_ZX_second_offset(0),
-      m_data_mask(0), m_ctrl_switch_bits(0), m_pin_kind_bits(0), m_ALE_bit(0), m_CLE_bit(0),
-      m_second_buf_start(0), m_flashapi_p(nullptr), m_pin_CE(0), m_pin_WE(0), m_pin_OE(0), m_pin_ALE(0),
-      m_pin_CLE(0), m_fpga_version(12), m_fpga_revision(0), m_zx_revision(0), m_data_width(8), m_legacy(false),
+    : m_single_port_p(0),
+      m_gang_port_p(0),
+      m_comp_port_p(0),
+      m_NAND_CTRL_REG(0),
+      m_DUT_DATA_REG{},
+      m_DUT_READBACK_REG{},
+      m_DUT_DATA_SEL_REG(0),
+      m_NAND_MODE_REG(0),
+      m_OSC_FREQ_REG(0),
+      m_IO_CTRL_REG(0),
+      m_BUS_CTRL_REG(0),
+      m_SKT_CTRL_REG(0),
+      m_EXT_PIN_REG(0),
+      m_FPGA_BRAM_p(0),
+      m_FPGA_BRAM2_p(0),
+      m_FPGA_BRAM3_p(0),
+      m_SM_CTRL_REG(0),
+      m_SM_CONFIG_REG(0),
+      m_SM_START_ADDR_REG(0),
+      m_SM_SWITCH_MASK_REG{},
+      m_SM_PIN_ROUTE_REG(0),
+      m_SM_COMP_Q_REG(0),
+      m_SM_BITERR_REG(0),
+      m_SM_BUSYWAIT_REG(0),
+      m_MS_CTRL_REG(0),
+      m_MS_LEN_REG(0),
+      m_MS_LEN2_REG(0),
+      m_ZX_BRAM_ADDR_REG(0),
+      m_ZX_OFFSET_REG(0),
+      m_ZX_second_offset(0),
+      m_data_mask(0),
+      m_ctrl_switch_bits(0),
+      m_pin_kind_bits(0),
+      m_ALE_bit(0),
+      m_CLE_bit(0),
+      m_second_buf_start(0),
+      m_flashapi_p(nullptr),
+      m_pin_CE(0),
+      m_pin_WE(0),
+      m_pin_OE(0),
+      m_pin_ALE(0),
+      m_pin_CLE(0),
+      m_fpga_version(12),
+      m_fpga_revision(0),
+      m_zx_revision(0),
+      m_data_width(8),
+      m_legacy(false),
       m_sm_available(false) {}
 
 NANDHardwareAPI::~NANDHardwareAPI() {
@@ -226,8 +264,7 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacy) {
         std::snprintf(line, sizeof line, "Using Nandx16 TSOP FPGA (0x%X)\n", m_fpga_version);
         api->EvtLogPost(line);
     } else if (m_fpga_version == 0xF110 || m_fpga_version == 0xF111) {
-        std::snprintf(line, sizeof line, "Using Nand accelerated FPGA (0x%X; revision %d)\n", m_fpga_version,
-                      revision);
+        std::snprintf(line, sizeof line, "Using Nand accelerated FPGA (0x%X; revision %d)\n", m_fpga_version, revision);
         api->EvtLogPost(line);
         m_sm_available = true;
         if (m_fpga_revision < 3) {
@@ -380,17 +417,13 @@ void NANDHardwareAPI::PinSet(int pin, int level) {
 }
 
 void NANDHardwareAPI::SetCLE(bool on) {
-    if (on)
-        hw::Set32(m_NAND_CTRL_REG, m_CLE_bit);
-    else
-        hw::Clear32(m_NAND_CTRL_REG, m_CLE_bit);
+    if (on) hw::Set32(m_NAND_CTRL_REG, m_CLE_bit);
+    else hw::Clear32(m_NAND_CTRL_REG, m_CLE_bit);
 }
 
 void NANDHardwareAPI::SetALE(bool on) {
-    if (on)
-        hw::Set32(m_NAND_CTRL_REG, m_ALE_bit);
-    else
-        hw::Clear32(m_NAND_CTRL_REG, m_ALE_bit);
+    if (on) hw::Set32(m_NAND_CTRL_REG, m_ALE_bit);
+    else hw::Clear32(m_NAND_CTRL_REG, m_ALE_bit);
 }
 
 void NANDHardwareAPI::AddrWriteSet(const uint16_t* addr) {
@@ -408,10 +441,8 @@ void NANDHardwareAPI::SetDataPins(uint16_t value, bool drive) {
     if (!m_legacy) return;
     hw::Set32(m_NAND_CTRL_REG, 0x40);
     hw::Set32(m_IO_CTRL_REG, 0x40);
-    if (drive)
-        hw::Write16(m_gang_port_p, value);
-    else
-        (void)hw::Read16(m_gang_port_p);
+    if (drive) hw::Write16(m_gang_port_p, value);
+    else (void)hw::Read16(m_gang_port_p);
     hw::Clear32(m_IO_CTRL_REG, 0x40);
 }
 
@@ -493,8 +524,7 @@ uint16_t NANDHardwareAPI::DataCompareBuff16(const uint16_t* buf, uint32_t n, int
 // Per-DUT external pins
 
 void NANDHardwareAPI::ExtPinSet(int pin, int level, uint8_t value) {
-    if (!IsDUTSpecificCESupported())
-        ExcErrorMsg(ALGERR_ASSERT, 334, kFile, kNoDutCeText);
+    if (!IsDUTSpecificCESupported()) ExcErrorMsg(ALGERR_ASSERT, 334, kFile, kNoDutCeText);
     unsigned shift;
     switch (pin) {
     case 0xE1: shift = 0; break;
@@ -508,17 +538,13 @@ void NANDHardwareAPI::ExtPinSet(int pin, int level, uint8_t value) {
     }
     // One bit per DUT: the value stays inside its own pin group's nibble.
     const uint32_t bits = static_cast<uint32_t>(value & 0xF) << shift;
-    if (level == PIN_LEVEL_LOW)
-        hw::Clear32(m_EXT_PIN_REG, bits);
-    else if (level == PIN_LEVEL_HIGH)
-        hw::Set32(m_EXT_PIN_REG, bits);
-    else
-        ExcErrorMsg(ALGERR_ARG_RANGE, 360, kFile, nullptr);
+    if (level == PIN_LEVEL_LOW) hw::Clear32(m_EXT_PIN_REG, bits);
+    else if (level == PIN_LEVEL_HIGH) hw::Set32(m_EXT_PIN_REG, bits);
+    else ExcErrorMsg(ALGERR_ARG_RANGE, 360, kFile, nullptr);
 }
 
 void NANDHardwareAPI::ExtPinEnable(bool on) {
-    if (!IsDUTSpecificCESupported())
-        ExcErrorMsg(ALGERR_ASSERT, 372, kFile, kNoDutCeText);
+    if (!IsDUTSpecificCESupported()) ExcErrorMsg(ALGERR_ASSERT, 372, kFile, kNoDutCeText);
     if (on) {
         const uint16_t skt = hw::Read16(m_SKT_CTRL_REG);
         uint32_t mask = 0;
@@ -588,10 +614,8 @@ void NANDHardwareAPI::SM_SetNandAddr(const uint32_t* addr, bool second) {
 }
 
 void NANDHardwareAPI::SM_SetInterleavedVerify(bool on) {
-    if (on)
-        hw::Set32(m_SM_CONFIG_REG, kCfgInterleavedVerify);
-    else
-        hw::Clear32(m_SM_CONFIG_REG, kCfgInterleavedVerify);
+    if (on) hw::Set32(m_SM_CONFIG_REG, kCfgInterleavedVerify);
+    else hw::Clear32(m_SM_CONFIG_REG, kCfgInterleavedVerify);
 }
 
 void NANDHardwareAPI::SM_SetSwitchMask(int mux, int input) {
@@ -723,8 +747,7 @@ void NANDHardwareAPI::SM_Clear() {
     hw::Write32(m_SM_START_ADDR_REG, 0);
     if (hw::Read32(m_SM_CTRL_REG) & kSmBusy) ExcErrorMsg(ALGERR_ASSERT, 1653, kFile, "Clear: SM busy fail");
     if (hw::Read32(m_SM_CTRL_REG) != 0) ExcErrorMsg(ALGERR_ASSERT, 1656, kFile, "Clear: SM reset failed");
-    if (hw::Read32(m_SM_COMP_Q_REG) != 0)
-        ExcErrorMsg(ALGERR_ASSERT, 1659, kFile, "Clear: Compare result reset failed");
+    if (hw::Read32(m_SM_COMP_Q_REG) != 0) ExcErrorMsg(ALGERR_ASSERT, 1659, kFile, "Clear: Compare result reset failed");
     if (hw::Read32(m_SM_BITERR_REG) != 0)
         ExcErrorMsg(ALGERR_ASSERT, 1662, kFile, "Clear: BitError result reset failed");
 }
@@ -820,10 +843,8 @@ void NANDHardwareAPI::SD_MassStorageLoad(int nPages) {
 
 void NANDHardwareAPI::SD_MassStorageLoad(bool second) {
     uint32_t v = hw::Read32(m_MS_CTRL_REG);
-    if (second)
-        v |= kMsBuffer;
-    else
-        v &= ~kMsBuffer;
+    if (second) v |= kMsBuffer;
+    else v &= ~kMsBuffer;
     hw::Write32(m_MS_CTRL_REG, v | kMsStartLoad);
 }
 
@@ -844,21 +865,16 @@ void NANDHardwareAPI::ZX_SetBRAM_Mux(int mode) {
 }
 
 void NANDHardwareAPI::ZX_MassStorageSetAddrWrapMode(int on) {
-    if (on)
-        hw::Set32(m_MS_CTRL_REG, kMsWrapMode);
-    else
-        hw::Clear32(m_MS_CTRL_REG, kMsWrapMode);
+    if (on) hw::Set32(m_MS_CTRL_REG, kMsWrapMode);
+    else hw::Clear32(m_MS_CTRL_REG, kMsWrapMode);
 }
 
 bool NANDHardwareAPI::ZX_MassStorageGetCurrentBRAMBuffer() { return (hw::Read32(m_MS_CTRL_REG) & kMsBuffer) != 0; }
 
 void NANDHardwareAPI::ZX_DataInputSel(int input) {
-    if (input == 0)
-        hw::Clear32(m_SM_CTRL_REG, kSmStreamInput);
-    else if (input == 1)
-        hw::Set32(m_SM_CTRL_REG, kSmStreamInput);
-    else
-        ExcErrorMsg(ALGERR_ASSERT, 2657, kFile, kBadModeText);
+    if (input == 0) hw::Clear32(m_SM_CTRL_REG, kSmStreamInput);
+    else if (input == 1) hw::Set32(m_SM_CTRL_REG, kSmStreamInput);
+    else ExcErrorMsg(ALGERR_ASSERT, 2657, kFile, kBadModeText);
 }
 
 void NANDHardwareAPI::ZX_Reset() {
@@ -872,7 +888,7 @@ void NANDHardwareAPI::ZX_Reset() {
 
 void NANDHardwareAPI::FPGARegisterTest() {
     dbgprintf("FPGARegisterTest\n");
-    const uint32_t regs[7] = {m_comp_port_p,    m_DUT_DATA_REG[0],   m_DUT_DATA_REG[1], m_DUT_DATA_REG[2],
+    const uint32_t regs[7] = {m_comp_port_p,     m_DUT_DATA_REG[0],  m_DUT_DATA_REG[1], m_DUT_DATA_REG[2],
                               m_DUT_DATA_REG[3], m_DUT_DATA_SEL_REG, m_BUS_CTRL_REG};
     uint16_t saved[7];
     for (int r = 0; r < 7; ++r) saved[r] = hw::Read16(regs[r]);
@@ -905,8 +921,8 @@ void NANDHardwareAPI::FPGATest_BRAM() {
     dbgprintf("FPGATest_BRAM\n");
     uint8_t* buf = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(kTestWords * 4));
     if (!buf) ExceptionThrow(ALGERR_GENERAL, 2290, kFile, "FPGATest_BRAM: no memory for the test buffer");
-    static const uint32_t kPattern[8] = {0x12345678u, 0, 0xFFFFFFFFu, 0x55555555u,
-                                         0xAAAAAAAAu, 0x55AA55AAu, 0xFF00FFu, 0xFF00FF00u};
+    static const uint32_t kPattern[8] = {0x12345678u, 0,           0xFFFFFFFFu, 0x55555555u,
+                                         0xAAAAAAAAu, 0x55AA55AAu, 0xFF00FFu,   0xFF00FF00u};
     for (uint32_t k = 0; k < kTestWords; ++k) TestWordSet(buf, k, kPattern[k % 8]);
 
     const bool zx = m_zx_revision > 0;
@@ -947,8 +963,7 @@ void NANDHardwareAPI::FPGATest_BRAM() {
             for (uint32_t k = 0; k < kBramWords; ++k) hw::Write32(first + 4 * k, TestWordGet(buf, k));
             for (uint32_t k = 0; k < kAddrRamWords; ++k) hw::Write32(addr_ram + 4 * k, TestWordGet(buf, k));
             if (two)
-                for (uint32_t k = 0; k < kBramWords; ++k)
-                    hw::Write32(second + 4 * k, TestWordGet(buf, kBramWords + k));
+                for (uint32_t k = 0; k < kBramWords; ++k) hw::Write32(second + 4 * k, TestWordGet(buf, kBramWords + k));
             for (uint32_t k = 0; k < kBramWords; ++k)
                 if (hw::Read32(first + 4 * k) != TestWordGet(buf, k)) {
                     code = 50;

@@ -119,8 +119,8 @@ public:
     void SM_Clear();
 
     // Streaming (streaming FPGA only).
-    void ZX_StartOp(AlgorithmTypes::DEV_OP_E op, uint32_t nWords, uint32_t bramAddr, bool firstMode,
-                    bool setLength, bool second);
+    void ZX_StartOp(AlgorithmTypes::DEV_OP_E op, uint32_t nWords, uint32_t bramAddr, bool firstMode, bool setLength,
+                    bool second);
     // nBytes from the page RAM at byteAddr (wrapping at ZX_PAGE_RAM_SIZE)
     // into dst, in page-RAM byte order.
     void ZX_CopyBRAMBuffer(uint8_t* dst, uint32_t nBytes, uint32_t byteAddr, bool setLength);
@@ -145,35 +145,35 @@ public:
     static uint16_t RegTestPattern[11];
 
     // Addresses and state, in this order. "16"/"32": the access width used.
-    uint32_t m_single_port_p;        // 16: single-socket read port
-    uint32_t m_gang_port_p;          // 16: gang data port / mismatch mask
-    uint32_t m_comp_port_p;          // 16: compare port
-    uint32_t m_NAND_CTRL_REG;        // 32: CE# bits 0-3, 0x40 data drive, CLE/ALE
-    uint32_t m_DUT_DATA_REG[4];      // 16: per-DUT data
-    uint32_t m_DUT_READBACK_REG[4];  // 16: per-DUT value of the last compare cycle
-    uint32_t m_DUT_DATA_SEL_REG;     // 16
-    uint32_t m_NAND_MODE_REG;        // 16: 0x100 legacy pin set-up
-    uint32_t m_OSC_FREQ_REG;         // 16
-    uint32_t m_IO_CTRL_REG;          // 32
-    uint32_t m_BUS_CTRL_REG;         // 16
-    uint32_t m_SKT_CTRL_REG;         // 16
-    uint32_t m_EXT_PIN_REG;          // 32: base + 0xA8
-    uint32_t m_FPGA_BRAM_p;          // 32: first page buffer
-    uint32_t m_FPGA_BRAM2_p;         // 32: NAND address RAM
-    uint32_t m_FPGA_BRAM3_p;         // 32: second page buffer
-    uint32_t m_SM_CTRL_REG;          // 32: base + 0x80
-    uint32_t m_SM_CONFIG_REG;        // 32: base + 0x84
-    uint32_t m_SM_START_ADDR_REG;    // 32: base + 0x88
+    uint32_t m_single_port_p;          // 16: single-socket read port
+    uint32_t m_gang_port_p;            // 16: gang data port / mismatch mask
+    uint32_t m_comp_port_p;            // 16: compare port
+    uint32_t m_NAND_CTRL_REG;          // 32: CE# bits 0-3, 0x40 data drive, CLE/ALE
+    uint32_t m_DUT_DATA_REG[4];        // 16: per-DUT data
+    uint32_t m_DUT_READBACK_REG[4];    // 16: per-DUT value of the last compare cycle
+    uint32_t m_DUT_DATA_SEL_REG;       // 16
+    uint32_t m_NAND_MODE_REG;          // 16: 0x100 legacy pin set-up
+    uint32_t m_OSC_FREQ_REG;           // 16
+    uint32_t m_IO_CTRL_REG;            // 32
+    uint32_t m_BUS_CTRL_REG;           // 16
+    uint32_t m_SKT_CTRL_REG;           // 16
+    uint32_t m_EXT_PIN_REG;            // 32: base + 0xA8
+    uint32_t m_FPGA_BRAM_p;            // 32: first page buffer
+    uint32_t m_FPGA_BRAM2_p;           // 32: NAND address RAM
+    uint32_t m_FPGA_BRAM3_p;           // 32: second page buffer
+    uint32_t m_SM_CTRL_REG;            // 32: base + 0x80
+    uint32_t m_SM_CONFIG_REG;          // 32: base + 0x84
+    uint32_t m_SM_START_ADDR_REG;      // 32: base + 0x88
     uint32_t m_SM_SWITCH_MASK_REG[3];  // 32: base + 0x90, 0x94, 0x98
-    uint32_t m_SM_PIN_ROUTE_REG;     // 32: base + 0xA0
-    uint32_t m_SM_COMP_Q_REG;        // 32: base + 0x8C
-    uint32_t m_SM_BITERR_REG;        // 32: base + 0xA4
-    uint32_t m_SM_BUSYWAIT_REG;      // 32: base + 0xAC
-    uint32_t m_MS_CTRL_REG;          // 32: 0xFA800218
-    uint32_t m_MS_LEN_REG;           // 32: 0xFA800228
-    uint32_t m_MS_LEN2_REG;          // 32: 0xFA800240
-    uint32_t m_ZX_BRAM_ADDR_REG;     // 32: base + 0x250
-    uint32_t m_ZX_OFFSET_REG;        // 32: base + 0xB0
+    uint32_t m_SM_PIN_ROUTE_REG;       // 32: base + 0xA0
+    uint32_t m_SM_COMP_Q_REG;          // 32: base + 0x8C
+    uint32_t m_SM_BITERR_REG;          // 32: base + 0xA4
+    uint32_t m_SM_BUSYWAIT_REG;        // 32: base + 0xAC
+    uint32_t m_MS_CTRL_REG;            // 32: 0xFA800218
+    uint32_t m_MS_LEN_REG;             // 32: 0xFA800228
+    uint32_t m_MS_LEN2_REG;            // 32: 0xFA800240
+    uint32_t m_ZX_BRAM_ADDR_REG;       // 32: base + 0x250
+    uint32_t m_ZX_OFFSET_REG;          // 32: base + 0xB0
     uint32_t m_ZX_second_offset;
     uint32_t m_data_mask;
     uint32_t m_ctrl_switch_bits;

@@ -21,9 +21,8 @@ const char* const kResetFailText = "Unknown error calling ResetDie";
 
 namespace stdnand_adapter {
 const uint32_t kLegacyList[kLegacyCount] = {
-    0x2C01u, 0x2C02u, 0x2C03u, 0x2C04u, 0x2C05u, 0x2C06u, 0x2C07u, 0x2C08u,
-    0x2C0Au, 0x2C0Bu, 0x2C0Cu, 0x2C10u, 0x2C11u, 0x2C12u, 0x2C14u, 0x2C15u,
-    0x2C18u, 0x2C1Au, 0x2C1Bu, 0x2C20u, 0x2C21u, 0x2C24u, 0x2C30u, 0x2C31u,
+    0x2C01u, 0x2C02u, 0x2C03u, 0x2C04u, 0x2C05u, 0x2C06u, 0x2C07u, 0x2C08u, 0x2C0Au, 0x2C0Bu, 0x2C0Cu, 0x2C10u,
+    0x2C11u, 0x2C12u, 0x2C14u, 0x2C15u, 0x2C18u, 0x2C1Au, 0x2C1Bu, 0x2C20u, 0x2C21u, 0x2C24u, 0x2C30u, 0x2C31u,
 };
 const char* const kSEPinCheckedName = "TSOP48-NAND-x8 (0x2C1A)";
 bool IsLegacy(uint32_t adapter) {
@@ -193,47 +192,45 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParam
     CtorSEPinCheck();
 }
 
-
 const StdNand::CtorError& StdNand::LastCtorError() { return g_lastCtorError; }
 
 // A construction that failed its checks is taken down again: the engine is
 // built before the host hands over its interface, so the failure is printed
 // on the debug console and the factory answers none.
-#define STDNAND_CREATE(...)                                                                    \
-    g_lastCtorError = {0, {0}};                                                                \
-    void* place = LM_Phapi::AlignedBufGet(sizeof(StdNand));                                    \
-    if (place == nullptr) return nullptr;                                                      \
-    StdNand* obj = new (place) StdNand(__VA_ARGS__);                                           \
-    if (obj->m_ctorError.code != 0) {                                                          \
-        g_lastCtorError = obj->m_ctorError;                                                    \
-        dbgprintf("Error %d: %s\n", obj->m_ctorError.code, obj->m_ctorError.text);             \
-        obj->~StdNand();                                                                       \
-        LM_Phapi::AlignedBufFree(place);                                                       \
-        return nullptr;                                                                        \
-    }                                                                                          \
+#define STDNAND_CREATE(...)                                                        \
+    g_lastCtorError = {0, {0}};                                                    \
+    void* place = LM_Phapi::AlignedBufGet(sizeof(StdNand));                        \
+    if (place == nullptr) return nullptr;                                          \
+    StdNand* obj = new (place) StdNand(__VA_ARGS__);                               \
+    if (obj->m_ctorError.code != 0) {                                              \
+        g_lastCtorError = obj->m_ctorError;                                        \
+        dbgprintf("Error %d: %s\n", obj->m_ctorError.code, obj->m_ctorError.text); \
+        obj->~StdNand();                                                           \
+        LM_Phapi::AlignedBufFree(place);                                           \
+        return nullptr;                                                            \
+    }                                                                              \
     return obj;
 
-StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParams* ap,
-                            bool use8BitMarking) {
-    STDNAND_CREATE(parms, pins, sects, ap, use8BitMarking)
-}
-StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* ap,
-                            uint32_t dieAvailStart, uint32_t dieDataStart, uint32_t dieAvailEnd,
-                            uint32_t dieDataEnd, uint32_t wholeAvailSize, bool use8BitMarking) {
+StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParams* ap, bool use8BitMarking){
+    STDNAND_CREATE(parms, pins, sects, ap,
+                   use8BitMarking)} StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
+                                                                StdNandParamsPins* ap, uint32_t dieAvailStart,
+                                                                uint32_t dieDataStart, uint32_t dieAvailEnd,
+                                                                uint32_t dieDataEnd, uint32_t wholeAvailSize,
+                                                                bool use8BitMarking){
     STDNAND_CREATE(parms, pins, sects, ap, dieAvailStart, dieDataStart, dieAvailEnd, dieDataEnd, wholeAvailSize,
-                   use8BitMarking)
-}
-StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* ap,
-                            NAND_OTP_Info* otp, uint32_t dieAvailStart, uint32_t dieDataStart,
-                            uint32_t dieAvailEnd, uint32_t dieDataEnd, uint32_t wholeAvailSize,
-                            bool use8BitMarking) {
-    STDNAND_CREATE(parms, pins, sects, ap, otp, dieAvailStart, dieDataStart, dieAvailEnd, dieDataEnd,
-                   wholeAvailSize, use8BitMarking)
-}
-StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* ap,
-                            NAND_OTP_Info* otp, NandDieInfo* dies, uint32_t dieAvailStart,
-                            uint32_t dieDataStart, uint32_t dieAvailEnd, uint32_t dieDataEnd,
-                            uint32_t wholeAvailSize, bool use8BitMarking) {
+                   use8BitMarking)} StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
+                                                                StdNandParamsPins* ap, NAND_OTP_Info* otp,
+                                                                uint32_t dieAvailStart, uint32_t dieDataStart,
+                                                                uint32_t dieAvailEnd, uint32_t dieDataEnd,
+                                                                uint32_t wholeAvailSize, bool use8BitMarking){
+    STDNAND_CREATE(parms, pins, sects, ap, otp, dieAvailStart, dieDataStart, dieAvailEnd, dieDataEnd, wholeAvailSize,
+                   use8BitMarking)} StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
+                                                                StdNandParamsPins* ap, NAND_OTP_Info* otp,
+                                                                NandDieInfo* dies, uint32_t dieAvailStart,
+                                                                uint32_t dieDataStart, uint32_t dieAvailEnd,
+                                                                uint32_t dieDataEnd, uint32_t wholeAvailSize,
+                                                                bool use8BitMarking) {
     STDNAND_CREATE(parms, pins, sects, ap, otp, dies, dieAvailStart, dieDataStart, dieAvailEnd, dieDataEnd,
                    wholeAvailSize, use8BitMarking)
 }
@@ -258,8 +255,12 @@ StdNand::~StdNand() {
     m_nand_api_p = nullptr;
     if (m_bb_mgr_p) guarded("the scheme", [this] { m_bb_mgr_p->DeleteObj(); });
     m_bb_mgr_p = nullptr;
-    uint8_t* hostBufs[] = {m_PrimaryBadBlockInfo_p, m_SecondaryBadBlockInfo_p, m_MarkBadPage, m_pPageFreeStatus,
-                           reinterpret_cast<uint8_t*>(m_pBlockLastFreeSpaceBgnPage), m_pPreProgFlags};
+    uint8_t* hostBufs[] = {m_PrimaryBadBlockInfo_p,
+                           m_SecondaryBadBlockInfo_p,
+                           m_MarkBadPage,
+                           m_pPageFreeStatus,
+                           reinterpret_cast<uint8_t*>(m_pBlockLastFreeSpaceBgnPage),
+                           m_pPreProgFlags};
     for (uint8_t* b : hostBufs)
         if (b && api) guarded("a host buffer", [api, b] { api->MemFree(b); });
     delete[] m_MarkBadLists;
@@ -308,10 +309,15 @@ void StdNand::InitAPIParams(NAND_API_PARMS* p) {
     memset(p, 0, sizeof *p);
     p->PageSize = m_PageWords;
     switch (m_AleStyle) {
-        case 0: p->NumAddrBytes = 3; break;
-        case 1: case 2: case 4: p->NumAddrBytes = 4; break;
-        case 3: case 5: case 6: case 7: p->NumAddrBytes = 5; break;
-        default: Raise(ALGERR_INCOMPATIBLE, 3947, kFile, "m_AleStyle invalid");
+    case 0: p->NumAddrBytes = 3; break;
+    case 1:
+    case 2:
+    case 4: p->NumAddrBytes = 4; break;
+    case 3:
+    case 5:
+    case 6:
+    case 7: p->NumAddrBytes = 5; break;
+    default: Raise(ALGERR_INCOMPATIBLE, 3947, kFile, "m_AleStyle invalid");
     }
     p->DataWidth = m_DataWidth;
     p->WaitStates = m_SMWaitStates;
@@ -319,6 +325,7 @@ void StdNand::InitAPIParams(NAND_API_PARMS* p) {
     p->uSdelayBusyPoll = m_uSdelayBusyPoll;
 }
 
+// clang-format off
 const StdNand::JobParamRow StdNand::kJobParams[] = {
     {ParamStage::kAfterScheme, "Check BB Marker In DataFile", JobParamRow::kNonZero,
      &StdNand::m_bCheckBBMarkInDataFile, nullptr, 1, false, UINT32_MAX, 0, nullptr, nullptr},
@@ -343,6 +350,7 @@ const StdNand::JobParamRow StdNand::kJobParams[] = {
     {ParamStage::kChecks, "Hardware ECC", JobParamRow::kIsOne, &StdNand::m_bHardwareECC, nullptr, 0, false,
      UINT32_MAX, 0, nullptr, nullptr},
 };
+// clang-format on
 
 // Every row of the stage in table order: absent, the row's value for an
 // absent parameter (so a job never inherits an earlier job's setting);
@@ -380,8 +388,7 @@ void StdNand::Initialize() {
 
     ReadJobParams(ParamStage::kAfterScheme);
     m_ErrBitsPage = m_ErrBitsJob;
-    if (m_BBHandlingType == 0)
-        dbgprintf("Erase Bad Blocks will be allowed in EraseFullDevice as None BBM selected.\n");
+    if (m_BBHandlingType == 0) dbgprintf("Erase Bad Blocks will be allowed in EraseFullDevice as None BBM selected.\n");
     if (m_bFill00InitialBB) {
         if (Api()->JobTypeGet() != JOB_TYPE_PROGRAM)
             Raise(ALGERR_GENERAL, 1676, kFile, "\"Fill00 to Initial BB\" can only be used in Program Job");
@@ -402,8 +409,9 @@ void StdNand::Initialize() {
     SetUpPreProgrammed();
     ReadJobParams(ParamStage::kChecks);
     if (m_bNoSafetyIDCheck)
-        EvtLog("safety ID check(what is designed to make sure the chip is properly working while detect BB) had "
-               "been forcely closed, NOT recommend!\n");
+        EvtLog(
+            "safety ID check(what is designed to make sure the chip is properly working while detect BB) had "
+            "been forcely closed, NOT recommend!\n");
     SetUpStreaming();
     ReadExtraIDs();
 }
@@ -522,8 +530,7 @@ void StdNand::ConstructScheme() {
                 // The mark is read and written inside the spare area only.
                 if ((off & 0xFF) >= m_PageSpareWords) {
                     char text[128];
-                    snprintf(text, sizeof text,
-                             "BB: scheme mark offset %u is outside the spare area of %u words",
+                    snprintf(text, sizeof text, "BB: scheme mark offset %u is outside the spare area of %u words",
                              (unsigned)(off & 0xFF), (unsigned)m_PageSpareWords);
                     Raise(ALGERR_GENERAL, 1612, kFile, text);
                 }
@@ -612,8 +619,9 @@ void StdNand::SetUpDies() {
     if (OrgFlags() & (1u << 2)) dbgprintf("Force Morvex to use std mode\n");
     if (m_PageBytes % 4) dbgprintf("Warnning, pagesize = #%dB not 4bytes aligned!\n", (int)m_PageBytes);
     if (m_bb_mgr_p->BBMDisturbBlankCheck())
-        dbgprintf("BBMDisturbBlankCheck return true, Please note it might not work properly while multi-die "
-                  "supportted!\n");
+        dbgprintf(
+            "BBMDisturbBlankCheck return true, Please note it might not work properly while multi-die "
+            "supportted!\n");
 }
 
 // The flags of the blocks the scheme has pre-programmed, and the event
@@ -747,8 +755,8 @@ void StdNand::SetUpPostPowerUp() {
         m_MarkBadLists[s] = nullptr;
     }
     m_MarkBadPages = 0;
-    m_BlocksToMarkType =
-        static_cast<int>(m_bb_mgr_p->GetBlocksToMarkBad(m_MarkBadCounts, m_MarkBadLists, m_MarkBadPage, &m_MarkBadPages));
+    m_BlocksToMarkType = static_cast<int>(
+        m_bb_mgr_p->GetBlocksToMarkBad(m_MarkBadCounts, m_MarkBadLists, m_MarkBadPage, &m_MarkBadPages));
     // What the scheme answered indexes the device and the mark page.
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (m_MarkBadCounts[s] < 0 || m_MarkBadLists[s] == nullptr) m_MarkBadCounts[s] = 0;

@@ -12,9 +12,9 @@
 #pragma once
 #include <cstdint>
 
-#include "include/FlashAlg64"
 #include "core/AlgorithmTypes.h"
 #include "core/ImagePageInfo.h"
+#include "include/FlashAlg64"
 #include "platform/FlashProgAPI.h"
 
 class BadBlockMgr;
@@ -34,10 +34,10 @@ struct NAND_OTP_Sector {
 
 // The OTP description of a device definition (read only by the engine).
 struct NAND_OTP_Info {
-    int32_t sector_count;     // entries of sectors; 0 or less: nothing to do
-    uint8_t entry_len;        // bytes of entry_cmds that are sent
-    uint8_t entry_cmds[14];   // commands that put a die into OTP mode, sent before every OTP access
-    uint8_t flags;            // bit 0: reads send read_confirm_cmd; bit 1: program sends prog_confirm_cmd
+    int32_t sector_count;    // entries of sectors; 0 or less: nothing to do
+    uint8_t entry_len;       // bytes of entry_cmds that are sent
+    uint8_t entry_cmds[14];  // commands that put a die into OTP mode, sent before every OTP access
+    uint8_t flags;           // bit 0: reads send read_confirm_cmd; bit 1: program sends prog_confirm_cmd
     uint8_t read_confirm_cmd;
     uint8_t prog_confirm_cmd;
     const NAND_OTP_Sector* sectors;
@@ -100,22 +100,20 @@ public:
             uint32_t dieAvailStart, uint32_t dieDataStart, uint32_t dieAvailEnd, uint32_t dieDataEnd,
             uint32_t wholeAvailSize, bool use8BitMarking);
     StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* ap, NAND_OTP_Info* otp,
-            NandDieInfo* dies, uint32_t dieAvailStart, uint32_t dieDataStart, uint32_t dieAvailEnd,
-            uint32_t dieDataEnd, uint32_t wholeAvailSize, bool use8BitMarking);
+            NandDieInfo* dies, uint32_t dieAvailStart, uint32_t dieDataStart, uint32_t dieAvailEnd, uint32_t dieDataEnd,
+            uint32_t wholeAvailSize, bool use8BitMarking);
 
     static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParams* ap,
                               bool use8BitMarking);
     static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* ap,
-                              uint32_t dieAvailStart, uint32_t dieDataStart, uint32_t dieAvailEnd,
+                              uint32_t dieAvailStart, uint32_t dieDataStart, uint32_t dieAvailEnd, uint32_t dieDataEnd,
+                              uint32_t wholeAvailSize, bool use8BitMarking);
+    static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* ap,
+                              NAND_OTP_Info* otp, uint32_t dieAvailStart, uint32_t dieDataStart, uint32_t dieAvailEnd,
                               uint32_t dieDataEnd, uint32_t wholeAvailSize, bool use8BitMarking);
     static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* ap,
-                              NAND_OTP_Info* otp, uint32_t dieAvailStart, uint32_t dieDataStart,
-                              uint32_t dieAvailEnd, uint32_t dieDataEnd, uint32_t wholeAvailSize,
-                              bool use8BitMarking);
-    static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* ap,
-                              NAND_OTP_Info* otp, NandDieInfo* dies, uint32_t dieAvailStart,
-                              uint32_t dieDataStart, uint32_t dieAvailEnd, uint32_t dieDataEnd,
-                              uint32_t wholeAvailSize, bool use8BitMarking);
+                              NAND_OTP_Info* otp, NandDieInfo* dies, uint32_t dieAvailStart, uint32_t dieDataStart,
+                              uint32_t dieAvailEnd, uint32_t dieDataEnd, uint32_t wholeAvailSize, bool use8BitMarking);
     // Last construction failure seen by CreateObj (code 0: none).
     static const CtorError& LastCtorError();
 
@@ -166,15 +164,14 @@ public:
 
     // Sequencer.
     bool SetDutsState(uint32_t mask);
-    int BlkAddSet(uint8_t cmd, bool waitAndRepeat, uint32_t blk, const uint32_t* dieBlk, uint32_t page,
-                  int timeout, bool rowOnly);
+    int BlkAddSet(uint8_t cmd, bool waitAndRepeat, uint32_t blk, const uint32_t* dieBlk, uint32_t page, int timeout,
+                  bool rowOnly);
     int BusyWait(int polls, AlgorithmTypes::DEV_OP_E op, uint32_t addr, bool report);
     int ResetDevice();
     int ResetDie();
     void DisableAllDutsExcept(int keep, bool* flags);
     void EnableDutsExcept(int keep, const bool* flags);
-    int PageProgramDut(int dut, uint32_t blk, const uint32_t* dieBlk, uint32_t page, const uint8_t* data,
-                       uint32_t len);
+    int PageProgramDut(int dut, uint32_t blk, const uint32_t* dieBlk, uint32_t page, const uint8_t* data, uint32_t len);
     void PageProgramGang(const uint8_t* data, uint32_t len);
     void GenerateDevAddr(const uint32_t* dieBlk, uint32_t page, uint32_t* words);
     uint32_t CheckDutlife(int mode, uint8_t* const* data);
@@ -320,10 +317,10 @@ public:
     uint16_t m_ExtraIDs[10] = {};
 
     // Bookkeeping of this implementation.
-    uint32_t m_PreProgFlagsCount = 0;     // entries of m_pPreProgFlags (blocks, without the 5 spare bytes)
-    uint32_t m_BlockMask = 0xF;          // sockets that have a physical block for the block being worked
+    uint32_t m_PreProgFlagsCount = 0;  // entries of m_pPreProgFlags (blocks, without the 5 spare bytes)
+    uint32_t m_BlockMask = 0xF;        // sockets that have a physical block for the block being worked
     uint32_t m_BlockPhys[MAX_SOCKET_NUM] = {0, 0, 0, 0};
-    uint32_t m_LastProgBlk = 0;          // logical block and page of the last page program sent
+    uint32_t m_LastProgBlk = 0;  // logical block and page of the last page program sent
     uint32_t m_LastProgPage = 0;
     bool m_ProgPending = false;          // a register-driven page program awaits its status check
     bool m_SMPending = false;            // a page-engine transfer awaits its result
@@ -429,12 +426,12 @@ private:
         enum Rule : uint8_t { kNonZero, kIsOne, kNumber } rule;
         bool StdNand::*flag;
         uint32_t StdNand::*number;
-        uint32_t absent;       // the value when the job does not give it
-        bool log;              // "name=value" into the event log when given
-        uint32_t max;          // refused above this, with the error line and text
-        int line;              //   (%s in the text: the name)
+        uint32_t absent;  // the value when the job does not give it
+        bool log;         // "name=value" into the event log when given
+        uint32_t max;     // refused above this, with the error line and text
+        int line;         //   (%s in the text: the name)
         const char* refused;
-        const char* note;      // a debug line when the flag comes on
+        const char* note;  // a debug line when the flag comes on
     };
     static const JobParamRow kJobParams[];
     void ReadJobParams(ParamStage stage);

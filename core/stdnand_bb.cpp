@@ -61,8 +61,8 @@ int StdNand::IDCheck() {
             result = 0;
         if (result == 1) {
             m = IDMaskRead(DeviceId());
-            if (m && !MisCompare(AlgorithmTypes::DEV_OP_IDCHECK, static_cast<uint8_t>(m), 0,
-                                 hw::Read16(CompValueAddr())))
+            if (m &&
+                !MisCompare(AlgorithmTypes::DEV_OP_IDCHECK, static_cast<uint8_t>(m), 0, hw::Read16(CompValueAddr())))
                 return 0;
         }
         for (uint32_t j = 0; result == 1 && j < m_ExtraIDCount; ++j) {
@@ -212,17 +212,33 @@ void StdNand::CheckImageBadBlkmark(uint32_t nWords, uint8_t* const* data_pp, int
             for (; table[i] != 15 && spareStart + (i + 1) * wb <= dataBytes; ++i) {
                 if (verdict == 1 || verdict == 2) break;
                 const uint8_t* p = sp + i * wb;
-                const uint16_t word = wb == 2 ? static_cast<uint16_t>((p[0] << 8) | p[1]) : static_cast<uint16_t>((p[0] << 8) | p[0]);
+                const uint16_t word =
+                    wb == 2 ? static_cast<uint16_t>((p[0] << 8) | p[1]) : static_cast<uint16_t>((p[0] << 8) | p[0]);
                 const uint8_t second = wb == 2 ? p[1] : p[0];
                 const uint8_t firstb = p[0];
                 switch (table[i]) {
-                    case 1: if (word == 0xFFFF) verdict = 1; break;
-                    case 2: orSeen = true; if (word != 0xFFFF) verdict = 2; break;
-                    case 3: if (second == 0xFF) verdict = 1; break;
-                    case 4: orSeen = true; if (second != 0xFF) verdict = 2; break;
-                    case 5: if (firstb == 0xFF) verdict = 1; break;
-                    case 6: orSeen = true; if (firstb != 0xFF) verdict = 2; break;
-                    default: break;
+                case 1:
+                    if (word == 0xFFFF) verdict = 1;
+                    break;
+                case 2:
+                    orSeen = true;
+                    if (word != 0xFFFF) verdict = 2;
+                    break;
+                case 3:
+                    if (second == 0xFF) verdict = 1;
+                    break;
+                case 4:
+                    orSeen = true;
+                    if (second != 0xFF) verdict = 2;
+                    break;
+                case 5:
+                    if (firstb == 0xFF) verdict = 1;
+                    break;
+                case 6:
+                    orSeen = true;
+                    if (firstb != 0xFF) verdict = 2;
+                    break;
+                default: break;
                 }
             }
             if (orSeen && verdict != 2) verdict = 1;
@@ -352,12 +368,9 @@ int StdNand::MarkRead(uint32_t blk, const uint32_t* rows, uint32_t p, uint32_t& 
     hw::Write16(CompValueAddr(), 0xFFFF);
     m_nand_api_p->SetDataPins(0xFFFF, true);
     const uint16_t* special = m_bb_mgr_p->GetSpecialBBmark();
-    if (m_bb_mgr_p->HasSpecialBBmark() && special)
-        c = SpecialBBmarkCompare(special);
-    else if (m_DataWidth == 16 && m_PageMainWords < 1024)
-        c = SpecialBBmarkCompare(default_BBmark_16bitsmallpage);
-    else
-        c = GangRead();
+    if (m_bb_mgr_p->HasSpecialBBmark() && special) c = SpecialBBmarkCompare(special);
+    else if (m_DataWidth == 16 && m_PageMainWords < 1024) c = SpecialBBmarkCompare(default_BBmark_16bitsmallpage);
+    else c = GangRead();
     c &= 0xF;
     hw::Write16(CompMaskAddr(), kept);
     if (c) {
@@ -365,8 +378,9 @@ int StdNand::MarkRead(uint32_t blk, const uint32_t* rows, uint32_t p, uint32_t& 
             if (!(c & (1u << s))) continue;
             uint16_t v = hw::Read16(m_DutReadback[s]);
             if (m_DataWidth == 8) v &= 0xFF;
-            if (v) dbgprintf("StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d on DUT%d\n", v, (int)blk,
-                             (int)p, s + 1);
+            if (v)
+                dbgprintf("StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d on DUT%d\n", v, (int)blk, (int)p,
+                          s + 1);
         }
     }
     return 0;
@@ -381,8 +395,8 @@ int StdNand::ScanTable(bool& stop) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) bufs[s] = pages.As<uint16_t>(s);
     const uint32_t total = m_PagesPerBlk * m_DevBlocks;
     int dummyN = 0;
-    for (int i = 0; total != 0 && i < static_cast<int>(m_bb_mgr_p->BB_TableGetNumPages()) &&
-                    static_cast<uint32_t>(i) < total;
+    for (int i = 0;
+         total != 0 && i < static_cast<int>(m_bb_mgr_p->BB_TableGetNumPages()) && static_cast<uint32_t>(i) < total;
          ++i) {
         int blk = 0, page = 0;
         m_bb_mgr_p->BB_TableQueryPage(i, blk, page);
@@ -404,13 +418,12 @@ int StdNand::ScanTable(bool& stop) {
         SwitchToDie(dies[0], nullptr);
         const int read = PageRead(static_cast<uint32_t>(blk), rows, static_cast<uint32_t>(page), false);
         if (read) {
-            if (read == 2)
-                dbgprintf("BusyWait(m_read_timeout, READ, addr) != 0\n");
+            if (read == 2) dbgprintf("BusyWait(m_read_timeout, READ, addr) != 0\n");
             else if (LargePage())
-                dbgprintf("BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, checkpageindex, "
-                          "m_read_timeout) != 0\n");
-            else
-                dbgprintf("BlkAddSet(READ_MAIN_ARRAY, true, usBlkCnt, dieblocks, checkpage, m_read_timeout) != 0\n");
+                dbgprintf(
+                    "BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, checkpageindex, "
+                    "m_read_timeout) != 0\n");
+            else dbgprintf("BlkAddSet(READ_MAIN_ARRAY, true, usBlkCnt, dieblocks, checkpage, m_read_timeout) != 0\n");
             break;
         }
         for (uint32_t w = 0; w < m_PageWords; ++w) {
@@ -455,11 +468,12 @@ int StdNand::ScanPageCheck(bool& stop, int& n) {
                 if (page < 0 || static_cast<uint32_t>(page) >= m_PagesPerBlk) break;
                 const int read = PageRead(blk, rows, static_cast<uint32_t>(page), false);
                 if (read) {
-                    if (read == 2)
-                        dbgprintf("BusyWait(m_read_timeout, READ, addr) != 0\n");
+                    if (read == 2) dbgprintf("BusyWait(m_read_timeout, READ, addr) != 0\n");
                     else
-                        dbgprintf("BlkAddSet(READ_MAIN_ARRAY, %s, usBlkCnt, dieblocks, checkpageindex, "
-                                  "m_read_timeout) != 0\n", LargePage() ? "false" : "true");
+                        dbgprintf(
+                            "BlkAddSet(READ_MAIN_ARRAY, %s, usBlkCnt, dieblocks, checkpageindex, "
+                            "m_read_timeout) != 0\n",
+                            LargePage() ? "false" : "true");
                     break;
                 }
                 for (uint32_t w = 0; w < m_PageWords; ++w) {
@@ -510,8 +524,9 @@ int StdNand::ScanDefault(uint8_t* info, bool native, int& n) {
                     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
                         if (!(bits & (1u << s))) continue;
                         for (int j = 0; j < GetBBMarkPages(static_cast<int>(blk)); ++j)
-                            PageProgramDut(s, blk, rows, static_cast<uint32_t>(GetRealBBMarkPage(static_cast<int>(blk), j)),
-                                           zeros, m_PageWords);
+                            PageProgramDut(s, blk, rows,
+                                           static_cast<uint32_t>(GetRealBBMarkPage(static_cast<int>(blk), j)), zeros,
+                                           m_PageWords);
                     }
                 }
             }
@@ -654,7 +669,8 @@ void StdNand::FillBadBlock() {
 }
 
 void StdNand::MarkBadBlock() {
-    if (m_PageMainWords != 2048) Raise(ALGERR_INCOMPATIBLE, 7246, kFile, "MarkBadBlock() can only run with large page device!");
+    if (m_PageMainWords != 2048)
+        Raise(ALGERR_INCOMPATIBLE, 7246, kFile, "MarkBadBlock() can only run with large page device!");
     HostBuffer page;
     uint8_t* buf = page.Alloc(Api(), m_PageBytes, 7250, kFile, kNoMemoryText, HostBuffer::Fill::FF);
     for (uint32_t off : {2053u, 2069u, 2085u, 2101u})

@@ -53,8 +53,8 @@ uint16_t StdNand::ProcessVerifyBitFail(uint32_t blk, uint32_t page, uint16_t mas
                    (int)e);
         } else {
             answer &= static_cast<uint16_t>(~(1u << s));
-            dbgprintf("Verify blk %d page %d - pass Skt%d (%d bit-errors)\n", (int)blk, (int)page,
-                      MAX_SOCKET_NUM - s, (int)e);
+            dbgprintf("Verify blk %d page %d - pass Skt%d (%d bit-errors)\n", (int)blk, (int)page, MAX_SOCKET_NUM - s,
+                      (int)e);
         }
         if (m_ErrBitsLeft[s] < e) {
             EvtLog("Verify blk %d page %d - fail Skt%d (%d bit-errors, only %d bit-errors left allowed in this block)",
@@ -80,9 +80,8 @@ int StdNand::PageVerifyGang(uint32_t blk, uint32_t page, const uint8_t* data, ui
         m = m_DataWidth == 16 ? m_nand_api_p->DataCompareBuff16(words.get(), n)
                               : m_nand_api_p->DataCompareBuff8(data, n);
     } else {
-        m = m_DataWidth == 16
-                ? m_nand_api_p->DataCompareBuff16(words.get(), n, static_cast<int>(m_ErrBitsPage), stat)
-                : m_nand_api_p->DataCompareBuff8(data, n, static_cast<int>(m_ErrBitsPage), stat);
+        m = m_DataWidth == 16 ? m_nand_api_p->DataCompareBuff16(words.get(), n, static_cast<int>(m_ErrBitsPage), stat)
+                              : m_nand_api_p->DataCompareBuff8(data, n, static_cast<int>(m_ErrBitsPage), stat);
         int counts[MAX_SOCKET_NUM];
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) counts[s] = static_cast<int>((stat[s] >> 24) & 0xFF);
         (void)ProcessVerifyBitFail(blk, page, 0, counts);
@@ -139,8 +138,8 @@ int StdNand::PageVerifySet(uint32_t blk, uint32_t page, uint8_t* const* data_pp,
                         EvtLog("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n", s,
                                counts[s], (int)w, (int)blk, (int)page);
                 }
-            if (!MisCompare(AlgorithmTypes::DEV_OP_VERIFY, static_cast<uint8_t>(over),
-                            DeviceAddrCompute(blk, page) + w, 0))
+            if (!MisCompare(AlgorithmTypes::DEV_OP_VERIFY, static_cast<uint8_t>(over), DeviceAddrCompute(blk, page) + w,
+                            0))
                 return DEV_RESULT_VERIFY_FAILED;
         }
     }
@@ -184,8 +183,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& ipi, uint32_t blk, uint32_t* rows) {
         if (PageRead(blk, rows, page, false)) return DEV_RESULT_ADDRESS_FAILED;
         if (pd.mode == BadBlockMgr::DATA_MODE_GANG)
             result = PageVerifyGang(blk, page, pd.data_pp[0], WordsToCompare(pd.n, leftOut));
-        else
-            result = PageVerifySet(blk, page, pd.data_pp, WordsToCompare(pd.n, leftOut));
+        else result = PageVerifySet(blk, page, pd.data_pp, WordsToCompare(pd.n, leftOut));
     }
     if ((ResetFlags() & 0x10) && ResetDie()) result = DEV_RESULT_VERIFY_FAILED;
     return result;
@@ -505,9 +503,10 @@ int StdNand::EraseBlock(uint32_t blk, uint32_t* rows, uint32_t* phys) {
     const uint16_t readBack = hw::Read16(CompValueAddr());
     hw::Write16(CompMaskAddr(), m_DefaultCompMask);
     if (m) {
-        dbgprintf("StdNand::EraseBlock(): Erase fail on logblock = #%d, die blocks num: DUT1=#%d, DUT2=#%d, "
-                  "DUT3=#%d, DUT4=#%d\n",
-                  (int)blk, (int)rows[0], (int)rows[1], (int)rows[2], (int)rows[3]);
+        dbgprintf(
+            "StdNand::EraseBlock(): Erase fail on logblock = #%d, die blocks num: DUT1=#%d, DUT2=#%d, "
+            "DUT3=#%d, DUT4=#%d\n",
+            (int)blk, (int)rows[0], (int)rows[1], (int)rows[2], (int)rows[3]);
         if (!MisCompare(AlgorithmTypes::DEV_OP_ERASE, static_cast<uint8_t>(m & 0xFF), blk << 12, readBack))
             return DEV_RESULT_ERASE_FAILED;
     }
@@ -525,8 +524,7 @@ int StdNand::EraseFullDevice() {
         SwitchToDie(die, nullptr);
         const uint32_t last = m_pDieInfo[die].last_blk < m_DevBlocks ? m_pDieInfo[die].last_blk : m_DevBlocks - 1;
         for (uint32_t blk = m_pDieInfo[die].first_blk; blk <= last && result == DEV_RESULT_PASSED; ++blk) {
-            if (blk < n && !api->SectorEnableGet(SECTOR_OP_ERASE, static_cast<uint32_t>(blk + m_SectorBase)))
-                continue;
+            if (blk < n && !api->SectorEnableGet(SECTOR_OP_ERASE, static_cast<uint32_t>(blk + m_SectorBase))) continue;
             if (api->SysEventGet()) {
                 result = DEV_RESULT_ABORTED;
                 break;
@@ -561,8 +559,7 @@ int StdNand::EraseUsingBBM() {
     const uint32_t n = m_bb_mgr_p->NumBlocksProgGet();
     CeSet(PIN_LEVEL_LOW);
     int result = WalkBlocks(
-        0, n, SECTOR_OP_ERASE, m_SectorBase,
-        [&](uint32_t, const uint32_t* phys) { return SocketsWithBlock(phys); },
+        0, n, SECTOR_OP_ERASE, m_SectorBase, [&](uint32_t, const uint32_t* phys) { return SocketsWithBlock(phys); },
         [&](uint32_t blk, uint32_t* rows, uint32_t* phys) {
             return FailsAs(EraseBlock(blk, rows, phys), DEV_RESULT_ERASE_FAILED);
         });

@@ -18,10 +18,10 @@ const char* const kFile = "core/stdnand_otp.cpp";
 
 int FailCode(AlgorithmTypes::DEV_OP_E op) {
     switch (op) {
-        case AlgorithmTypes::DEV_OP_PROGRAM: return DEV_RESULT_PROGRAM_FAILED;
-        case AlgorithmTypes::DEV_OP_VERIFY: return DEV_RESULT_VERIFY_FAILED;
-        case AlgorithmTypes::DEV_OP_READ: return DEV_RESULT_READ_FAILED;
-        default: return DEV_RESULT_BLANK_FAILED;
+    case AlgorithmTypes::DEV_OP_PROGRAM: return DEV_RESULT_PROGRAM_FAILED;
+    case AlgorithmTypes::DEV_OP_VERIFY: return DEV_RESULT_VERIFY_FAILED;
+    case AlgorithmTypes::DEV_OP_READ: return DEV_RESULT_READ_FAILED;
+    default: return DEV_RESULT_BLANK_FAILED;
     }
 }
 }  // namespace
@@ -65,10 +65,10 @@ int StdNand::OTPWalk(AlgorithmTypes::DEV_OP_E op, ImagePageInfo* ipi) {
             if (!api->SectorEnableGet(SECTOR_OP_PROGRAM, s)) continue;
         }
         switch (op) {
-            case AlgorithmTypes::DEV_OP_PROGRAM: dbgprintf("StdNand::ProgramOTP() sector #%d\n", (int)i); break;
-            case AlgorithmTypes::DEV_OP_VERIFY: dbgprintf("StdNand_MT29FOTP::VerifyOTP() sector #%d\n", (int)i); break;
-            case AlgorithmTypes::DEV_OP_READ: dbgprintf("StdNand::ReadOTP() sector #%d\n", (int)i); break;
-            default: break;
+        case AlgorithmTypes::DEV_OP_PROGRAM: dbgprintf("StdNand::ProgramOTP() sector #%d\n", (int)i); break;
+        case AlgorithmTypes::DEV_OP_VERIFY: dbgprintf("StdNand_MT29FOTP::VerifyOTP() sector #%d\n", (int)i); break;
+        case AlgorithmTypes::DEV_OP_READ: dbgprintf("StdNand::ReadOTP() sector #%d\n", (int)i); break;
+        default: break;
         }
         uint64_t start = 0;
         uint32_t n = 0;
@@ -130,11 +130,35 @@ int StdNand::OTPAccess(AlgorithmTypes::DEV_OP_E op, uint32_t index, const NAND_O
             const uint32_t row = rows[s] * m_PagesPerBlk + (e.page & 0xFFFF);
             uint32_t v[5] = {};
             switch (m_AleStyle) {
-                case 0: v[0] = col; v[1] = row; v[2] = row >> 8; nc = 3; break;
-                case 1: v[0] = col; v[1] = row; v[2] = row >> 8; v[3] = row >> 16; nc = 4; break;
-                case 2:
-                case 4: v[0] = col; v[1] = col >> 8; v[2] = row; v[3] = row >> 8; nc = 4; break;
-                default: v[0] = col; v[1] = col >> 8; v[2] = row; v[3] = row >> 8; v[4] = row >> 16; nc = 5; break;
+            case 0:
+                v[0] = col;
+                v[1] = row;
+                v[2] = row >> 8;
+                nc = 3;
+                break;
+            case 1:
+                v[0] = col;
+                v[1] = row;
+                v[2] = row >> 8;
+                v[3] = row >> 16;
+                nc = 4;
+                break;
+            case 2:
+            case 4:
+                v[0] = col;
+                v[1] = col >> 8;
+                v[2] = row;
+                v[3] = row >> 8;
+                nc = 4;
+                break;
+            default:
+                v[0] = col;
+                v[1] = col >> 8;
+                v[2] = row;
+                v[3] = row >> 8;
+                v[4] = row >> 16;
+                nc = 5;
+                break;
             }
             for (int k = 0; k < nc; ++k) cycles[k][s] = static_cast<uint8_t>(v[k]);
         }
@@ -164,8 +188,8 @@ int StdNand::OTPAccess(AlgorithmTypes::DEV_OP_E op, uint32_t index, const NAND_O
                 x16 ? static_cast<uint16_t>((data[2 * k] << 8) | data[2 * k + 1]) : static_cast<uint16_t>(data[k]);
             hw::Write16(CompValueAddr(), expect);
             const uint16_t m = GangRead();
-            if (m != 0 &&
-                !MisCompare(AlgorithmTypes::DEV_OP_VERIFY, static_cast<uint8_t>(m & 0xFF), a + k, hw::Read16(CompValueAddr())))
+            if (m != 0 && !MisCompare(AlgorithmTypes::DEV_OP_VERIFY, static_cast<uint8_t>(m & 0xFF), a + k,
+                                      hw::Read16(CompValueAddr())))
                 return DEV_RESULT_VERIFY_FAILED;
         }
         return DEV_RESULT_PASSED;

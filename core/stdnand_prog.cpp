@@ -153,8 +153,7 @@ bool PageIsSkippedFree(const StdNand& e, uint32_t blk, uint32_t page) {
         const uint32_t bit = blk * e.m_PagesPerBlk + page;
         return (e.m_pPageFreeStatus[bit / 8] >> (bit % 8)) & 1;
     }
-    if (e.m_bSkipLastFreeSpace && e.m_pBlockLastFreeSpaceBgnPage)
-        return page >= e.m_pBlockLastFreeSpaceBgnPage[blk];
+    if (e.m_bSkipLastFreeSpace && e.m_pBlockLastFreeSpaceBgnPage) return page >= e.m_pBlockLastFreeSpaceBgnPage[blk];
     return false;
 }
 }  // namespace
@@ -178,7 +177,6 @@ void StdNand::DataCyclesSet(uint8_t* const* data_pp, uint32_t n) {
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) hw::Write16(m_nand_api_p->m_DUT_DATA_REG[s], 0);
     }
 }
-
 
 // ---------------------------------------------------------------- register-driven engine
 
@@ -417,8 +415,9 @@ int StdNand::PreProgVeriBlocks() {
     win.num_blks = 1;
     win.stream_pos = ~0ull;
     int result = DEV_RESULT_PASSED;
-    for (uint32_t i = 0; i < m_PreProgFlagsCount && static_cast<int>(i) < static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg()) &&
-                         result == DEV_RESULT_PASSED;
+    for (uint32_t i = 0;
+         i < m_PreProgFlagsCount && static_cast<int>(i) < static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg()) &&
+         result == DEV_RESULT_PASSED;
          ++i) {
         uint32_t physL[MAX_SOCKET_NUM] = {};
         uint32_t lb = m_bb_mgr_p->GetPreProgBlock(i, physL);

@@ -126,11 +126,27 @@ bool StdNand::SetDutsState(uint32_t mask) {
 int StdNand::AddressCycles(const uint32_t* dieBlk, uint32_t page, bool rowOnly, uint8_t cycles[5][4]) const {
     int col = 0, row = 0;
     switch (m_AleStyle) {
-        case 0: col = 1; row = 2; break;
-        case 1: col = 1; row = 3; break;
-        case 2: case 4: col = 2; row = 2; break;
-        case 3: case 5: case 6: case 7: col = 2; row = 3; break;
-        default: return 0;
+    case 0:
+        col = 1;
+        row = 2;
+        break;
+    case 1:
+        col = 1;
+        row = 3;
+        break;
+    case 2:
+    case 4:
+        col = 2;
+        row = 2;
+        break;
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+        col = 2;
+        row = 3;
+        break;
+    default: return 0;
     }
     if (rowOnly) col = 0;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -287,8 +303,7 @@ void StdNand::GenerateDevAddr(const uint32_t* dieBlk, uint32_t page, uint32_t* w
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) rows[s] = dieBlk[s] * m_PagesPerBlk + (page & 0xFFFF);
     auto pack = [&](int shift, bool column) {
         uint32_t w = 0;
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-            w |= (column ? 0u : ((rows[s] >> shift) & 0xFFu)) << (8 * s);
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) w |= (column ? 0u : ((rows[s] >> shift) & 0xFFu)) << (8 * s);
         return w;
     };
     if (m_AleStyle <= 1) {

@@ -101,5 +101,6 @@ inline uint64_t WindowEnd(const ImagePageInfo& ipi, uint32_t blocks) {
 // (an image from mass storage on a board that streams it) rather than the
 // page engine.
 inline bool StreamsWindow(StdNand& e, const ImagePageInfo& ipi) {
-    return e.IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_ZORBEX, nullptr) && ipi.data_source == IMAGE_SOURCE_MASS_STORAGE;
+    return e.IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_ZORBEX, nullptr) &&
+           ipi.data_source == IMAGE_SOURCE_MASS_STORAGE;
 }

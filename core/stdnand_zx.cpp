@@ -26,9 +26,6 @@ const char* const kSchemeRefusedText = "ZX not compatible with this BBM\n";
 constexpr uint8_t kPseudoMarker = 0xDE;
 constexpr uint32_t kPseudoRun = 8;
 
-
-
-
 // Whether n bytes of buf begin or end with a run of the pseudo marker.
 bool MarkerRunAt(const uint8_t* buf, uint32_t n, bool atEnd) {
     if (n < kPseudoRun) return false;
@@ -186,7 +183,7 @@ struct StdNand::ZXRun {
         reqEnd = uint64_t{first} + ipi.num_blks;
         AlgorithmTypes::DEV_OP_E* cur = api->CurDevOpGet();
         const uint32_t limit = (cur && *cur == AlgorithmTypes::DEV_OP_READ_VERIFY) ? e.m_bb_mgr_p->NumBlocksReadGet()
-                                                                                  : e.m_bb_mgr_p->NumBlocksProgGet();
+                                                                                   : e.m_bb_mgr_p->NumBlocksProgGet();
         end = reqEnd < limit ? reqEnd : limit;
         dbgprintf("StdNand::PV_ZX runs blk %d to %d\n", (int)first, (int)(end - 1));
     }
@@ -361,12 +358,9 @@ struct StdNand::ZXRun {
         BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
         unsigned char* data_pp[MAX_SOCKET_NUM] = {};
         e.m_bb_mgr_p->PageDataGet(blk, p, mode, data_pp, ipi);
-        if (mode == BadBlockMgr::DATA_MODE_GANG)
-            CheckStreamPage(p, data_pp);
-        else if (mode == BadBlockMgr::DATA_MODE_SET)
-            CheckPerSocketPage(p, n, mode, data_pp);
-        else
-            e.Raise(ALGERR_GENERAL, 8925, kFile, nullptr);
+        if (mode == BadBlockMgr::DATA_MODE_GANG) CheckStreamPage(p, data_pp);
+        else if (mode == BadBlockMgr::DATA_MODE_SET) CheckPerSocketPage(p, n, mode, data_pp);
+        else e.Raise(ALGERR_GENERAL, 8925, kFile, nullptr);
         CheckImageMarks(p, n, mode, data_pp);
         uint32_t addr[5] = {};
         e.GenerateDevAddr(rows, p, addr);
@@ -468,8 +462,7 @@ struct StdNand::ZXRun {
                 e.SpinLoop(10);
                 if (e.BusyWait(progTimeout, AlgorithmTypes::DEV_OP_PROGRAM, e.DeviceAddrCompute(blk, p), true))
                     result = failCode;
-                else if (!Report(blk, p, ProgramStatus(), kPageFailText))
-                    result = failCode;
+                else if (!Report(blk, p, ProgramStatus(), kPageFailText)) result = failCode;
             }
         } else {
             if (e.PageRead(blk, rows, p, false)) result = DEV_RESULT_ADDRESS_FAILED;

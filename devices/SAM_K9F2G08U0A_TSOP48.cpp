@@ -44,7 +44,7 @@ constexpr DEVPARMS MakeParms() {
     Put32(p.bytes, DEVPARMS::kEraseTimeout, 3000);
     Put32(p.bytes, DEVPARMS::kProgramTimeout, 750);
     Put32(p.bytes, 0x2C, 3);
-    Put32(p.bytes, DEVPARMS::kBBMarkPos, 0x8000);  // mark at spare word 0
+    Put32(p.bytes, DEVPARMS::kBBMarkPos, 0x8000);     // mark at spare word 0
     Put32(p.bytes, DEVPARMS::kCmdFlags, 0x00000001);  // two-cycle read (0x00, 0x30)
     Put32(p.bytes, DEVPARMS::kResetFlags, 0);
     Put32(p.bytes, DEVPARMS::kOrgFlags, 0);  // one die; mark pages 0 and 1
@@ -57,6 +57,7 @@ struct PinEntry {
     uint32_t kind;
 };
 
+// clang-format off
 constexpr PinEntry kConnected[] = {
     {7, 0x0F, PIN_KIND_LOGIC},        // ready/busy
     {8, 0xA7, PIN_KIND_BUS},          // read enable
@@ -72,6 +73,7 @@ constexpr PinEntry kConnected[] = {
     {41, 0x24, PIN_KIND_BUS},         {42, 0x25, PIN_KIND_BUS},  // data lines 4-7
     {43, 0x26, PIN_KIND_BUS},         {44, 0x27, PIN_KIND_BUS},
 };
+// clang-format on
 
 constexpr std::array<uint8_t, kPinsBytes> MakePins() {
     std::array<uint8_t, kPinsBytes> b{};

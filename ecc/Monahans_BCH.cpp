@@ -7,8 +7,7 @@ namespace {
 
 constexpr int kZero = 32767;  // the zero element in logarithmic form
 
-constexpr std::array<int32_t, 32768> MakeExp()
-{
+constexpr std::array<int32_t, 32768> MakeExp() {
     std::array<int32_t, 32768> t{};
     uint32_t v = 1;
     for (int i = 0; i < 32767; ++i) {
@@ -22,8 +21,7 @@ constexpr std::array<int32_t, 32768> MakeExp()
     return t;
 }
 
-constexpr std::array<int32_t, 240> MakeRoots()
-{
+constexpr std::array<int32_t, 240> MakeRoots() {
     std::array<int32_t, 240> r{};
     int n = 0;
     for (int j = 1; j <= 31; j += 2) {
@@ -55,8 +53,7 @@ const std::array<int32_t, 32768>& BCH::exp2IntConversionTable = kExp;
 const std::array<int32_t, 240>& BCH::root = kRoots;
 const std::array<int32_t, 16>& BCH::pp = kPp;
 
-BCH::BCH()
-{
+BCH::BCH() {
     for (int i = 0; i < 32768; ++i) {
         m_int2exp[kExp[i]] = i;
     }
@@ -85,21 +82,16 @@ BCH::BCH()
     }
 }
 
-int BCH::add(int a, int b) const
-{
-    return m_int2exp[kExp[a & 0x7FFF] ^ kExp[b & 0x7FFF]];
-}
+int BCH::add(int a, int b) const { return m_int2exp[kExp[a & 0x7FFF] ^ kExp[b & 0x7FFF]]; }
 
-int BCH::multiply(int a, int b) const
-{
+int BCH::multiply(int a, int b) const {
     if (a == kZero || b == kZero) {
         return kZero;
     }
     return (a + b) % 32767;
 }
 
-void BCH::polyMult(const int* a, int na, const int* b, int nb, int* out) const
-{
+void BCH::polyMult(const int* a, int na, const int* b, int nb, int* out) const {
     for (int i = 0; i <= na + nb; ++i) {
         out[i] = kZero;
     }
@@ -110,8 +102,7 @@ void BCH::polyMult(const int* a, int na, const int* b, int nb, int* out) const
     }
 }
 
-void BCH::findRemainderGF2(const int* msg, int nmsg, const int* gen, int ngen, int* rem) const
-{
+void BCH::findRemainderGF2(const int* msg, int nmsg, const int* gen, int ngen, int* rem) const {
     if (ngen <= 0) {
         return;
     }
@@ -141,8 +132,7 @@ struct BootRomTables {
     BCH bch;
     bchslice::Tables<4> t;
 
-    BootRomTables()
-    {
+    BootRomTables() {
         uint64_t g[4] = {0, 0, 0, 0};  // the generator below x^240 in that form
         for (int k = 0; k < 240; ++k) {
             if (bch.m_gen[k]) {
@@ -154,16 +144,14 @@ struct BootRomTables {
     }
 };
 
-const BootRomTables& BootRom()
-{
+const BootRomTables& BootRom() {
     static const BootRomTables tables;
     return tables;
 }
 
 }  // namespace
 
-void CalBootRomEcc(const unsigned char* data, unsigned char* ecc)
-{
+void CalBootRomEcc(const unsigned char* data, unsigned char* ecc) {
     const bchslice::Tables<4>& t = BootRom().t;
     bchslice::LsbReg<4> r;
     for (int i = 0; i < 2080; i += 8) {

@@ -24,18 +24,14 @@ using Reg104 = bchslice::MsbReg<2>;
 
 // Byte k of the 104-bit remainder in MSB-first form, k = 0 for c7..c0 up to
 // 12 for c103..c96.
-constexpr unsigned char Byte104(const uint64_t (&w)[2], int k)
-{
+constexpr unsigned char Byte104(const uint64_t (&w)[2], int k) {
     return static_cast<unsigned char>(k < 5 ? w[1] >> (24 + 8 * k) : w[0] >> (8 * k - 40));
 }
 
 // A generator of degree 52 (or 53) left-aligned in one word: c51..c0 in
 // bits 63..12, which is R * 2^12 (c52..c0 in bits 63..11, R * 2^11). g is
 // the generator without its leading term.
-constexpr uint64_t LeftAligned(uint64_t g, int degree)
-{
-    return g << (64 - degree);
-}
+constexpr uint64_t LeftAligned(uint64_t g, int degree) { return g << (64 - degree); }
 
 // g4 without its x^52 term.
 constexpr uint64_t kG4 = 0x4523043AB86ABull;
@@ -45,7 +41,8 @@ constexpr bchslice::Tables<1> kBchG4 = bchslice::MakeMsbTables(kG4Msb);
 constexpr bchslice::Tables<1> kBchG4Lsb = bchslice::MakeLsbTables(kG4Lsb);
 constexpr bchslice::Tables<1> kBchG4Swapped = bchslice::MakeSwappedTables(kBchG4);
 // (x + 1) g4 = x^53 + 0x1CF650C4FC8BFD: g4 shifted once plus g4 itself.
-constexpr uint64_t kG4TimesX1 = ((((uint64_t{1} << 52) | kG4) << 1) ^ ((uint64_t{1} << 52) | kG4)) ^ (uint64_t{1} << 53);
+constexpr uint64_t kG4TimesX1 =
+    ((((uint64_t{1} << 52) | kG4) << 1) ^ ((uint64_t{1} << 52) | kG4)) ^ (uint64_t{1} << 53);
 constexpr uint64_t kG4X1Msb[1] = {LeftAligned(kG4TimesX1, 53)};
 constexpr bchslice::Tables<1> kBchG4X1 = bchslice::MakeMsbTables(kG4X1Msb);
 constexpr uint64_t kG4m13Msb[1] = {LeftAligned(0x381A10BDA2D8Full, 52)};
@@ -57,8 +54,7 @@ struct Reverse8Table {
     constexpr unsigned char operator[](unsigned v) const { return t[v]; }
 };
 
-constexpr Reverse8Table MakeReverse8()
-{
+constexpr Reverse8Table MakeReverse8() {
     Reverse8Table r{};
     for (int v = 0; v < 256; ++v) {
         r.t[v] = static_cast<unsigned char>(Reverse64(static_cast<uint64_t>(v)) >> 56);
@@ -70,8 +66,7 @@ constexpr Reverse8Table kReverse8 = MakeReverse8();
 
 // The len bytes fed MSB first in order, eight a step.
 template <int W>
-void FeedMsb(bchslice::MsbReg<W>& r, const bchslice::Tables<W>& t, const unsigned char* data, int len)
-{
+void FeedMsb(bchslice::MsbReg<W>& r, const bchslice::Tables<W>& t, const unsigned char* data, int len) {
     const int steps = len > 0 ? len / 8 : 0;
     for (const unsigned char *p = data, *end = data + 8 * steps; p != end; p += 8) {
         r.Feed8(t, LoadBE64(p));
@@ -85,8 +80,7 @@ void FeedMsb(bchslice::MsbReg<W>& r, const bchslice::Tables<W>& t, const unsigne
 // fed MSB first; swapped: the tables of plain for the exchanged register.
 template <int W>
 void FeedMsbSwappedComplement(bchslice::MsbReg<W>& r, const bchslice::Tables<W>& plain,
-                              const bchslice::Tables<W>& swapped, const unsigned char* data, int len)
-{
+                              const bchslice::Tables<W>& swapped, const unsigned char* data, int len) {
     const int steps = len / 8;
     bchslice::ExchangeUnits16(r);  // into the exchanged form and back
     for (const unsigned char *p = data, *end = data + 8 * steps; p != end; p += 8) {
@@ -104,8 +98,7 @@ struct Lut13 {
     unsigned char rows[256][13];
 };
 
-constexpr Lut13 MakeLut13()
-{
+constexpr Lut13 MakeLut13() {
     Lut13 l{};
     for (int v = 0; v < 256; ++v) {
         const uint64_t w[2] = {kBch104.t[0][0][v], kBch104.t[1][0][v]};
@@ -120,13 +113,11 @@ constexpr Lut13 kLut13 = MakeLut13();
 
 }  // namespace
 
-const unsigned char _bgenpoly_data[13] = {0x15, 0xF9, 0x14, 0xE0, 0x7B, 0x0C, 0x13,
-                                          0x87, 0x41, 0xC5, 0xC4, 0xFB, 0x23};
+const unsigned char _bgenpoly_data[13] = {0x15, 0xF9, 0x14, 0xE0, 0x7B, 0x0C, 0x13, 0x87, 0x41, 0xC5, 0xC4, 0xFB, 0x23};
 
 const unsigned char (&_encode_LUT_data)[256][13] = kLut13.rows;
 
-int initialize_BCH(codeparams* cp, decparams* /*dp*/)
-{
+int initialize_BCH(codeparams* cp, decparams* /*dp*/) {
     cp->m = 13;
     cp->two_t = 16;
     cp->parity_bits = 104;
@@ -149,8 +140,7 @@ int initialize_BCH(codeparams* cp, decparams* /*dp*/)
     return 0;
 }
 
-void bch_compute_checks(codeparams* cp, const unsigned char* data, unsigned char* ecc)
-{
+void bch_compute_checks(codeparams* cp, const unsigned char* data, unsigned char* ecc) {
     const int bytes = cp->data_bits / 8;
     const int pb = cp->parity_bytes;
     if (cp->lut == &_encode_LUT_data[0][0] && pb == 13) {
@@ -177,8 +167,7 @@ void bch_compute_checks(codeparams* cp, const unsigned char* data, unsigned char
     }
 }
 
-void Ecc_13B_BCH(const unsigned char* data, unsigned char* ecc, int len)
-{
+void Ecc_13B_BCH(const unsigned char* data, unsigned char* ecc, int len) {
     if (len < 0) {
         len = 0;
     }
@@ -210,8 +199,7 @@ void Ecc_13B_BCH(const unsigned char* data, unsigned char* ecc, int len)
     }
 }
 
-void ECC_Skip_MX51_14BYTE(const unsigned char* data, unsigned char* ecc)
-{
+void ECC_Skip_MX51_14BYTE(const unsigned char* data, unsigned char* ecc) {
     Reg104 r;
     FeedMsbSwappedComplement(r, kBch104, kBch104Swapped, data, 524);
     unsigned char b[14];
@@ -227,8 +215,7 @@ void ECC_Skip_MX51_14BYTE(const unsigned char* data, unsigned char* ecc)
     ecc[15] = 0;
 }
 
-void ECC_Skip_iMX51_8BYTE(const unsigned char* data, unsigned char* ecc)
-{
+void ECC_Skip_iMX51_8BYTE(const unsigned char* data, unsigned char* ecc) {
     bchslice::MsbReg<1> r;
     FeedMsbSwappedComplement(r, kBchG4, kBchG4Swapped, data, 520);
     const uint64_t v = r.w[0];
@@ -238,8 +225,7 @@ void ECC_Skip_iMX51_8BYTE(const unsigned char* data, unsigned char* ecc)
     }
 }
 
-void BCH_4bits_m13(const unsigned char* data, unsigned char* ecc, int len, int eccBytes)
-{
+void BCH_4bits_m13(const unsigned char* data, unsigned char* ecc, int len, int eccBytes) {
     bchslice::MsbReg<1> r;
     FeedMsb(r, kBchG4m13, data, len);
     const uint64_t v = r.w[0];
@@ -248,8 +234,7 @@ void BCH_4bits_m13(const unsigned char* data, unsigned char* ecc, int len, int e
     }
 }
 
-void make_ecc_512_4bit_v31(unsigned char* sector)
-{
+void make_ecc_512_4bit_v31(unsigned char* sector) {
     // Each byte enters least significant bit first: the mirrored register
     // takes them as they are, eight a step.
     bchslice::LsbReg<1> r;
@@ -267,8 +252,7 @@ void make_ecc_512_4bit_v31(unsigned char* sector)
     sector[526] = static_cast<unsigned char>((sector[526] & 0xF0) | ((v >> 48) & 0x0F));
 }
 
-void enc_reg(uint32_t n, const unsigned char* data, unsigned char* ecc)
-{
+void enc_reg(uint32_t n, const unsigned char* data, unsigned char* ecc) {
     // r holds c52..c0 in bits 63..11: the seven high bytes are the code, the
     // three low bits of the last one 0.
     bchslice::MsbReg<1> r;
@@ -284,8 +268,7 @@ void enc_reg(uint32_t n, const unsigned char* data, unsigned char* ecc)
     }
 }
 
-void enc_mult(unsigned char feedback, unsigned char* step)
-{
+void enc_mult(unsigned char feedback, unsigned char* step) {
     const uint64_t r = kBchG4X1.t[0][0][feedback];
     for (int k = 0; k < 7; ++k) {
         step[k] = static_cast<unsigned char>(r >> (56 - 8 * k));

@@ -23,25 +23,25 @@ extern const unsigned char (&_encode_LUT_data)[256][13];
 
 // Parameters of the 13-byte encoder (fields 1 to 22 in this order).
 struct codeparams {
-    int32_t m;               // 13, bits per field element
-    int32_t two_t;           // 16
-    int32_t parity_bits;     // 104
-    int32_t two_t_plus_1;    // 17
-    int32_t t;               // 8
-    int32_t data_bits;       // 4096
-    int32_t code_bits;       // 4200
-    int32_t reserved;        // 1
-    int32_t code_bytes;      // 525
-    int32_t data_bytes;      // 512
-    int32_t parity_bytes;    // 13
-    int32_t code_bytes_2;    // 525
-    int32_t data_bytes_2;    // 512
-    unsigned char genpoly[16];     // the 13 bytes of _bgenpoly_data; the last three not set
-    int32_t lut_rows;        // 256
-    int32_t lut_row_bytes;   // 13
-    int32_t lut_step_bits;   // 8
-    const unsigned char* lut;      // _encode_LUT_data
-    int32_t n;               // 8191
+    int32_t m;                  // 13, bits per field element
+    int32_t two_t;              // 16
+    int32_t parity_bits;        // 104
+    int32_t two_t_plus_1;       // 17
+    int32_t t;                  // 8
+    int32_t data_bits;          // 4096
+    int32_t code_bits;          // 4200
+    int32_t reserved;           // 1
+    int32_t code_bytes;         // 525
+    int32_t data_bytes;         // 512
+    int32_t parity_bytes;       // 13
+    int32_t code_bytes_2;       // 525
+    int32_t data_bytes_2;       // 512
+    unsigned char genpoly[16];  // the 13 bytes of _bgenpoly_data; the last three not set
+    int32_t lut_rows;           // 256
+    int32_t lut_row_bytes;      // 13
+    int32_t lut_step_bits;      // 8
+    const unsigned char* lut;   // _encode_LUT_data
+    int32_t n;                  // 8191
 };
 
 // The decoder's companion record; the encoder never touches it.

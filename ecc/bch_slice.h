@@ -20,8 +20,7 @@
 namespace bchslice {
 
 // p[0] in bits 63..56, p[7] in bits 7..0.
-inline uint64_t LoadBE64(const unsigned char* p)
-{
+inline uint64_t LoadBE64(const unsigned char* p) {
     return (static_cast<uint64_t>(p[0]) << 56) | (static_cast<uint64_t>(p[1]) << 48) |
            (static_cast<uint64_t>(p[2]) << 40) | (static_cast<uint64_t>(p[3]) << 32) |
            (static_cast<uint64_t>(p[4]) << 24) | (static_cast<uint64_t>(p[5]) << 16) |
@@ -29,22 +28,19 @@ inline uint64_t LoadBE64(const unsigned char* p)
 }
 
 // p[0] in bits 7..0, p[7] in bits 63..56.
-inline uint64_t LoadLE64(const unsigned char* p)
-{
-    return static_cast<uint64_t>(p[0]) | (static_cast<uint64_t>(p[1]) << 8) |
-           (static_cast<uint64_t>(p[2]) << 16) | (static_cast<uint64_t>(p[3]) << 24) |
-           (static_cast<uint64_t>(p[4]) << 32) | (static_cast<uint64_t>(p[5]) << 40) |
-           (static_cast<uint64_t>(p[6]) << 48) | (static_cast<uint64_t>(p[7]) << 56);
+inline uint64_t LoadLE64(const unsigned char* p) {
+    return static_cast<uint64_t>(p[0]) | (static_cast<uint64_t>(p[1]) << 8) | (static_cast<uint64_t>(p[2]) << 16) |
+           (static_cast<uint64_t>(p[3]) << 24) | (static_cast<uint64_t>(p[4]) << 32) |
+           (static_cast<uint64_t>(p[5]) << 40) | (static_cast<uint64_t>(p[6]) << 48) |
+           (static_cast<uint64_t>(p[7]) << 56);
 }
 
 // The two bytes of each 16-bit lane exchanged.
-constexpr uint64_t SwapUnits16(uint64_t x)
-{
+constexpr uint64_t SwapUnits16(uint64_t x) {
     return ((x >> 8) & 0x00FF00FF00FF00FFull) | ((x & 0x00FF00FF00FF00FFull) << 8);
 }
 
-constexpr uint64_t Reverse64(uint64_t x)
-{
+constexpr uint64_t Reverse64(uint64_t x) {
     x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
     x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
     x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
@@ -66,8 +62,7 @@ struct Tables {
 // four-word tables is 64 KB: build it in static storage, never on a stack);
 // Make* answers them as a value for constexpr tables.
 template <int W, bool Msb>
-constexpr void FillTables(Tables<W>& m, const uint64_t (&g)[W])
-{
+constexpr void FillTables(Tables<W>& m, const uint64_t (&g)[W]) {
     // Row 0: one byte fed bit by bit into an empty register.
     for (int v = 0; v < 256; ++v) {
         uint64_t r[W] = {};
@@ -105,28 +100,24 @@ constexpr void FillTables(Tables<W>& m, const uint64_t (&g)[W])
 }
 
 template <int W>
-constexpr void FillMsbTables(Tables<W>& m, const uint64_t (&g)[W])
-{
+constexpr void FillMsbTables(Tables<W>& m, const uint64_t (&g)[W]) {
     FillTables<W, true>(m, g);
 }
 
 template <int W>
-constexpr void FillLsbTables(Tables<W>& m, const uint64_t (&g)[W])
-{
+constexpr void FillLsbTables(Tables<W>& m, const uint64_t (&g)[W]) {
     FillTables<W, false>(m, g);
 }
 
 template <int W>
-constexpr Tables<W> MakeMsbTables(const uint64_t (&g)[W])
-{
+constexpr Tables<W> MakeMsbTables(const uint64_t (&g)[W]) {
     Tables<W> m{};
     FillTables<W, true>(m, g);
     return m;
 }
 
 template <int W>
-constexpr Tables<W> MakeLsbTables(const uint64_t (&g)[W])
-{
+constexpr Tables<W> MakeLsbTables(const uint64_t (&g)[W]) {
     Tables<W> m{};
     FillTables<W, false>(m, g);
     return m;
@@ -139,8 +130,7 @@ constexpr Tables<W> MakeLsbTables(const uint64_t (&g)[W])
 // word gives the plain register at the end. Byte k of the loaded word is
 // byte k ^ 1 of the plain feedback, so its row is row k ^ 1 exchanged.
 template <int W>
-constexpr Tables<W> MakeSwappedTables(const Tables<W>& plain)
-{
+constexpr Tables<W> MakeSwappedTables(const Tables<W>& plain) {
     Tables<W> m{};
     for (int i = 0; i < W; ++i) {
         for (int k = 0; k < 8; ++k) {
@@ -154,8 +144,7 @@ constexpr Tables<W> MakeSwappedTables(const Tables<W>& plain)
 
 // Between the plain and the exchanged form of a register (either way).
 template <class Reg>
-void ExchangeUnits16(Reg& r)
-{
+void ExchangeUnits16(Reg& r) {
     for (uint64_t& w : r.w) {
         w = SwapUnits16(w);
     }
@@ -171,8 +160,7 @@ struct SliceReg {
 
     // Eight bytes, the first fed in bits 63..56 (MSB-first) or 7..0
     // (LSB-first) of in.
-    void Feed8(const Tables<W>& t, uint64_t in)
-    {
+    void Feed8(const Tables<W>& t, uint64_t in) {
         const uint64_t x = w[0] ^ in;
         for (int i = 0; i + 1 < W; ++i) {
             w[i] = w[i + 1];
@@ -187,8 +175,7 @@ struct SliceReg {
     // The rows for the bytes of h from the low one up: k0..k0+3 MSB-first,
     // k0+3 down to k0 LSB-first (half a step, split so that each byte is
     // picked from a 32-bit value).
-    void XorRows(const Tables<W>& t, int k0, uint32_t h)
-    {
+    void XorRows(const Tables<W>& t, int k0, uint32_t h) {
         const unsigned v[4] = {h & 0xFF, (h >> 8) & 0xFF, (h >> 16) & 0xFF, h >> 24};
         for (int k = 0; k < 4; ++k) {
             const int row = Msb ? k0 + k : k0 + 3 - k;
@@ -198,8 +185,7 @@ struct SliceReg {
         }
     }
 
-    void Feed1(const Tables<W>& t, unsigned byte)
-    {
+    void Feed1(const Tables<W>& t, unsigned byte) {
         if constexpr (Msb) {
             const unsigned f = (static_cast<unsigned>(w[0] >> 56) ^ byte) & 0xFF;
             for (int i = 0; i + 1 < W; ++i) {
@@ -217,8 +203,7 @@ struct SliceReg {
         }
     }
 
-    void XorRow0(const Tables<W>& t, unsigned f)
-    {
+    void XorRow0(const Tables<W>& t, unsigned f) {
         for (int i = 0; i < W; ++i) {
             w[i] ^= t.t[i][0][f];
         }

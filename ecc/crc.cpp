@@ -44,8 +44,7 @@ uint32_t CrcEngine::Update(uint32_t reg, const uint8_t* data, size_t len) const 
     if (m_model.refin) {
         for (size_t i = 0; i < len; ++i) reg = (reg >> 8) ^ m_table[(reg ^ data[i]) & 0xFFu];
     } else {
-        for (size_t i = 0; i < len; ++i)
-            reg = ((reg << 8) ^ m_table[((reg >> (w - 8)) ^ data[i]) & 0xFFu]) & m_mask;
+        for (size_t i = 0; i < len; ++i) reg = ((reg << 8) ^ m_table[((reg >> (w - 8)) ^ data[i]) & 0xFFu]) & m_mask;
     }
     return reg & m_mask;
 }

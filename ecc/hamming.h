@@ -20,8 +20,7 @@
 #include <cstdint>
 
 namespace ecc_detail {
-constexpr std::array<unsigned char, 256> MakeParityTable()
-{
+constexpr std::array<unsigned char, 256> MakeParityTable() {
     std::array<unsigned char, 256> t{};
     for (int v = 0; v < 256; ++v) {
         int p = 0;

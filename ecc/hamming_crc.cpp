@@ -5,8 +5,7 @@
 #include "ecc/crc.h"
 #include "ecc/hamming.h"
 
-void GenerateECCandCRC_512(const unsigned char* sector, uint32_t* code, uint8_t* crc)
-{
+void GenerateECCandCRC_512(const unsigned char* sector, uint32_t* code, uint8_t* crc) {
     unsigned char d[512];
     for (uint32_t j = 0; j < 512; j += 4) {
         d[j] = sector[j + 3];

@@ -25,8 +25,8 @@ uint16_t mphalnand_ECCCalculate(const uint8_t* data, uint32_t len) {
         a ^= data[i];
         if (Parity(data[i], 0xFFu) != 0) b ^= i;
     }
-    const uint32_t v = Parity(a, 0xE3u) | Parity(a, 0x9Au) << 1 | Parity(a, 0x57u) << 2 | Parity(a, 0x2Du) << 3 |
-                       b << 4;
+    const uint32_t v =
+        Parity(a, 0xE3u) | Parity(a, 0x9Au) << 1 | Parity(a, 0x57u) << 2 | Parity(a, 0x2Du) << 3 | b << 4;
     return static_cast<uint16_t>(v);
 }
 

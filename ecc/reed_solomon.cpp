@@ -15,8 +15,7 @@ struct RsStepTables {
     std::array<uint16_t, 512> hi;
 };
 
-constexpr RsStepTables MakeRsStepTables()
-{
+constexpr RsStepTables MakeRsStepTables() {
     RsStepTables t{};
     for (int fb = 1; fb < 512; ++fb) {
         const int f = gf2dec[fb];
@@ -39,26 +38,23 @@ struct RsRegister {
     uint64_t lo = 0;
     uint32_t hi = 0;
 
-    void Feed(uint32_t symbol)
-    {
+    void Feed(uint32_t symbol) {
         const uint32_t fb = symbol ^ hi;
         hi = static_cast<uint32_t>(lo >> 54) ^ kRsStep.hi[fb];
         lo = ((lo << 9) & kLo63) ^ kRsStep.lo[fb];
     }
 };
 
-inline uint64_t LoadLe64(const unsigned char* p)
-{
-    return static_cast<uint64_t>(p[0]) | (static_cast<uint64_t>(p[1]) << 8) |
-           (static_cast<uint64_t>(p[2]) << 16) | (static_cast<uint64_t>(p[3]) << 24) |
-           (static_cast<uint64_t>(p[4]) << 32) | (static_cast<uint64_t>(p[5]) << 40) |
-           (static_cast<uint64_t>(p[6]) << 48) | (static_cast<uint64_t>(p[7]) << 56);
+inline uint64_t LoadLe64(const unsigned char* p) {
+    return static_cast<uint64_t>(p[0]) | (static_cast<uint64_t>(p[1]) << 8) | (static_cast<uint64_t>(p[2]) << 16) |
+           (static_cast<uint64_t>(p[3]) << 24) | (static_cast<uint64_t>(p[4]) << 32) |
+           (static_cast<uint64_t>(p[5]) << 40) | (static_cast<uint64_t>(p[6]) << 48) |
+           (static_cast<uint64_t>(p[7]) << 56);
 }
 
 // The 72-bit value r7 + r6 * 2^9 + ... + r0 * 2^63, complemented, least
 // significant byte first into out[0..8].
-void PackParity(const uint32_t r[8], unsigned char* out)
-{
+void PackParity(const uint32_t r[8], unsigned char* out) {
     uint64_t v = 0;  // bits 0..63
     for (int k = 7; k >= 1; --k) {
         v |= static_cast<uint64_t>(r[k] & 0x1FF) << (9 * (7 - k));
@@ -72,8 +68,7 @@ void PackParity(const uint32_t r[8], unsigned char* out)
 
 }  // namespace
 
-int calc_ecc(const unsigned char* data, unsigned char* spare)
-{
+int calc_ecc(const unsigned char* data, unsigned char* spare) {
     constexpr int kBytes = 519;
     RsRegister reg;
     // Nine bytes make eight symbols.
@@ -114,8 +109,7 @@ int calc_ecc(const unsigned char* data, unsigned char* spare)
     return 0;
 }
 
-int calc_spare(char flag, int count, const unsigned int* symbols, unsigned char* buf)
-{
+int calc_spare(char flag, int count, const unsigned int* symbols, unsigned char* buf) {
     if (flag != 0 || count != 4) {
         return 0;
     }
@@ -135,8 +129,7 @@ constexpr uint32_t kPrimitivePoly[17] = {0,   0,    7,    11,   19,   37,    67,
 
 }  // namespace
 
-BinaryGaloisField::BinaryGaloisField(int m)
-{
+BinaryGaloisField::BinaryGaloisField(int m) {
     if (m < 0 || m > 16) {
         m = 0;
     }
@@ -161,8 +154,7 @@ BinaryGaloisField::BinaryGaloisField(int m)
     }
 }
 
-int BinaryGaloisField::Order(uint32_t x)
-{
+int BinaryGaloisField::Order(uint32_t x) {
     int d = 0;
     while (x > 1) {
         x >>= 1;
@@ -171,8 +163,7 @@ int BinaryGaloisField::Order(uint32_t x)
     return d;
 }
 
-uint32_t BinaryGaloisField::Multiply(uint32_t a, uint32_t b) const
-{
+uint32_t BinaryGaloisField::Multiply(uint32_t a, uint32_t b) const {
     uint32_t p = 0;
     const uint32_t a16 = a & 0xFFFF;
     for (int i = 0; i < 16; ++i) {
@@ -191,8 +182,7 @@ uint32_t BinaryGaloisField::Multiply(uint32_t a, uint32_t b) const
     return p;
 }
 
-uint32_t BinaryGaloisField::AlphaFromIndex(int i) const
-{
+uint32_t BinaryGaloisField::AlphaFromIndex(int i) const {
     const int64_t n = static_cast<int64_t>(m_field_size) - 1;
     if (n <= 0) {
         return 1;

@@ -12,8 +12,7 @@ struct Gf9Tables {
     std::array<int32_t, 512> log;
 };
 
-constexpr Gf9Tables MakeGf9Tables()
-{
+constexpr Gf9Tables MakeGf9Tables() {
     Gf9Tables t{};
     uint32_t v = 1;
     for (int i = 0; i < 511; ++i) {
@@ -71,9 +70,9 @@ public:
     // Index of the highest set bit of x; 0 for 0 and 1.
     static int Order(uint32_t x);
 
-    uint32_t m_field_poly;   // bit i = coefficient of x^i
-    uint32_t m_alpha;        // 2
-    uint32_t m_field_size;   // 2^m
+    uint32_t m_field_poly;         // bit i = coefficient of x^i
+    uint32_t m_alpha;              // 2
+    uint32_t m_field_size;         // 2^m
     uint16_t m_index_table[1024];  // entry i = i
     uint16_t m_alpha_table[1024];  // entry i = alpha^i
     int16_t m_log_table[1024];     // log; entry 1 = m_field_size - 1, entry 0 = 1

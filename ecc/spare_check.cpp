@@ -9,8 +9,7 @@
 // the exclusive-or of the set bits' addresses (the P parities of the
 // Hamming codes) and the complement taken when the number of set bits is
 // odd. Bits from n = 2^16 on (beyond 8 KB) are weighed one by one.
-void CalculateECC_SpareArea(unsigned char* out, const unsigned char* data, uint32_t len)
-{
+void CalculateECC_SpareArea(unsigned char* out, const unsigned char* data, uint32_t len) {
     const uint32_t bytes = (len / 4) * 4;
     const uint32_t fast = bytes < 8192 ? bytes : 8192;
     const ecc_detail::Parities s = ecc_detail::ScanParities(data, fast);

@@ -21,8 +21,7 @@ uint32_t tools_calculate_ecc(const uint8_t* data, uint32_t n) {
         line |= (set ^ total) << (2 * k) | set << (2 * k + 1);
     }
     auto par = [x](uint32_t mask) { return static_cast<uint32_t>(XORTable[x & mask]); };
-    const uint32_t col = par(0x55) | par(0xAA) << 1 | par(0x33) << 2 | par(0xCC) << 3 | par(0x0F) << 4 |
-                         par(0xF0) << 5;
+    const uint32_t col = par(0x55) | par(0xAA) << 1 | par(0x33) << 2 | par(0xCC) << 3 | par(0x0F) << 4 | par(0xF0) << 5;
     // Line parities of k = 0 .. 3 in byte 0, of k = 4 .. 6 in byte 1.
     return col << 16 | line;
 }

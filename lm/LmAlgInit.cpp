@@ -39,10 +39,8 @@ void Handshake() {
 
 void LmAlgInit(TolvAlgorithm* (*factory)()) {
     g_algorithm = factory != nullptr ? factory() : nullptr;
-    if (g_algorithm == nullptr)
-        dbgprintf("LmAlgInit():  Unable to create algorithm.\n");
-    else
-        Handshake();
+    if (g_algorithm == nullptr) dbgprintf("LmAlgInit():  Unable to create algorithm.\n");
+    else Handshake();
 
     for (;;) {
         union SIGNAL* sig = ose::receive(kSelectAny);

@@ -55,8 +55,8 @@ static_assert(ConfigTextLength() == 270, "configuration text length");
 
 // __DATE__ is "Mmm dd yyyy" (day padded with a blank), __TIME__ "hh:mm:ss".
 constexpr const char* MonthName(const char* d) {
-    const char* names[] = {"January", "February", "March", "April", "May", "June", "July",
-                           "August", "September", "October", "November", "December"};
+    const char* names[] = {"January", "February", "March",     "April",   "May",      "June",
+                           "July",    "August",   "September", "October", "November", "December"};
     const char* abbr = "JanFebMarAprMayJunJulAugSepOctNovDec";
     for (int m = 0; m < 12; ++m)
         if (abbr[3 * m] == d[0] && abbr[3 * m + 1] == d[1] && abbr[3 * m + 2] == d[2]) return names[m];

@@ -3,9 +3,7 @@
 #include "lm/LmAlgInit.h"
 #include "lm/LoadModule.h"
 
-void lm_alg_main() {
-    LmAlgInit(AlgoCreate);
-}
+void lm_alg_main() { LmAlgInit(AlgoCreate); }
 
 namespace {
 const ose::StaticProcess kStaticProcesses[] = {
@@ -13,6 +11,4 @@ const ose::StaticProcess kStaticProcesses[] = {
 };
 }  // namespace
 
-ose::PROCESS LoadModuleStart() {
-    return ose::StartLoadModule(kStaticProcesses, 1);
-}
+ose::PROCESS LoadModuleStart() { return ose::StartLoadModule(kStaticProcesses, 1); }

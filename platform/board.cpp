@@ -13,10 +13,8 @@ void Mpc8xxMemoryController::Write32(uint32_t addr, uint32_t value) {
     const uint32_t off = (addr - (InternalBase() + kRegsOffset)) & ~3u;
     if (off >= kRegsBytes) return;
     const int cs = static_cast<int>(off / 8);
-    if (off & 4)
-        m_or[cs] = value;
-    else
-        m_br[cs] = value;
+    if (off & 4) m_or[cs] = value;
+    else m_br[cs] = value;
 }
 
 uint16_t Mpc8xxMemoryController::Read16(uint32_t addr) const {
@@ -27,38 +25,36 @@ uint16_t Mpc8xxMemoryController::Read16(uint32_t addr) const {
 void Mpc8xxMemoryController::Write16(uint32_t addr, uint16_t value) {
     const uint32_t a = addr & ~3u;
     uint32_t word = Read32(a);
-    if (addr & 2)
-        word = (word & 0xFFFF0000u) | value;
-    else
-        word = (word & 0x0000FFFFu) | (static_cast<uint32_t>(value) << 16);
+    if (addr & 2) word = (word & 0xFFFF0000u) | value;
+    else word = (word & 0x0000FFFFu) | (static_cast<uint32_t>(value) << 16);
     Write32(a, word);
 }
 
 void Mpc8xxMemoryController::ConfigureBoard(int type, uint32_t wait_states, bool patch_bit) {
     for (int i = 0; i < kChipSelects; ++i) m_br[i] = m_or[i] = 0;
-    const uint32_t fpga_or = 0xFFFF0006u | ((wait_states << kOrWaitStateShift) & kOrWaitStateMask) |
-                             (patch_bit ? kOrPatchBit : 0u);
+    const uint32_t fpga_or =
+        0xFFFF0006u | ((wait_states << kOrWaitStateShift) & kOrWaitStateMask) | (patch_bit ? kOrPatchBit : 0u);
     const uint32_t flash_br = 0xFE000001u;  // boot flash, valid
     const uint32_t flash_or = 0xFF800D54u;
     switch (type) {
-        case 1:
-            m_br[0] = flash_br;
-            m_or[0] = flash_or;
-            m_br[3] = kFpgaBase | 1u;
-            m_or[3] = fpga_or;
-            break;
-        case 2:
-            m_br[0] = kFpgaBase | 1u;
-            m_or[0] = fpga_or;
-            m_br[3] = 0xF0000001u;
-            m_or[3] = 0xFFFF0000u;
-            break;
-        default:
-            m_br[0] = flash_br;
-            m_or[0] = flash_or;
-            m_br[3] = 0xF0000001u;
-            m_or[3] = fpga_or;
-            break;
+    case 1:
+        m_br[0] = flash_br;
+        m_or[0] = flash_or;
+        m_br[3] = kFpgaBase | 1u;
+        m_or[3] = fpga_or;
+        break;
+    case 2:
+        m_br[0] = kFpgaBase | 1u;
+        m_or[0] = fpga_or;
+        m_br[3] = 0xF0000001u;
+        m_or[3] = 0xFFFF0000u;
+        break;
+    default:
+        m_br[0] = flash_br;
+        m_or[0] = flash_or;
+        m_br[3] = 0xF0000001u;
+        m_or[3] = fpga_or;
+        break;
     }
 }
 

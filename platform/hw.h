@@ -105,20 +105,29 @@ protected:
 void SetBus(Bus* bus);
 Bus* GetBus();
 
-namespace detail { extern Bus* g_bus; }
+namespace detail {
+extern Bus* g_bus;
+}
 
 inline uint32_t Read32(uint32_t addr) { return detail::g_bus ? detail::g_bus->Read32(addr) : 0; }
-inline void Write32(uint32_t addr, uint32_t v) { if (detail::g_bus) detail::g_bus->Write32(addr, v); }
+inline void Write32(uint32_t addr, uint32_t v) {
+    if (detail::g_bus) detail::g_bus->Write32(addr, v);
+}
 inline uint16_t Read16(uint32_t addr) { return detail::g_bus ? detail::g_bus->Read16(addr) : 0; }
-inline void Write16(uint32_t addr, uint16_t v) { if (detail::g_bus) detail::g_bus->Write16(addr, v); }
+inline void Write16(uint32_t addr, uint16_t v) {
+    if (detail::g_bus) detail::g_bus->Write16(addr, v);
+}
 inline uint8_t Read8(uint32_t addr) { return detail::g_bus ? detail::g_bus->Read8(addr) : 0; }
-inline void Write8(uint32_t addr, uint8_t v) { if (detail::g_bus) detail::g_bus->Write8(addr, v); }
+inline void Write8(uint32_t addr, uint8_t v) {
+    if (detail::g_bus) detail::g_bus->Write8(addr, v);
+}
 inline void WriteBlock32(uint32_t addr, const uint8_t* src, uint32_t words) {
     if (detail::g_bus) detail::g_bus->WriteBlock32(addr, src, words);
 }
 inline void ReadBlock32(uint32_t addr, uint8_t* dst, uint32_t words) {
     if (detail::g_bus) detail::g_bus->ReadBlock32(addr, dst, words);
-    else for (uint32_t i = 0; i < 4 * words; ++i) dst[i] = 0;
+    else
+        for (uint32_t i = 0; i < 4 * words; ++i) dst[i] = 0;
 }
 inline void WriteRepeat8(uint32_t addr, const uint8_t* src, uint32_t n) {
     if (detail::g_bus) detail::g_bus->WriteRepeat8(addr, src, n);
@@ -128,11 +137,13 @@ inline void WriteRepeat16(uint32_t addr, const uint16_t* src, uint32_t n) {
 }
 inline void ReadRepeat8(uint32_t addr, uint8_t* dst, uint32_t n) {
     if (detail::g_bus) detail::g_bus->ReadRepeat8(addr, dst, n);
-    else for (uint32_t k = 0; k < n; ++k) dst[k] = 0;
+    else
+        for (uint32_t k = 0; k < n; ++k) dst[k] = 0;
 }
 inline void ReadRepeat16(uint32_t addr, uint8_t* dst, uint32_t n) {
     if (detail::g_bus) detail::g_bus->ReadRepeat16(addr, dst, n);
-    else for (uint32_t k = 0; k < 2 * n; ++k) dst[k] = 0;
+    else
+        for (uint32_t k = 0; k < 2 * n; ++k) dst[k] = 0;
 }
 // Without a board every read answers 0, so no compare stops a run.
 inline uint32_t CompareRun8(uint32_t value_addr, uint32_t result_addr, const uint8_t* src, uint32_t n,

@@ -204,9 +204,13 @@ void send(union SIGNAL** sig, PROCESS to) {
     dest->cv.notify_all();
 }
 
-union SIGNAL* receive(const SIGSELECT* sel) { return ReceiveImpl(sel, false, 0); }
+union SIGNAL* receive(const SIGSELECT* sel) {
+    return ReceiveImpl(sel, false, 0);
+}
 
-union SIGNAL* receive_w_tmo(OSTIME timeout_ms, const SIGSELECT* sel) { return ReceiveImpl(sel, true, timeout_ms); }
+union SIGNAL* receive_w_tmo(OSTIME timeout_ms, const SIGSELECT* sel) {
+    return ReceiveImpl(sel, true, timeout_ms);
+}
 
 PROCESS sender(union SIGNAL** sig) { return HeaderOf(*sig)->sender; }
 
@@ -324,15 +328,16 @@ PROCESS StartLoadModule(const StaticProcess* table, int count) {
 void delay(OSTIME ms) {
     std::unique_lock<std::mutex> lk(g_mu);
     Proc* me = SelfLocked();
-    const bool stopped = me->cv.wait_for(lk, std::chrono::milliseconds(ms),
-                                         [me] { return me->stopping && !me->attached; });
+    const bool stopped =
+        me->cv.wait_for(lk, std::chrono::milliseconds(ms), [me] { return me->stopping && !me->attached; });
     if (stopped) throw ProcessStopped{};
 }
 
 uint32_t clock_us() {
     if (auto fn = g_clock.load()) return fn();
     static const auto t0 = std::chrono::steady_clock::now();
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
     return static_cast<uint32_t>(us);
 }
 

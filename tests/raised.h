@@ -48,8 +48,8 @@ template <class F>
 ::testing::AssertionResult RaisesError(F&& f, int code, int line, const std::string& file, const std::string& text) {
     const FlashProgError e = Raised(std::forward<F>(f));
     if (e.Code() == 0 && e.Line() == 0 && e.File().empty() && e.Text().empty())
-        return ::testing::AssertionFailure() << "nothing raised, expected (" << code << ", " << line << ", \"" << file
-                                             << "\", \"" << text << "\")";
+        return ::testing::AssertionFailure()
+               << "nothing raised, expected (" << code << ", " << line << ", \"" << file << "\", \"" << text << "\")";
     if (e.Code() == code && e.Line() == line && e.File() == file && e.Text() == text)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "raised (" << e.Code() << ", " << e.Line() << ", \"" << e.File() << "\", \""

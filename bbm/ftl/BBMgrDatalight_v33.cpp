@@ -37,19 +37,22 @@ int BBMgrDatalight_v33::Initialize() {
         m_hdr_buf.Alloc(m_flashapi_p, m_hdr_size + m_page_bytes, __LINE__, m_src, "NO enough memory gotten\n",
                         HostBuffer::Fill::FF);
     if (!m_page_buf.Held())
-        m_page_buf.Alloc(m_flashapi_p, m_page_bytes, __LINE__, m_src, "NO enough memory gotten\n", HostBuffer::Fill::FF);
+        m_page_buf.Alloc(m_flashapi_p, m_page_bytes, __LINE__, m_src, "NO enough memory gotten\n",
+                         HostBuffer::Fill::FF);
 
     if (m_image_blocks < N)
         m_flashapi_p->EvtLogPost(
-            FormatText("WARNNING!!!!Only #%d blocks had been supported by the algo while this chips has #%d blocks, Please "
-                       "note the block#%dth within your data file have to be empty, otherwise this BBM CANNOT work "
-                       "properly!\n",
-                       static_cast<int>(m_image_blocks), static_cast<int>(N), static_cast<int>(m_image_blocks - 2))
+            FormatText(
+                "WARNNING!!!!Only #%d blocks had been supported by the algo while this chips has #%d blocks, Please "
+                "note the block#%dth within your data file have to be empty, otherwise this BBM CANNOT work "
+                "properly!\n",
+                static_cast<int>(m_image_blocks), static_cast<int>(N), static_cast<int>(m_image_blocks - 2))
                 .c_str());
-    m_flashapi_p->EvtLogPost(FormatText("Please note the blocks from #%d to #%d of data file will be truncated as this is "
-                                        "bad block reserved area!\n",
-                                        static_cast<int>(N - R), static_cast<int>(N - 1))
-                                 .c_str());
+    m_flashapi_p->EvtLogPost(
+        FormatText("Please note the blocks from #%d to #%d of data file will be truncated as this is "
+                   "bad block reserved area!\n",
+                   static_cast<int>(N - R), static_cast<int>(N - 1))
+            .c_str());
     const uint32_t carrier = m_image_blocks - 2;
     for (uint32_t b = N; b-- > N - R;)
         if (b < m_image_blocks && b != carrier) m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, b, 0);
@@ -104,7 +107,8 @@ int BBMgrDatalight_v33::BadBlocksReadNotify() {
             L[i].rep_blk_num = static_cast<uint32_t>(t);
             cand = t;
         }
-        if (missing) stop |= SocketFailPost(m_flashapi_p, s, FormatText("FAILED to found replacement block at dut%d", s));
+        if (missing)
+            stop |= SocketFailPost(m_flashapi_p, s, FormatText("FAILED to found replacement block at dut%d", s));
         if (stop != 0) return 1;
     }
     return BMPBufferGenerate();

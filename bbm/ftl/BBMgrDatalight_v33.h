@@ -34,10 +34,10 @@ public:
     static constexpr uint32_t kCrcOffset = 44;
     static constexpr uint32_t kTableOffset = 48;
 
-    uint32_t m_hdr_size = 0;           // 4 * m_ReservedAreaBlocks + 48
-    SocketBuffers m_hdr_buf;           // header, then 0xFF (m_hdr_size + m_page_bytes)
-    SocketBuffers m_page_buf;          // the assembled header page
-    uint32_t m_ReservedAreaBlocks = 0; // R + 2
+    uint32_t m_hdr_size = 0;            // 4 * m_ReservedAreaBlocks + 48
+    SocketBuffers m_hdr_buf;            // header, then 0xFF (m_hdr_size + m_page_bytes)
+    SocketBuffers m_page_buf;           // the assembled header page
+    uint32_t m_ReservedAreaBlocks = 0;  // R + 2
     uint32_t m_serial_number = 0;
     uint32_t m_HeaderPhyBlockNext[MAX_SOCKET_NUM];  // the block receiving the header page
     uint32_t m_HeaderPhyBlock[MAX_SOCKET_NUM];      // the highest good block

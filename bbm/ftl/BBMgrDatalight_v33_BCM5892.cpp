@@ -27,20 +27,22 @@ public:
         // the spare.
         const int64_t max = static_cast<int64_t>(m_spare_sz_bytes) - 3 * (M / 512) - 2;
         if (static_cast<int64_t>(m_ecc_pos) > max)
-            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,
-                                     FormatText("Spare area of %u bytes too small for the ECC from byte %u",
-                                                static_cast<unsigned>(m_spare_sz_bytes), static_cast<unsigned>(m_ecc_pos))
-                                         .c_str());
+            m_flashapi_p->ErrorRaise(
+                ALGERR_GENERAL, __LINE__, __FILE__,
+                FormatText("Spare area of %u bytes too small for the ECC from byte %u",
+                           static_cast<unsigned>(m_spare_sz_bytes), static_cast<unsigned>(m_ecc_pos))
+                    .c_str());
         uint32_t v = 0;
         if (m_flashapi_p->SFValueGet("ECC store from", &v) != 0) {
-            if (static_cast<int64_t>(v) <= max)
-                m_ecc_pos = static_cast<uint16_t>(v);
+            if (static_cast<int64_t>(v) <= max) m_ecc_pos = static_cast<uint16_t>(v);
             else
-                m_flashapi_p->EvtLogPost(FormatText("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n",
-                                                    static_cast<int>(v), static_cast<int>(max))
-                                             .c_str());
+                m_flashapi_p->EvtLogPost(
+                    FormatText("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n",
+                               static_cast<int>(v), static_cast<int>(max))
+                        .c_str());
         }
-        m_flashapi_p->EvtLogPost(FormatText("ECC result store from #%d byte of spare area, 0 based.\n", m_ecc_pos).c_str());
+        m_flashapi_p->EvtLogPost(
+            FormatText("ECC result store from #%d byte of spare area, 0 based.\n", m_ecc_pos).c_str());
         return 0;
     }
 

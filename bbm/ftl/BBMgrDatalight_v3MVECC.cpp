@@ -20,10 +20,11 @@ public:
         V3Initialize(__LINE__);
         // The ECCs must fit the spare.
         if (static_cast<uint64_t>(kEccStart) + 6 * (m_mainarea_sz_bytes / 512) > m_spare_sz_bytes)
-            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,
-                                     FormatText("Spare area of %u bytes too small for the ECC from byte %u",
-                                                static_cast<unsigned>(m_spare_sz_bytes), static_cast<unsigned>(kEccStart))
-                                         .c_str());
+            m_flashapi_p->ErrorRaise(
+                ALGERR_GENERAL, __LINE__, __FILE__,
+                FormatText("Spare area of %u bytes too small for the ECC from byte %u",
+                           static_cast<unsigned>(m_spare_sz_bytes), static_cast<unsigned>(kEccStart))
+                    .c_str());
         return 0;
     }
     ~BBMgrDatalight_v3MVECC() override { dbgprintf("BBMgrDatalight_v3MVECC: dtor\n"); }

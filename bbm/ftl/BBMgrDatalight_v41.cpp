@@ -29,8 +29,7 @@ int BBMgrDatalight_v41::Initialize() {
         m_status_pos = 3;
     }
     if (m_flashapi_p->SFValueGet("Block Status Position", &v) != 0) m_status_pos = static_cast<uint16_t>(v);
-    if (m_hw_ecc != 0)
-        m_flashapi_p->EvtLogPost("HW ECC will be used for the header.");
+    if (m_hw_ecc != 0) m_flashapi_p->EvtLogPost("HW ECC will be used for the header.");
     else
         m_flashapi_p->EvtLogPost(FormatText("Two copies of ECC result stored from #%d and #%d of spare area, 0 based.",
                                             m_ecc1_pos, m_ecc2_pos)

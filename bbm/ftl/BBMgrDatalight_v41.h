@@ -23,9 +23,9 @@ public:
     int BadBlocksReadNotify() override { return BBMgrDatalight_v3::BadBlocksReadNotify(); }
     ~BBMgrDatalight_v41() override;
 
-    uint16_t m_ecc1_pos = 12;    // spare offset of ECC copy 1
-    uint16_t m_ecc2_pos = 8;     // spare offset of ECC copy 2
-    uint16_t m_status_pos = 7;   // spare offset of the block-status byte
-    uint8_t m_hw_ecc = 0;        // 1: the header's ECC is left to the hardware
-    uint8_t m_header_ecc = 1;    // 0: no status byte, no ECC
+    uint16_t m_ecc1_pos = 12;   // spare offset of ECC copy 1
+    uint16_t m_ecc2_pos = 8;    // spare offset of ECC copy 2
+    uint16_t m_status_pos = 7;  // spare offset of the block-status byte
+    uint8_t m_hw_ecc = 0;       // 1: the header's ECC is left to the hardware
+    uint8_t m_header_ecc = 1;   // 0: no status byte, no ECC
 };

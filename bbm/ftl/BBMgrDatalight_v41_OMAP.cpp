@@ -22,12 +22,12 @@ public:
         m_ecc_pos = 2;
         if (m_flashapi_p->SFValueGet("ECC store from", &v) != 0) {
             const int64_t limit = static_cast<int64_t>(m_spare_sz_bytes) - 3 * (m_mainarea_sz_bytes / 512);
-            if (static_cast<int64_t>(v) < limit)
-                m_ecc_pos = static_cast<uint16_t>(v);
+            if (static_cast<int64_t>(v) < limit) m_ecc_pos = static_cast<uint16_t>(v);
             else
-                m_flashapi_p->EvtLogPost(FormatText("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n",
-                                                    static_cast<int>(v), static_cast<int>(limit - 1))
-                                             .c_str());
+                m_flashapi_p->EvtLogPost(
+                    FormatText("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n",
+                               static_cast<int>(v), static_cast<int>(limit - 1))
+                        .c_str());
         }
         m_flashapi_p->EvtLogPost(
             FormatText("OMAP ECC result store from #%d byte of spare area, 0 based.\n", m_ecc_pos).c_str());
@@ -44,13 +44,11 @@ public:
     }
 
     int BadBlocksReadNotify() override { return BBMgrDatalight_v3::BadBlocksReadNotify(); }
-    int QueryExpOnChipECCState(int blk) override {
-        return blk < static_cast<int32_t>(m_omap_ecc_blk_cnt) ? 0 : 15;
-    }
+    int QueryExpOnChipECCState(int blk) override { return blk < static_cast<int32_t>(m_omap_ecc_blk_cnt) ? 0 : 15; }
     ~BBMgrDatalight_v41_OMAP() override { dbgprintf("BBMgrDatalight_v41_OMAP Destruct()\n"); }
 
-    uint16_t m_ecc_pos = 2;              // reported only
-    uint32_t m_omap_ecc_blk_cnt = 4;     // blocks below it: no on-chip ECC
+    uint16_t m_ecc_pos = 2;           // reported only
+    uint32_t m_omap_ecc_blk_cnt = 4;  // blocks below it: no on-chip ECC
 };
 
 BB_REGISTER_SCHEME("FlashFX Pro 4.1 with OMAP", 212, BBMgrDatalight_v41_OMAP);

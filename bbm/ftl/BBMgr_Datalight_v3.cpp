@@ -10,7 +10,8 @@
 
 using namespace flashfx;
 
-BBMgrDatalight_v3::BBMgrDatalight_v3(BB_SCHEME_CTOR_PARAMS, const char* file) : FlashFxCore(BB_SCHEME_CTOR_ARGS, file) {}
+BBMgrDatalight_v3::BBMgrDatalight_v3(BB_SCHEME_CTOR_PARAMS, const char* file)
+    : FlashFxCore(BB_SCHEME_CTOR_ARGS, file) {}
 
 BBMgrDatalight_v3::~BBMgrDatalight_v3() { dbgprintf("BBMgrDatalight_v3: dtor\n"); }
 
@@ -30,9 +31,9 @@ uint32_t BBMgrDatalight_v3::BlockMapGenerate(int s, uint32_t* map, bool from_top
         const uint32_t b = L[i].bad_blk_num;
         if (b < m_RBA_start) break;
         map[N - 1 - b] = kMapBad;
-        m_flashapi_p->EvtLogPost(
-            FormatText("RBA area bad blocks - Skt:%X Index:%X", static_cast<unsigned>(s), static_cast<unsigned>(N - 1 - b))
-                .c_str());
+        m_flashapi_p->EvtLogPost(FormatText("RBA area bad blocks - Skt:%X Index:%X", static_cast<unsigned>(s),
+                                            static_cast<unsigned>(N - 1 - b))
+                                     .c_str());
     }
     uint32_t top = kNoBlock;
     for (uint32_t i = 0; i + 2 < R; ++i)

@@ -20,10 +20,10 @@ constexpr uint32_t kData1Start = 384;
 constexpr uint32_t kData2Start = 1024;
 constexpr uint32_t kLastBlock = 2047;
 constexpr uint32_t kSysPages = 8;
-constexpr uint32_t kParamPage = 2048;    // a system page before encoding
-constexpr uint32_t kImagePage = 2112;    // four encoded sectors
+constexpr uint32_t kParamPage = 2048;  // a system page before encoding
+constexpr uint32_t kImagePage = 2112;  // four encoded sectors
 constexpr uint32_t kSector = 528;
-constexpr uint32_t kListStart = 524;     // first list entry of pages 1 .. 3
+constexpr uint32_t kListStart = 524;  // first list entry of pages 1 .. 3
 constexpr uint32_t kListMax = (kParamPage - kListStart) / 4;
 const char kMapText[] = "Device Block in block map exceeds device FS start.";
 const char kEndText[] = "Device Block in block map exceeds device size.";
@@ -40,8 +40,7 @@ public:
     int BlockNumTranslate(uint32_t logical, uint32_t* phys) override;
     uint32_t NumBlocksProgGet() override { return SkipBlockCount(); }
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
-    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                     ImagePageInfo& ipi) override;
+    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) override;
     int BadBlocksReadNotify() override;
 
 private:

@@ -28,11 +28,11 @@ public:
         m_flashapi_p->SFValueGet("TI Partition: FS Image Start Block", &m_fs_start);
         m_flashapi_p->SFValueGet("TI Partition: 1st Image Code Size (blocks)", &m_img1_size);
         m_flashapi_p->SFValueGet("TI Partition: 2nd Image Code Size (blocks)", &m_img2_size);
-        m_flashapi_p->EvtLogPost(FormatText("1st ptn, start at blk #%d, total #%d blks\n", static_cast<int>(m_img1_start),
-                                            static_cast<int>(m_img1_size))
+        m_flashapi_p->EvtLogPost(FormatText("1st ptn, start at blk #%d, total #%d blks\n",
+                                            static_cast<int>(m_img1_start), static_cast<int>(m_img1_size))
                                      .c_str());
-        m_flashapi_p->EvtLogPost(FormatText("2nd ptn, start at blk #%d, total #%d blks\n", static_cast<int>(m_img2_start),
-                                            static_cast<int>(m_img2_size))
+        m_flashapi_p->EvtLogPost(FormatText("2nd ptn, start at blk #%d, total #%d blks\n",
+                                            static_cast<int>(m_img2_start), static_cast<int>(m_img2_size))
                                      .c_str());
         m_flashapi_p->EvtLogPost(FormatText("FFX ptn, start at blk #%d\n", static_cast<int>(m_fs_start)).c_str());
         // Each image ends by the next start, and the FS region starts below
@@ -44,7 +44,8 @@ public:
             m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Image 1 followed by 2 then File System");
         m_img1_pad = m_img2_start - m_img1_start - m_img1_size;
         m_img2_pad = m_fs_start - m_img2_start - m_img2_size;
-        m_map.Alloc(m_flashapi_p, 4 * m_dev_blocks, __LINE__, __FILE__, "Malloc is not successful.", HostBuffer::Fill::FF);
+        m_map.Alloc(m_flashapi_p, 4 * m_dev_blocks, __LINE__, __FILE__, "Malloc is not successful.",
+                    HostBuffer::Fill::FF);
         for (uint32_t b = m_img1_start + m_img1_size; b < m_img2_start; ++b)
             m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, b, 0);
         for (uint32_t b = m_img2_start + m_img2_size; b < m_fs_start; ++b)
@@ -72,21 +73,20 @@ public:
             uint32_t below = 0, bad1 = 0, bad2 = 0;
             for (uint32_t i = 0; i < m_bad_blk_count[s]; ++i) {
                 const uint32_t b = m_bad_blk_list[s][i].bad_blk_num;
-                if (b < m_img1_start)
-                    ++below;
-                else if (b < m_img2_start)
-                    ++bad1;
-                else if (b < m_fs_start)
-                    ++bad2;
+                if (b < m_img1_start) ++below;
+                else if (b < m_img2_start) ++bad1;
+                else if (b < m_fs_start) ++bad2;
             }
             const int shown = static_cast<int>(SocketNumChange(static_cast<uint32_t>(s) + 1));
             std::string text;
             if (below > 0 || bad1 > m_img1_pad)
-                text = FormatText("There are too many bad blocks in Image 1 on the device need:%d blocks of padding on DUT%d \n",
-                                  static_cast<int>(m_img1_pad), shown);
+                text = FormatText(
+                    "There are too many bad blocks in Image 1 on the device need:%d blocks of padding on DUT%d \n",
+                    static_cast<int>(m_img1_pad), shown);
             else if (bad2 > m_img2_pad)
-                text = FormatText("There are too many bad blocks in Image 2 on the device need:%d blocks of padding on DUT%d \n",
-                                  static_cast<int>(m_img2_pad), shown);
+                text = FormatText(
+                    "There are too many bad blocks in Image 2 on the device need:%d blocks of padding on DUT%d \n",
+                    static_cast<int>(m_img2_pad), shown);
             if (!text.empty() && SocketFailPost(m_flashapi_p, s, text) != 0) result = 1;
         }
         if (result != 0) return 1;

@@ -27,7 +27,8 @@ public:
 int BBMgr_Voicemate2::Initialize() {
     const uint32_t n = m_dev_blocks;
     if (n < kMinBlocks)
-        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, kFile, "Voicemate2 layout needs a device of at least 2037 blocks");
+        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, kFile,
+                                 "Voicemate2 layout needs a device of at least 2037 blocks");
     AllocatePages();
     using vm2::Kind;
     AddRegion(0, 0, Kind::Skip, 0, false);

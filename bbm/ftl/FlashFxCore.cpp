@@ -65,16 +65,18 @@ void FlashFxCore::BmpSetUp(int line) {
     // The map must describe the whole RBA, the pair needs two blocks, and the
     // user area is the image less the RBA.
     if (R < 2 || R > MapEntries())
-        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, line, m_src,
-                                 FormatText("Reserved block array of %u blocks does not fit the block map of %u entries",
-                                            static_cast<unsigned>(R), static_cast<unsigned>(MapEntries()))
-                                     .c_str());
+        m_flashapi_p->ErrorRaise(
+            ALGERR_GENERAL, line, m_src,
+            FormatText("Reserved block array of %u blocks does not fit the block map of %u entries",
+                       static_cast<unsigned>(R), static_cast<unsigned>(MapEntries()))
+                .c_str());
     if (m_image_blocks < R)
         m_flashapi_p->ErrorRaise(ALGERR_GENERAL, line, m_src,
                                  FormatText("Image of %u blocks is smaller than the reserved block array of %u blocks",
                                             static_cast<unsigned>(m_image_blocks), static_cast<unsigned>(R))
                                      .c_str());
-    m_user_blocks = m_UBA_start < m_RBA_start ? m_image_blocks - m_UBA_start - m_RBA_size : m_image_blocks - m_UBA_start;
+    m_user_blocks =
+        m_UBA_start < m_RBA_start ? m_image_blocks - m_UBA_start - m_RBA_size : m_image_blocks - m_UBA_start;
     m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, m_user_blocks, 1);
     m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, m_user_blocks + 1, 1);
     m_flashapi_p->SectorEnableUpdate();
@@ -82,9 +84,15 @@ void FlashFxCore::BmpSetUp(int line) {
 
 void FlashFxCore::MarkTableSetUp() {
     if (m_dev_word_size != 2) return;
-    static const uint16_t kTable[9] = {SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_SKIP, SPECIAL_BBMARK_LOW_AND,
-                                       SPECIAL_BBMARK_SKIP,    SPECIAL_BBMARK_SKIP, SPECIAL_BBMARK_SKIP,
-                                       SPECIAL_BBMARK_END,     0,                   0};
+    static const uint16_t kTable[9] = {SPECIAL_BBMARK_LOW_AND,
+                                       SPECIAL_BBMARK_SKIP,
+                                       SPECIAL_BBMARK_LOW_AND,
+                                       SPECIAL_BBMARK_SKIP,
+                                       SPECIAL_BBMARK_SKIP,
+                                       SPECIAL_BBMARK_SKIP,
+                                       SPECIAL_BBMARK_END,
+                                       0,
+                                       0};
     m_marks.TryAdopt(m_flashapi_p, kTable, 9);
 }
 
@@ -122,13 +130,14 @@ void FlashFxCore::BmpPagesFill(int s, const BmpHeader& h, const uint32_t* map) {
 int FlashFxCore::CountChecks(int s, uint32_t c, bool shortOfBlocks) {
     int stop = 0;
     if (c > m_RBA_size - 2 || shortOfBlocks)
-        stop |= SocketFailPost(m_flashapi_p, s,
-                               FormatText("Reserved block array too small, need:%d blocks on DUT%d \n",
-                                          static_cast<int>(c), s + 1));
+        stop |= SocketFailPost(
+            m_flashapi_p, s,
+            FormatText("Reserved block array too small, need:%d blocks on DUT%d \n", static_cast<int>(c), s + 1));
     const uint32_t M = m_mainarea_sz_bytes;
     if ((c > 118 && M == 512) || (c > 502 && M == 2048) || (c > 1014 && M == 4096))
-        stop |= SocketFailPost(m_flashapi_p, s,
-                               FormatText("Map table is too small for %d blocks on DUT%d \n", static_cast<int>(c), s + 1));
+        stop |=
+            SocketFailPost(m_flashapi_p, s,
+                           FormatText("Map table is too small for %d blocks on DUT%d \n", static_cast<int>(c), s + 1));
     return stop;
 }
 

@@ -29,10 +29,10 @@
 namespace flashfx {
 
 // RBA map entries; entry k describes physical block N - 1 - k.
-constexpr uint32_t kMapFree = 0xFFFFFFFFu;     // good and unused, or outside the RBA
-constexpr uint32_t kMapBad = 0x7FFFFFFEu;      // bad block inside the RBA
-constexpr uint32_t kMapBmp = 0x7FFFFFFFu;      // one of the two BMP blocks
-constexpr uint32_t kMapReplaces = 0x80000000u; // | b: replaces bad user block b
+constexpr uint32_t kMapFree = 0xFFFFFFFFu;      // good and unused, or outside the RBA
+constexpr uint32_t kMapBad = 0x7FFFFFFEu;       // bad block inside the RBA
+constexpr uint32_t kMapBmp = 0x7FFFFFFFu;       // one of the two BMP blocks
+constexpr uint32_t kMapReplaces = 0x80000000u;  // | b: replaces bad user block b
 
 // The four header fields that differ between the layouts, as stored (parity
 // bits included): the area at offsets 8 and 16, the block size at 12 and 20,
@@ -86,14 +86,14 @@ public:
     void InsertParityBit(uint32_t& value, int odd, int bit);
 
     // ---- Members, in this order. ----
-    uint32_t m_RBA_start = 0;       // N - R
-    uint32_t m_RBA_size = 0;        // R
-    uint32_t m_UBA_start = 0;       // 0
-    uint32_t m_user_blocks = 0;     // m_image_blocks - R
-    uint32_t m_bmp_page_bytes = 0;  // M + S
-    SocketBuffers m_bmp_buf[2];     // per copy, per socket: the BMP page
-    HostBuffer m_blank_page;        // M + S bytes of 0xFF
-    SpecialMarkTable m_marks;       // 16-bit devices only
+    uint32_t m_RBA_start = 0;                           // N - R
+    uint32_t m_RBA_size = 0;                            // R
+    uint32_t m_UBA_start = 0;                           // 0
+    uint32_t m_user_blocks = 0;                         // m_image_blocks - R
+    uint32_t m_bmp_page_bytes = 0;                      // M + S
+    SocketBuffers m_bmp_buf[2];                         // per copy, per socket: the BMP page
+    HostBuffer m_blank_page;                            // M + S bytes of 0xFF
+    SpecialMarkTable m_marks;                           // 16-bit devices only
     uint32_t m_bmp_blk[MAX_SOCKET_NUM] = {0, 0, 0, 0};  // lower block of the pair (kNoBlock: none)
 
 protected:

@@ -20,10 +20,8 @@ const char* const kPartStartNames[IceraCore::kParts] = {
     "ICERA: Filesystem 5th Partition Start Block",
 };
 const char* const kPartBlocksNames[IceraCore::kParts] = {
-    "ICERA: Filesystem 1st Partition Blocks",
-    "ICERA: Filesystem 2nd Partition Blocks",
-    "ICERA: Filesystem 3rd Partition Blocks",
-    "ICERA: Filesystem 4th Partition Blocks",
+    "ICERA: Filesystem 1st Partition Blocks", "ICERA: Filesystem 2nd Partition Blocks",
+    "ICERA: Filesystem 3rd Partition Blocks", "ICERA: Filesystem 4th Partition Blocks",
     "ICERA: Filesystem 5th Partition Blocks",
 };
 
@@ -120,8 +118,7 @@ int IceraCore::Initialize() {
 
     if (!m_hdr_page_buf.Held()) {
         m_hdr_page_buf.Alloc(m_flashapi_p, m_page_sz_bytes, __LINE__, kFile, "Unable to allocate ICERA page memory");
-        m_bitmap_page_buf.Alloc(m_flashapi_p, m_page_sz_bytes, __LINE__, kFile,
-                                "Unable to allocate ICERA page memory");
+        m_bitmap_page_buf.Alloc(m_flashapi_p, m_page_sz_bytes, __LINE__, kFile, "Unable to allocate ICERA page memory");
         m_ecc_page_buf.Alloc(m_flashapi_p, m_page_sz_bytes, __LINE__, kFile, "Unable to allocate ICERA page memory");
     }
 
@@ -134,8 +131,7 @@ int IceraCore::Initialize() {
     m_RBA_start = m_dev_blocks - m_blk_bad_max;
     m_RBA_size = m_blk_bad_max;
     m_UBA_start = 0;
-    UBARBAAreaCheck(m_flashapi_p, m_image_blocks, m_dev_blocks, m_UBA_start, m_RBA_start, m_RBA_size, __LINE__,
-                    kFile);
+    UBARBAAreaCheck(m_flashapi_p, m_image_blocks, m_dev_blocks, m_UBA_start, m_RBA_start, m_RBA_size, __LINE__, kFile);
     m_flashapi_p->SectorEnableUpdate();
 
     if (m_BadBlockInfo_p.Empty() && m_BadBlockInfo_p.TryAlloc(m_flashapi_p, m_dev_blocks) == nullptr)
@@ -149,8 +145,8 @@ int IceraCore::Initialize() {
               static_cast<int>(m_dwImageFSStartBlock));
     for (uint32_t i = 0; i < kParts; ++i)
         if (PartitionInUse(i))
-            dbgprintf("FS partition[#%d], start blok = #%d, used data blocks = #%d, bb max = #%d\n", static_cast<int>(i),
-                      static_cast<int>(m_fs_part_start[i]), static_cast<int>(m_fs_part_blocks[i]),
+            dbgprintf("FS partition[#%d], start blok = #%d, used data blocks = #%d, bb max = #%d\n",
+                      static_cast<int>(i), static_cast<int>(m_fs_part_start[i]), static_cast<int>(m_fs_part_blocks[i]),
                       static_cast<int>(m_fs_part_bb_max[i]));
     return 0;
 }
@@ -200,22 +196,19 @@ int IceraCore::BadBlocksReadNotify() {
                            static_cast<int>(m_dwMaxBBallowedWithinHeaderArea)));
         } else if (bb > m_boot_spare_blocks) {
             result = FailSocket(
-                s,
-                FormatText(
-                    "There are too many bad blocks(%d) within boot code copy area on DUT%d, only #%d BB allowed\n",
-                    static_cast<int>(bb), static_cast<int>(dut), static_cast<int>(m_boot_spare_blocks)));
+                s, FormatText(
+                       "There are too many bad blocks(%d) within boot code copy area on DUT%d, only #%d BB allowed\n",
+                       static_cast<int>(bb), static_cast<int>(dut), static_cast<int>(m_boot_spare_blocks)));
         } else {
             for (uint32_t i = 0; i < kParts && result == 0; ++i) {
                 // Signed, as the target counts.
-                if (!PartitionInUse(i) ||
-                    static_cast<int32_t>(bp[i]) <= static_cast<int32_t>(m_fs_part_bb_max[i]))
+                if (!PartitionInUse(i) || static_cast<int32_t>(bp[i]) <= static_cast<int32_t>(m_fs_part_bb_max[i]))
                     continue;
                 result = FailSocket(
-                    s,
-                    FormatText(
-                        "There are too many bad blocks(%d) within FS partition(%d) on DUT%d, only #%d BB allowed\n",
-                        static_cast<int>(bp[i]), static_cast<int>(i), static_cast<int>(dut),
-                        static_cast<int>(m_fs_part_bb_max[i])));
+                    s, FormatText(
+                           "There are too many bad blocks(%d) within FS partition(%d) on DUT%d, only #%d BB allowed\n",
+                           static_cast<int>(bp[i]), static_cast<int>(i), static_cast<int>(dut),
+                           static_cast<int>(m_fs_part_bb_max[i])));
             }
         }
     }
@@ -331,7 +324,8 @@ bool IceraCore::CheckTablePage(int s, const uint16_t* words, uint8_t* scratch) {
             PutLE16(p, field, 0);
             const uint32_t real = mphalnand_ECCCalculate(p + kChunk * k, kChunk);
             if (real != stored) {
-                dbgprintf("BBMgr_ICERA::BB_TableAnalyzeResult pageindex = #%d\n", static_cast<int>(m_last_table_page + 1));
+                dbgprintf("BBMgr_ICERA::BB_TableAnalyzeResult pageindex = #%d\n",
+                          static_cast<int>(m_last_table_page + 1));
                 dbgprintf("dut#%d ecc mismatch while  fragment = 0x%X, ecclocation = #%d offset = #%d\n", s,
                           static_cast<unsigned>(k), static_cast<int>(field), static_cast<int>(kChunk * k));
                 dbgprintf("ecc = 0x%X, realecc = 0x%X\n", static_cast<unsigned>(stored), static_cast<unsigned>(real));

@@ -82,9 +82,7 @@ int Voicemate2Core::LoadAndInitialize() {
     return BadBlockMgr::Initialize();
 }
 
-uint8_t* Voicemate2Core::Cell(uint32_t cell) const {
-    return m_workspace_p + static_cast<size_t>(cell) * BlockBytes();
-}
+uint8_t* Voicemate2Core::Cell(uint32_t cell) const { return m_workspace_p + static_cast<size_t>(cell) * BlockBytes(); }
 
 const Voicemate2Core::Patched* Voicemate2Core::FindPatched(uint32_t logical) const {
     for (uint32_t i = 0; i < m_npatched; ++i)

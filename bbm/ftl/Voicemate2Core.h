@@ -27,14 +27,14 @@
 
 namespace vm2 {
 
-constexpr uint32_t kRegionBlocks = 398;   // blocks of a data region
-constexpr uint32_t kRegionHead = 68;      // its pair-and-skip head: offsets 0 .. 67
-constexpr uint32_t kGroupStart = 65;      // the first group's logical and search start
-constexpr uint32_t kMaxRegions = 5;       // data regions (languages)
+constexpr uint32_t kRegionBlocks = 398;  // blocks of a data region
+constexpr uint32_t kRegionHead = 68;     // its pair-and-skip head: offsets 0 .. 67
+constexpr uint32_t kGroupStart = 65;     // the first group's logical and search start
+constexpr uint32_t kMaxRegions = 5;      // data regions (languages)
 constexpr uint32_t kMaxGroups = 10;
-constexpr uint32_t kMaxEntries = 12;      // fixed or searched page entries
+constexpr uint32_t kMaxEntries = 12;  // fixed or searched page entries
 constexpr uint32_t kMaxPatched = 4 + 6 * kMaxRegions;
-constexpr uint32_t kListMax = 200;        // bad-block list entries of the page
+constexpr uint32_t kListMax = 200;  // bad-block list entries of the page
 
 enum class Kind {
     Skip,    // skip from `from`; a result above `last` is capped there when `capped`
@@ -117,11 +117,11 @@ protected:
     void SetDataRegions(uint32_t base, uint32_t count, uint32_t firstCell);
 
     const char* m_src;
-    uint32_t m_cells = 0;            // work-space cells the layout needs
-    uint32_t m_group_end = 0;        // the groups end below this block
-    uint32_t m_mgmt_main_bytes;      // MB
+    uint32_t m_cells = 0;        // work-space cells the layout needs
+    uint32_t m_group_end = 0;    // the groups end below this block
+    uint32_t m_mgmt_main_bytes;  // MB
     uint32_t m_mgmt_spare_bytes;
-    uint32_t m_mgmt_page_bytes;      // PB
+    uint32_t m_mgmt_page_bytes;  // PB
     uint32_t m_dyn_blk[MAX_SOCKET_NUM][vm2::kMaxGroups] = {};
     uint32_t m_region_pair_blk[MAX_SOCKET_NUM][vm2::kMaxRegions][2] = {};
 

@@ -24,11 +24,22 @@ const ServeRule kPages2112[] = {
 };
 
 const Variant kXsr = {
-    6, 2, 5, 1, BBMgr_ADI_XSR::kXsrAreaBlocks,
+    6,
+    2,
+    5,
+    1,
+    BBMgr_ADI_XSR::kXsrAreaBlocks,
     {3, -1, 5, -1, -1, -1, -1},  // ULOCKPCH names UPCB#2, LOCKPCHD LPCB#2
-    true, 0x10000, true,
-    Spare16::FE, LargeSpare::Xsr, 0xFF,
-    Table(kPia512x8), Table(kPia512x16), Table(kPages2112), Table(kPages2112),
+    true,
+    0x10000,
+    true,
+    Spare16::FE,
+    LargeSpare::Xsr,
+    0xFF,
+    Table(kPia512x8),
+    Table(kPia512x16),
+    Table(kPages2112),
+    Table(kPages2112),
 };
 
 }  // namespace
@@ -77,7 +88,8 @@ int BBMgr_ADI_XSR::Initialize() {
 
     for (uint32_t b = m_dwBootLoaderBlks; b < kXsrAreaBlocks; ++b)
         m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, b, 0);
-    for (uint32_t b = m_usRBAStartNo; b < m_usRBAStartNo + 6; ++b) m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, b, 1);
+    for (uint32_t b = m_usRBAStartNo; b < m_usRBAStartNo + 6; ++b)
+        m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, b, 1);
     for (uint32_t b = m_usRBAStartNo + 6; b < m_dev_blocks; ++b) m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, b, 0);
     m_flashapi_p->SectorEnableUpdate();
     return 0;

@@ -36,8 +36,8 @@ namespace {
 // 512 main words, either bus: the generated buffers as they are; the LPCB's
 // pages 2 and 3 are the image's.
 const ServeRule kPages512[] = {
-    Buf(0, 0, 1, S(kULock)), Buf(0, 2, 3, kFF),        Buf(0, 4, kLastPage, S(kUbmp)), Buf(1, 0, kLastPage, kFF),
-    Buf(2, 0, 1, S(kLock)),  Image(2, 2, 3),           Buf(2, 4, kLastPage, S(kLbmp)),
+    Buf(0, 0, 1, S(kULock)), Buf(0, 2, 3, kFF), Buf(0, 4, kLastPage, S(kUbmp)), Buf(1, 0, kLastPage, kFF),
+    Buf(2, 0, 1, S(kLock)),  Image(2, 2, 3),    Buf(2, 4, kLastPage, S(kLbmp)),
 };
 
 // 1,024 main words (16-bit bus): 2,112-byte pages of four sectors.
@@ -52,11 +52,22 @@ const ServeRule kPages1024[] = {
 };
 
 const Variant kGbbm2 = {
-    3, 1, 5, 1, 0,
+    3,
+    1,
+    5,
+    1,
+    0,
     {1, -1, 2, -1, -1, -1, -1},  // ULOCKPCH names UPCB#2, LOCKPCHD the LPCB itself
-    false, 0, false,
-    Spare16::AllFF, LargeSpare::Plain, 4,
-    Table(kPages512), Table(kPages512), Table(kPages1024), ServeTable{nullptr, 0},
+    false,
+    0,
+    false,
+    Spare16::AllFF,
+    LargeSpare::Plain,
+    4,
+    Table(kPages512),
+    Table(kPages512),
+    Table(kPages1024),
+    ServeTable{nullptr, 0},
 };
 
 }  // namespace

@@ -14,33 +14,50 @@ namespace {
 const char kFile[] = __FILE__;
 
 const ServeRule kPages512x8[] = {
-    FFGang(0), FFGang(1),
-    Buf(2, 0, 1, S(kULock)), Buf(2, 2, 3, kFF), Buf(2, 4, kLastPage, S(kUbmp)),
-    Buf(3, 0, kLastPage, kFF), Buf(5, 0, kLastPage, kFF),
-    Buf(4, 0, 1, S(kLock)), Buf(4, 2, 3, S(kPart)), Buf(4, 4, kLastPage, S(kLbmp)),
+    FFGang(0),
+    FFGang(1),
+    Buf(2, 0, 1, S(kULock)),
+    Buf(2, 2, 3, kFF),
+    Buf(2, 4, kLastPage, S(kUbmp)),
+    Buf(3, 0, kLastPage, kFF),
+    Buf(5, 0, kLastPage, kFF),
+    Buf(4, 0, 1, S(kLock)),
+    Buf(4, 2, 3, S(kPart)),
+    Buf(4, 4, kLastPage, S(kLbmp)),
 };
 
 // 16-bit bus: each buffer with its first 512 bytes repeated.
 const ServeRule kPages512x16[] = {
-    FFGang(0), FFGang(1),
-    Mirror(2, 0, 0, S(kULock)), Buf(2, 1, 1, kFF), Mirror(2, 2, 3, S(kUbmp)), FFGang(2, 4),
-    Buf(3, 0, kLastPage, kFF), Buf(5, 0, kLastPage, kFF),
-    Mirror(4, 0, 0, S(kLock)), Mirror(4, 1, 1, S(kPart)), Mirror(4, 2, 3, S(kLbmp)), FFGang(4, 4),
+    FFGang(0),
+    FFGang(1),
+    Mirror(2, 0, 0, S(kULock)),
+    Buf(2, 1, 1, kFF),
+    Mirror(2, 2, 3, S(kUbmp)),
+    FFGang(2, 4),
+    Buf(3, 0, kLastPage, kFF),
+    Buf(5, 0, kLastPage, kFF),
+    Mirror(4, 0, 0, S(kLock)),
+    Mirror(4, 1, 1, S(kPart)),
+    Mirror(4, 2, 3, S(kLbmp)),
+    FFGang(4, 4),
 };
 
 const ServeRule kPages1024[] = {
-    FFGang(0), FFGang(1),
+    FFGang(0),
+    FFGang(1),
     Coded(2, 0, S(kULock), S(kULock), kFF, kFF),
     Coded(2, 1, S(kUbmp, 0), S(kUbmp, 0), S(kUbmp, 1), S(kUbmp, 1)),
     Buf(2, 2, kLastPage, kFF),
-    Buf(3, 0, kLastPage, kFF), Buf(5, 0, kLastPage, kFF),
+    Buf(3, 0, kLastPage, kFF),
+    Buf(5, 0, kLastPage, kFF),
     Coded(4, 0, S(kLock), S(kLock), S(kPart), S(kPart)),
     Coded(4, 1, S(kLbmp, 0), S(kLbmp, 0), S(kLbmp, 1), S(kLbmp, 1)),
     Buf(4, 2, kLastPage, kFF),
 };
 
 const ServeRule kPages2048[] = {
-    FFGang(0), FFGang(1),
+    FFGang(0),
+    FFGang(1),
     Coded(2, 0, S(kULock), S(kULock), S(kEpia), S(kEpia)),
     Coded(2, 1, S(kUbmp, 0), S(kUbmp, 0), S(kUbmp, 1), S(kUbmp, 1)),
     Buf(2, 2, kLastPage, kFF),
@@ -54,11 +71,22 @@ const ServeRule kPages2048[] = {
 };
 
 const Variant kGbbm22 = {
-    6, 2, 7, 4, 0,
+    6,
+    2,
+    7,
+    4,
+    0,
     {3, -1, 5, -1, -1, 2, -1},  // ULOCKPCH copies name the other UPCB, LOCKPCHD names LPCB#2
-    true, 0x11000, false,
-    Spare16::FE, LargeSpare::Plain, 6,
-    Table(kPages512x8), Table(kPages512x16), Table(kPages1024), Table(kPages2048),
+    true,
+    0x11000,
+    false,
+    Spare16::FE,
+    LargeSpare::Plain,
+    6,
+    Table(kPages512x8),
+    Table(kPages512x16),
+    Table(kPages1024),
+    Table(kPages2048),
 };
 
 // Work-space position of each kind: kinds 0, 1, 3, 4, 2, 6, 5.
@@ -131,10 +159,8 @@ void GbbmV22::PrepareBuild() {
 }
 
 void GbbmV22::KindContent(int kind, int socket, uint8_t* buf) {
-    if (kind == kEpia)
-        PutEpiaPage(buf, m_epia_id, m_epia_size, m_epia_text);
-    else
-        GbbmCore::KindContent(kind, socket, buf);
+    if (kind == kEpia) PutEpiaPage(buf, m_epia_id, m_epia_size, m_epia_text);
+    else GbbmCore::KindContent(kind, socket, buf);
 }
 
 BBMgr_GBBM22_SMDImageFormat::BBMgr_GBBM22_SMDImageFormat(BB_SCHEME_CTOR_PARAMS) : GbbmV22(BB_SCHEME_CTOR_ARGS) {

@@ -12,13 +12,13 @@
 using namespace gbbm;
 
 const ServeRule gbbm::kPia512x8[5] = {
-    Buf(2, 0, 1, S(kULock)), Buf(2, 4, kLastPage, S(kUbmp)),
-    Buf(4, 0, 1, S(kLock)),  Buf(4, 2, 3, S(kPart)),         Buf(4, 4, kLastPage, S(kLbmp)),
+    Buf(2, 0, 1, S(kULock)), Buf(2, 4, kLastPage, S(kUbmp)), Buf(4, 0, 1, S(kLock)),
+    Buf(4, 2, 3, S(kPart)),  Buf(4, 4, kLastPage, S(kLbmp)),
 };
 
 const ServeRule gbbm::kPia512x16[5] = {
-    Mirror(2, 0, 0, S(kULock)), Mirror(2, 2, 3, S(kUbmp)),
-    Mirror(4, 0, 0, S(kLock)),  Mirror(4, 1, 1, S(kPart)), Mirror(4, 2, 3, S(kLbmp)),
+    Mirror(2, 0, 0, S(kULock)), Mirror(2, 2, 3, S(kUbmp)), Mirror(4, 0, 0, S(kLock)),
+    Mirror(4, 1, 1, S(kPart)),  Mirror(4, 2, 3, S(kLbmp)),
 };
 
 namespace {
@@ -33,11 +33,22 @@ const ServeRule kPages2112[] = {
 };
 
 const Variant kPia = {
-    6, 2, 5, 1, 0,
+    6,
+    2,
+    5,
+    1,
+    0,
     {3, -1, 4, -1, -1, -1, -1},  // ULOCKPCH names UPCB#2, LOCKPCHD the LPCB#1 that holds it
-    true, 0x11000, false,
-    Spare16::FE, LargeSpare::Pia, 4,
-    Table(kPia512x8), Table(kPia512x16), Table(kPages2112), Table(kPages2112),
+    true,
+    0x11000,
+    false,
+    Spare16::FE,
+    LargeSpare::Pia,
+    4,
+    Table(kPia512x8),
+    Table(kPia512x16),
+    Table(kPages2112),
+    Table(kPages2112),
 };
 
 }  // namespace
@@ -52,8 +63,7 @@ uint32_t GbbmPia::ReadPartitionList() {
         uint32_t v[4] = {0, 0, 0, 0};
         static const char* const kField[4] = {"ID", "Attribute", "Start", "Length"};
         int w = 0;
-        while (w < 4 && m_flashapi_p->SFValueGet(FormatText("Partition %u %s", k, kField[w]).c_str(), &v[w]) != 0)
-            ++w;
+        while (w < 4 && m_flashapi_p->SFValueGet(FormatText("Partition %u %s", k, kField[w]).c_str(), &v[w]) != 0) ++w;
         if (w < 4) {
             // Partition k is incomplete: the list ends with partition k - 1
             // (zeros when there is none).
@@ -61,10 +71,10 @@ uint32_t GbbmPia::ReadPartitionList() {
             const uint32_t last = m_part_read == 0 ? 0 : m_part_read - 1;
             const bool any = m_part_read != 0;
             m_flashapi_p->EvtLogPost(FormatText("Partition info number is %u \n", m_part_read).c_str());
-            const std::string line = FormatText(
-                "Last partition info = %u, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, \n", m_part_read,
-                any ? m_part_id[last] : 0u, any ? m_part_attribute[last] : 0u, any ? m_part_start[last] : 0u,
-                any ? m_part_length[last] : 0u);
+            const std::string line =
+                FormatText("Last partition info = %u, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, \n",
+                           m_part_read, any ? m_part_id[last] : 0u, any ? m_part_attribute[last] : 0u,
+                           any ? m_part_start[last] : 0u, any ? m_part_length[last] : 0u);
             std::vector<char> text(line.begin(), line.end());
             text.push_back('\0');
             MgrLogMsg(text.data(), static_cast<int>(text.size()));

@@ -15,8 +15,8 @@ namespace {
 const char kFile[] = __FILE__;
 
 const ServeRule kPages512[] = {
-    Buf(0, 0, 1, S(kULock)), Buf(0, 2, 3, kFF),        Buf(0, 4, kLastPage, S(kUbmp)), Buf(1, 0, kLastPage, kFF),
-    Buf(2, 0, 1, S(kLock)),  Image(2, 2, 3),           Buf(2, 4, kLastPage, S(kLbmp)),
+    Buf(0, 0, 1, S(kULock)), Buf(0, 2, 3, kFF), Buf(0, 4, kLastPage, S(kUbmp)), Buf(1, 0, kLastPage, kFF),
+    Buf(2, 0, 1, S(kLock)),  Image(2, 2, 3),    Buf(2, 4, kLastPage, S(kLbmp)),
 };
 
 // 1,024 and 2,048 main words: page 0 of each control block is the image's
@@ -34,11 +34,22 @@ const ServeRule kPages2112[] = {
 };
 
 const Variant kGbbm2Upcb = {
-    3, 1, 5, 1, 0,
+    3,
+    1,
+    5,
+    1,
+    0,
     {1, -1, 2, -1, -1, -1, -1},
-    false, 0, false,
-    Spare16::Small, LargeSpare::Plain, 4,
-    Table(kPages512), Table(kPages512), Table(kPages2112), Table(kPages2112),
+    false,
+    0,
+    false,
+    Spare16::Small,
+    LargeSpare::Plain,
+    4,
+    Table(kPages512),
+    Table(kPages512),
+    Table(kPages2112),
+    Table(kPages2112),
 };
 
 }  // namespace

@@ -230,9 +230,7 @@ int GbbmCore::BadBlocksReadNotify() {
     return PCBBufferGenerate();
 }
 
-bool GbbmCore::Swap16() {
-    return m_dev_word_size == 2 && m_flashapi_p->InfoValueGet(INFO_NATIVE_BYTE_ORDER) == 0;
-}
+bool GbbmCore::Swap16() { return m_dev_word_size == 2 && m_flashapi_p->InfoValueGet(INFO_NATIVE_BYTE_ORDER) == 0; }
 
 uint32_t GbbmCore::MapSectorsHeld() const {
     // A 512-word page keeps sector 0 alone (its 16-bit form serves bytes
@@ -286,23 +284,14 @@ void GbbmCore::KindContent(int kind, int socket, uint8_t* buf) {
     const BadBlkTable* list = m_bad_blk_list[socket];
     switch (kind) {
     case kULock:
-    case kULock2:
-        PutHeader(buf, "ULOCKPCH", ctrl[m_v.partner[kind]]);
-        break;
-    case kLock:
-        PutHeader(buf, "LOCKPCHD", ctrl[m_v.partner[kind]]);
-        break;
+    case kULock2: PutHeader(buf, "ULOCKPCH", ctrl[m_v.partner[kind]]); break;
+    case kLock: PutHeader(buf, "LOCKPCHD", ctrl[m_v.partner[kind]]); break;
     case kPart:
         if (m_v.partitionPage) PutPartitionPage(buf, m_v.partitionVersion, m_part_entries, m_part_table);
         break;
-    case kUbmp:
-        PutMap(buf, MapSectorsHeld(), list, n, m_UnlockedAreaStartBlk, m_usRBAStartNo, m_usRBAStartNo);
-        break;
-    case kLbmp:
-        PutMap(buf, MapSectorsHeld(), list, n, m_v.mappedFrom, m_UnlockedAreaStartBlk, m_usRBAStartNo);
-        break;
-    default:
-        break;
+    case kUbmp: PutMap(buf, MapSectorsHeld(), list, n, m_UnlockedAreaStartBlk, m_usRBAStartNo, m_usRBAStartNo); break;
+    case kLbmp: PutMap(buf, MapSectorsHeld(), list, n, m_v.mappedFrom, m_UnlockedAreaStartBlk, m_usRBAStartNo); break;
+    default: break;
     }
 }
 
@@ -337,8 +326,7 @@ void GbbmCore::FinishPage(int kind, uint8_t* buf, bool swap16) {
         }
         PutLargeSpare(buf, spare, m_v.large, m_dev_word_size);
         break;
-    default:
-        notDefined();
+    default: notDefined();
     }
     if (swap16) BBMgr_SwapEndian(buf, m_page_sz_bytes, nullptr, 16);
 }
@@ -349,17 +337,10 @@ ServeTable GbbmCore::TableForGeometry() {
     auto notDefined = [this] { RaiseNoLayout(__LINE__); };
     ServeTable t{nullptr, 0};
     switch (m_page_size) {
-    case 512:
-        t = m_dev_word_size == 2 ? m_v.w512x16 : m_v.w512x8;
-        break;
-    case 1024:
-        t = m_v.w1024;
-        break;
-    case 2048:
-        t = m_v.w2048;
-        break;
-    default:
-        notDefined();
+    case 512: t = m_dev_word_size == 2 ? m_v.w512x16 : m_v.w512x8; break;
+    case 1024: t = m_v.w1024; break;
+    case 2048: t = m_v.w2048; break;
+    default: notDefined();
     }
     if (t.rules == nullptr) m_flashapi_p->ErrorRaise(ALGERR_INCOMPATIBLE, __LINE__, kFile, kUnderDevelopment);
     // Composed pages are four 512-byte sectors and four 16-byte chunks.
@@ -431,9 +412,7 @@ void GbbmCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8
         mode = rule->mode;
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) data_pp[s] = Source(rule->sector[0].src, s);
         return;
-    case How::Image:
-        BadBlockMgr::PageDataGet(m_data_blocks + k, page, mode, data_pp, ipi);
-        return;
+    case How::Image: BadBlockMgr::PageDataGet(m_data_blocks + k, page, mode, data_pp, ipi); return;
     case How::Mirror:
         mode = DATA_MODE_SET;
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {

@@ -83,24 +83,30 @@ constexpr ServeRule FFGang(uint8_t k, uint8_t first = 0, uint8_t last = kLastPag
     return Buf(k, first, last, kFF, BadBlockMgr::DATA_MODE_GANG);
 }
 constexpr ServeRule Mirror(uint8_t k, uint8_t first, uint8_t last, Piece src) {
-    return ServeRule{k, first, last, How::Mirror, BadBlockMgr::DATA_MODE_SET, {src, kFF, kFF, kFF},
-                     {kFF, kFF, kFF, kFF}, false};
+    return ServeRule{
+        k, first, last, How::Mirror, BadBlockMgr::DATA_MODE_SET, {src, kFF, kFF, kFF}, {kFF, kFF, kFF, kFF}, false};
 }
 constexpr ServeRule Image(uint8_t k, uint8_t first, uint8_t last) {
-    return ServeRule{k, first, last, How::Image, BadBlockMgr::DATA_MODE_GANG, {kFF, kFF, kFF, kFF},
-                     {kFF, kFF, kFF, kFF}, false};
+    return ServeRule{
+        k, first, last, How::Image, BadBlockMgr::DATA_MODE_GANG, {kFF, kFF, kFF, kFF}, {kFF, kFF, kFF, kFF}, false};
 }
 // Sectors and chunks named one by one.
 constexpr ServeRule Compose(uint8_t k, uint8_t page, Piece s0, Piece s1, Piece s2, Piece s3, Piece c0, Piece c1,
                             Piece c2, Piece c3) {
-    return ServeRule{k, page, page, How::Compose, BadBlockMgr::DATA_MODE_SET, {s0, s1, s2, s3},
-                     {c0, c1, c2, c3}, false};
+    return ServeRule{k,    page, page, How::Compose, BadBlockMgr::DATA_MODE_SET, {s0, s1, s2, s3}, {c0, c1, c2, c3},
+                     false};
 }
 // Version 2.2: every chunk is its sector's buffer spare with the sector's
 // code (all 0xFF for an FF sector).
 constexpr ServeRule Coded(uint8_t k, uint8_t page, Piece s0, Piece s1, Piece s2, Piece s3) {
-    return ServeRule{k, page, page, How::Compose, BadBlockMgr::DATA_MODE_SET, {s0, s1, s2, s3},
-                     {S(s0.src), S(s1.src), S(s2.src), S(s3.src)}, true};
+    return ServeRule{k,
+                     page,
+                     page,
+                     How::Compose,
+                     BadBlockMgr::DATA_MODE_SET,
+                     {s0, s1, s2, s3},
+                     {S(s0.src), S(s1.src), S(s2.src), S(s3.src)},
+                     true};
 }
 
 struct ServeTable {
@@ -120,15 +126,15 @@ enum class Spare16 : uint8_t {
 };
 
 struct Variant {
-    uint8_t controlBlocks;  // K
-    uint8_t lowerBlocks;    // the last of them, taken from the device end down
-    uint8_t kinds;          // kinds built per socket (0 .. kinds - 1)
-    uint8_t mapSectors;     // sectors a map may use: 1, or 4 (two of them filled at most)
-    uint8_t mappedFrom;     // bad blocks below this block are not mapped or replaced (the XSR boot area)
+    uint8_t controlBlocks;      // K
+    uint8_t lowerBlocks;        // the last of them, taken from the device end down
+    uint8_t kinds;              // kinds built per socket (0 .. kinds - 1)
+    uint8_t mapSectors;         // sectors a map may use: 1, or 4 (two of them filled at most)
+    uint8_t mappedFrom;         // bad blocks below this block are not mapped or replaced (the XSR boot area)
     int8_t partner[kMaxKinds];  // per header kind: the control block its partner field names (-1: none)
     bool partitionPage;         // kind 1 is the "XSRPARTI" page (else a blank page)
     uint32_t partitionVersion;
-    bool emptyMap;           // kind 5 is the shared empty map page (built, not per socket)
+    bool emptyMap;  // kind 5 is the shared empty map page (built, not per socket)
     Spare16 spare16;
     LargeSpare large;
     uint8_t lastSpecialKind;  // the large spare refuses later kinds ("Not a special block."); 0xFF: no check

@@ -9,10 +9,10 @@
 
 namespace gbbm {
 
-constexpr uint32_t kSector = 512;        // bytes of a map, partition or EPIA sector
-constexpr uint32_t kMapEntries = 127;    // entries one map sector holds
-constexpr uint32_t kPartitions = 31;     // entries of a partition page
-constexpr uint32_t kEpiaText = 252;      // bytes of each EPIA text half
+constexpr uint32_t kSector = 512;      // bytes of a map, partition or EPIA sector
+constexpr uint32_t kMapEntries = 127;  // entries one map sector holds
+constexpr uint32_t kPartitions = 31;   // entries of a partition page
+constexpr uint32_t kEpiaText = 252;    // bytes of each EPIA text half
 
 // Header page: the 8-character signature ("ULOCKPCH" or "LOCKPCHD"), 01 00,
 // the low 16 bits of the partner control block, eight zero bytes.

@@ -13,9 +13,7 @@ namespace {
 const char kFile[] = __FILE__;
 }
 
-BBMgr_MTK::BBMgr_MTK(BB_SCHEME_CTOR_PARAMS) : BBMgr_MTK_Common(BB_SCHEME_CTOR_ARGS) {
-    dbgprintf("BBMgr_MTK: ctor\n");
-}
+BBMgr_MTK::BBMgr_MTK(BB_SCHEME_CTOR_PARAMS) : BBMgr_MTK_Common(BB_SCHEME_CTOR_ARGS) { dbgprintf("BBMgr_MTK: ctor\n"); }
 
 BBMgr_MTK::~BBMgr_MTK() { dbgprintf("BBMgr_MTK: dtor\n"); }
 
@@ -73,8 +71,7 @@ int BBMgr_MTK::Initialize() {
     // Every block a code partition spans or its map lists lies inside the device.
     for (uint32_t i = 0; i < m_codeParts; ++i)
         if (Used(static_cast<int>(i)) &&
-            static_cast<uint64_t>(m_start[i]) + m_size[i] + (HasMapPages(static_cast<int>(i)) ? 1 : 0) >
-                m_dev_blocks)
+            static_cast<uint64_t>(m_start[i]) + m_size[i] + (HasMapPages(static_cast<int>(i)) ? 1 : 0) > m_dev_blocks)
             m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, kFile, "Partition Size exceeds device size.");
     if (m_fsArea) CheckFsRegions(m_fs, __LINE__, kFile);
     CheckLayout();
@@ -126,11 +123,11 @@ int BBMgr_MTK::BadBlocksReadNotify() {
         // The code must end before the FS area.
         const int64_t v = HighestMapped(s, 0, codeEnd);
         if (v >= static_cast<int64_t>(m_fsStart)) {
-            if (SocketFailPost(m_flashapi_p, s,
-                               FormatText("FS Image start after %d, on DUT%d, currently %d \n",
-                                          static_cast<int>(m_fsStart),
-                                          static_cast<int>(SocketNumChange(static_cast<uint32_t>(s) + 1)),
-                                          static_cast<int>(v))) != 0)
+            if (SocketFailPost(
+                    m_flashapi_p, s,
+                    FormatText("FS Image start after %d, on DUT%d, currently %d \n", static_cast<int>(m_fsStart),
+                               static_cast<int>(SocketNumChange(static_cast<uint32_t>(s) + 1)), static_cast<int>(v))) !=
+                0)
                 return 1;
             continue;
         }
@@ -152,15 +149,11 @@ void BBMgr_MTK::ListPage(uint8_t* page, int s, uint32_t first, uint32_t count, u
             continue;
         }
         PutLE32(rec, 8, i < m_codeParts ? MapAt(s, m_start[i]) : 0);
-        if (m_mapFlag[i] == 1)
-            std::memcpy(rec + 12, "ENFB", 4);
-        else if (m_resbTag && m_mapFlag[i] == 2)
-            std::memcpy(rec + 12, "RESB", 4);
+        if (m_mapFlag[i] == 1) std::memcpy(rec + 12, "ENFB", 4);
+        else if (m_resbTag && m_mapFlag[i] == 2) std::memcpy(rec + 12, "RESB", 4);
     }
-    if (countBytes == 2)
-        PutLE16(page, 160, count);
-    else
-        PutLE32(page, 160, count);
+    if (countBytes == 2) PutLE16(page, 160, count);
+    else PutLE32(page, 160, count);
 }
 
 bool BBMgr_MTK::MapPage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp) {
@@ -187,8 +180,7 @@ bool BBMgr_MTK::CodePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t
     return MapPage(blk, page, mode, data_pp);
 }
 
-void BBMgr_MTK::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                            ImagePageInfo& ipi) {
+void BBMgr_MTK::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) {
     BadBlockMgr::PageDataGet(blk, page, mode, data_pp, ipi);
     if (blk == 0 && page == 0) {
         Generate(mode, data_pp, [&](uint8_t* p, int s) {

@@ -110,11 +110,10 @@ int BBMgr_MTK_FDM45::MapCodeArea() {
             // own window's end when it has one.
             const uint32_t p = k - 1;
             const uint32_t base = m_maxBlocks[p] == 0 ? MapAt(s, m_start[p] + m_size[p] - 1) : MapAt(s, m_start[p]);
-            const uint64_t from = base == kNoBlock ? m_dev_blocks
-                                                   : static_cast<uint64_t>(base) +
-                                                         (m_maxBlocks[p] == 0 ? 1 : m_maxBlocks[p]);
-            if (from >= m_dev_blocks ||
-                PlaceUpwards(s, m_start[k], m_size[k], static_cast<uint32_t>(from)) == kNoBlock)
+            const uint64_t from = base == kNoBlock
+                                      ? m_dev_blocks
+                                      : static_cast<uint64_t>(base) + (m_maxBlocks[p] == 0 ? 1 : m_maxBlocks[p]);
+            if (from >= m_dev_blocks || PlaceUpwards(s, m_start[k], m_size[k], static_cast<uint32_t>(from)) == kNoBlock)
                 failed = k;
         }
         // A partition with a window keeps its blocks inside it.
@@ -150,18 +149,15 @@ bool BBMgr_MTK_FDM45::CodePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, u
         }
         if (page == 1)
             SpacePage(p, s, Partitions{m_start, m_size, m_maxBlocks}, 2, 16, m_codeParts, m_codeParts - 2, noUImage);
-        else
-            ListPage(p, s, 2, m_codeParts - 2, 4);
+        else ListPage(p, s, 2, m_codeParts - 2, 4);
         Spare(p, false, 0);
     });
     return true;
 }
 
 void BBMgr_MTK_FDM45::Spare(uint8_t* page, bool region, uint32_t value) const {
-    if (m_version == 2)
-        SpareAreaV2(page, region, SpareStyle());
-    else
-        BBMgr_MTK::Spare(page, region, value);
+    if (m_version == 2) SpareAreaV2(page, region, SpareStyle());
+    else BBMgr_MTK::Spare(page, region, value);
 }
 
 BB_REGISTER_SCHEME("MTK NAND FDM 4.5", 157, BBMgr_MTK_FDM45);

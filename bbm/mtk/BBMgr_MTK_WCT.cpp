@@ -23,9 +23,7 @@ BBMgr_MTK_WCT::~BBMgr_MTK_WCT() {
     if (!m_quiet) dbgprintf("BBMgr_MTK_WCT: dtor\n");
 }
 
-int BBMgr_MTK_WCT::FailSocket(int s, const std::string& text) const {
-    return SocketFailPost(m_flashapi_p, s, text);
-}
+int BBMgr_MTK_WCT::FailSocket(int s, const std::string& text) const { return SocketFailPost(m_flashapi_p, s, text); }
 
 int BBMgr_MTK_WCT::FailPartition(int s, uint32_t i) const {
     return FailSocket(s, FormatText("Not enough blocks in partition %d on DUT%d \n", static_cast<int>(i),
@@ -152,12 +150,9 @@ uint32_t BBMgr_MTK_WCT::MinCodeParts() const {
         Fs1Limit(&limit, &less);
         return m_n == 0 ? 3 : 3 + less;
     }
-    case 2:
-        return 2;
-    case 3:
-        return 1;
-    default:
-        return 0;
+    case 2: return 2;
+    case 3: return 1;
+    default: return 0;
     }
 }
 
@@ -199,7 +194,8 @@ void BBMgr_MTK_WCT::SetPrograms() {
             MakeFSData();
         } else if (m_fs.regions > 0 || m_fs.logicalBlocks > 0) {
             const uint32_t pattern = m_fsStartL + m_logicalBlkNum;
-            for (uint32_t r = 0; r < m_fs.regions; ++r) m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, pattern + r, 1);
+            for (uint32_t r = 0; r < m_fs.regions; ++r)
+                m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, pattern + r, 1);
             if (m_updateEach) m_flashapi_p->SectorEnableUpdate();
             for (uint32_t b = pattern + m_fs.regions; b < m_dev_blocks; ++b)
                 m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, b, 0);
@@ -281,8 +277,8 @@ int BBMgr_MTK_WCT::BadBlocksReadNotify() {
 void BBMgr_MTK_WCT::PlaceFixed(int s, uint32_t i) {
     const uint32_t p = i - 1;
     const uint32_t base = m_maxBlks[p] == 0 ? MapAt(s, m_start[p] + m_size[p] - 1) : MapAt(s, m_start[p]);
-    const uint64_t from = base == kNoBlock ? m_dev_blocks
-                                           : static_cast<uint64_t>(base) + (m_maxBlks[p] == 0 ? 1 : m_maxBlks[p]);
+    const uint64_t from =
+        base == kNoBlock ? m_dev_blocks : static_cast<uint64_t>(base) + (m_maxBlks[p] == 0 ? 1 : m_maxBlks[p]);
     if (from < m_dev_blocks) PlaceUpwards(s, m_start[i], m_size[i], static_cast<uint32_t>(from));
 }
 
@@ -306,8 +302,7 @@ int BBMgr_MTK_WCT::Fmd4MapBlocks() {
         for (uint32_t l = p0; l < e && l < m_dev_blocks; ++l) SkipMap(l, l - p0 + (l >= shiftFrom ? 5 : 0));
         break;
     }
-    default:
-        break;  // feature set 0 maps no code block
+    default: break;  // feature set 0 maps no code block
     }
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         for (uint32_t i = fixedFrom; i < m_n; ++i) PlaceFixed(s, i);
@@ -357,10 +352,11 @@ int BBMgr_MTK_WCT::Fmd5MapSocket(int s) {
     const uint32_t last0 = MapAt(s, m_start[0] + m_size[0] - 1);
     uint32_t x = 0, v = 0;
     for (;; ++x) {
-        if (last0 == kNoBlock) return fail(FormatText("Partition 0 does not fit on DUT%d \n", static_cast<int>(Shown(s))));
+        if (last0 == kNoBlock)
+            return fail(FormatText("Partition 0 does not fit on DUT%d \n", static_cast<int>(Shown(s))));
         if (!TableEntry(x, &v))
-            return fail(FormatText("Map table has no entry for block %u on DUT%d \n", last0,
-                                   static_cast<int>(Shown(s))));
+            return fail(
+                FormatText("Map table has no entry for block %u on DUT%d \n", last0, static_cast<int>(Shown(s))));
         if (v == last0) break;
     }
     ++x;
@@ -499,12 +495,9 @@ void BBMgr_MTK_WCT::ExHeaderFor(int s, uint8_t* out) { std::memcpy(out, m_exHead
 void BBMgr_MTK_WCT::ExHeaderPage(uint8_t* page, int s, uint32_t pageNo) {
     const uint32_t m = MainBytes(), o = ExOffset();
     const uint8_t* h = m_exHeaders[s];
-    if (!ExSplit())
-        std::memcpy(page + o, h, 128);
-    else if (pageNo == ExPageA())
-        std::memcpy(page + o, h, m - o);
-    else
-        std::memcpy(page, h + (m - o), 128 - (m - o));
+    if (!ExSplit()) std::memcpy(page + o, h, 128);
+    else if (pageNo == ExPageA()) std::memcpy(page + o, h, m - o);
+    else std::memcpy(page, h + (m - o), 128 - (m - o));
 }
 
 // ---- Pages ----
@@ -515,10 +508,8 @@ void BBMgr_MTK_WCT::Spare(uint8_t* page, bool region, uint32_t value) const {
     st.v1RegionAllSectors = true;
     st.v1RegionValue = !Fmd5();
     st.v2RegionAllSectors = true;
-    if (m_eccVersion == 2)
-        SpareAreaV2(page, region, st);
-    else
-        SpareAreaV1(page, region, value, st);
+    if (m_eccVersion == 2) SpareAreaV2(page, region, st);
+    else SpareAreaV1(page, region, value, st);
 }
 
 void BBMgr_MTK_WCT::ListPage(uint8_t* page, int s, uint32_t first, uint32_t limit, uint32_t count) const {
@@ -530,10 +521,8 @@ void BBMgr_MTK_WCT::ListPage(uint8_t* page, int s, uint32_t first, uint32_t limi
         const uint32_t loc = located ? Location(s, m_start[i]) : 0;
         PutLE32(rec, 8, loc);
         if (i >= kParts) continue;
-        if ((m_attr[i] & kAttrMapPages) != 0)
-            std::memcpy(rec + 12, "ENFB", 4);
-        else if ((m_attr[i] & kAttrReserved) != 0)
-            std::memcpy(rec + 12, "RESB", 4);
+        if ((m_attr[i] & kAttrMapPages) != 0) std::memcpy(rec + 12, "ENFB", 4);
+        else if ((m_attr[i] & kAttrReserved) != 0) std::memcpy(rec + 12, "RESB", 4);
         if (located && (m_attr[i] & kAttrFirstEntry) != 0) PutLE32(page, 8, loc);
     }
     PutLE32(page, 160, count);
@@ -615,8 +604,7 @@ bool BBMgr_MTK_WCT::CodePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uin
         }
         if (blk == m_start[2] && page <= 2) return BootPages(page, 2, 3, mode, data_pp);
         return MapPages(blk, page, 4, mode, data_pp);
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -637,8 +625,7 @@ void BBMgr_MTK_WCT::MappingTablePage(uint8_t* page, int s, uint32_t pageNo, uint
     }
 }
 
-void BBMgr_MTK_WCT::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                                ImagePageInfo& ipi) {
+void BBMgr_MTK_WCT::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) {
     BadBlockMgr::PageDataGet(blk, page, mode, data_pp, ipi);
     mode = DATA_MODE_GANG;
     if (blk == m_firstStart && page == 0) {

@@ -20,18 +20,17 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_MTK_WCT>(p); }
 
     int Initialize() override;
-    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                     ImagePageInfo& ipi) override;
+    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) override;
     int BadBlocksReadNotify() override;
     ~BBMgr_MTK_WCT() override;
 
     static constexpr uint32_t kFmd5 = 0x500;
     // Partition attribute bits.
-    static constexpr uint32_t kAttrMapPages = 0x01;   // "MFlash": partition map pages, tag "ENFB"
-    static constexpr uint32_t kAttrReserved = 0x02;   // tag "RESB"
-    static constexpr uint32_t kAttrFs = 0x04;         // feature set 1: first FS partition
-    static constexpr uint32_t kAttrFirstEntry = 0x08; // list page: location also in the first entry
-    static constexpr uint32_t kAttrUImage = 0x10;     // feature set 1: the U-Image
+    static constexpr uint32_t kAttrMapPages = 0x01;    // "MFlash": partition map pages, tag "ENFB"
+    static constexpr uint32_t kAttrReserved = 0x02;    // tag "RESB"
+    static constexpr uint32_t kAttrFs = 0x04;          // feature set 1: first FS partition
+    static constexpr uint32_t kAttrFirstEntry = 0x08;  // list page: location also in the first entry
+    static constexpr uint32_t kAttrUImage = 0x10;      // feature set 1: the U-Image
     static constexpr uint32_t kAttrMapFromPage1 = 0x20;
 
 protected:
@@ -60,7 +59,10 @@ protected:
     // The fewest code partitions the feature set's pages need.
     virtual uint32_t MinCodeParts() const;
     // Called after code partition p (p >= 1) is placed on socket s (FMD 5).
-    virtual void PartitionPlaced(int s, uint32_t p) { (void)s; (void)p; }
+    virtual void PartitionPlaced(int s, uint32_t p) {
+        (void)s;
+        (void)p;
+    }
     // The FS replacement records are cleared at each FMD 5 mapping.
     virtual bool ClearRecordsWhenMapping() const { return true; }
     // Builds the ex-headers at power-up (feature set 1).

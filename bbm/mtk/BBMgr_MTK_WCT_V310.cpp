@@ -29,8 +29,7 @@ int BBMgr_MTK_WCT_V310::Initialize() {
     CommonInit(__LINE__, kFile);
     for (HostBuffer& m : m_checkMap)
         if (m.Data() == nullptr)
-            m.Alloc(m_flashapi_p, m_dev_blocks, __LINE__, kFile, "Unable to allocate memory",
-                    HostBuffer::Fill::Zero);
+            m.Alloc(m_flashapi_p, m_dev_blocks, __LINE__, kFile, "Unable to allocate memory", HostBuffer::Fill::Zero);
     EnableBlocks(0, NumBlocksProgGet(), 0);
     ReadHeader();
     ReadTables();
@@ -42,7 +41,8 @@ int BBMgr_MTK_WCT_V310::Initialize() {
 
     const uint32_t n = m_dev_blocks;
     const auto need = [&](SocketBuffers& b, uint32_t bytes, HostBuffer::Fill fill) {
-        if (!b.Held() || b.Size() != bytes) b.Alloc(m_flashapi_p, bytes, __LINE__, kFile, "Unable to allocate memory", fill);
+        if (!b.Held() || b.Size() != bytes)
+            b.Alloc(m_flashapi_p, bytes, __LINE__, kFile, "Unable to allocate memory", fill);
     };
     need(m_index, 4 * n, HostBuffer::Fill::FF);
     need(m_usage, n, HostBuffer::Fill::Zero);
@@ -72,9 +72,7 @@ int BBMgr_MTK_WCT_V310::Initialize() {
     return 0;
 }
 
-void BBMgr_MTK_WCT_V310::ImFileError(int line) {
-    m_flashapi_p->ErrorRaise(ALGERR_GENERAL, line, kFile, kImFileError);
-}
+void BBMgr_MTK_WCT_V310::ImFileError(int line) { m_flashapi_p->ErrorRaise(ALGERR_GENERAL, line, kFile, kImFileError); }
 
 void BBMgr_MTK_WCT_V310::EnableBlocks(uint32_t first, uint64_t end, int on) {
     for (uint64_t b = first; b < end && b < m_dev_blocks; ++b)
@@ -240,9 +238,9 @@ int BBMgr_MTK_WCT_V310::BadBlocksReadNotify() {
 }
 
 int BBMgr_MTK_WCT_V310::NotEnough(int s) {
-    return SocketFailPost(m_flashapi_p, s,
-                          FormatText("Not enough blocks on SKT %d \n",
-                                     static_cast<int>(SocketNumChange(static_cast<uint32_t>(s) + 1))));
+    return SocketFailPost(
+        m_flashapi_p, s,
+        FormatText("Not enough blocks on SKT %d \n", static_cast<int>(SocketNumChange(static_cast<uint32_t>(s) + 1))));
 }
 
 void BBMgr_MTK_WCT_V310::Take(int s, uint32_t imageBlk, uint32_t phys, uint32_t index) {
@@ -291,7 +289,8 @@ int BBMgr_MTK_WCT_V310::MakeBootRemapTable(int s) {
         RemapRec& r = rec.boot[i];
         if (i == 0) {
             // Physical blocks from block 0 on, within the image's area.
-            const uint64_t area = im.reserveBlks != 0 ? static_cast<uint64_t>(im.startBlk) + im.reserveBlks : m_dev_blocks;
+            const uint64_t area =
+                im.reserveBlks != 0 ? static_cast<uint64_t>(im.startBlk) + im.reserveBlks : m_dev_blocks;
             for (uint32_t k = 0; k < im.numBlks; ++k) {
                 while (x < m_dev_blocks && Usage(s)[x] != 0) ++x;
                 if (x >= std::min<uint64_t>(area, m_dev_blocks)) return NotEnough(s);
@@ -348,7 +347,8 @@ int BBMgr_MTK_WCT_V310::MakeCodeRemapTable(int s) {
                 if (pos >= std::min<uint64_t>(limit, m_ctrl.size())) return NotEnough(s);
                 uint32_t phys = m_ctrl[pos];
                 if (Usage(s)[phys] != 0) {
-                    const uint32_t rp = NextFreePosition(s, static_cast<uint32_t>(std::min<uint64_t>(c, kNoBlock)), limit);
+                    const uint32_t rp =
+                        NextFreePosition(s, static_cast<uint32_t>(std::min<uint64_t>(c, kNoBlock)), limit);
                     if (rp == kNoBlock) return NotEnough(s);
                     phys = m_ctrl[rp];
                     c = static_cast<uint64_t>(rp) + 1;
@@ -418,9 +418,7 @@ int BBMgr_MTK_WCT_V310::MakeFSRemapTable(int s) {
                 continue;
             }
             uint32_t k = rvd[g];
-            while (k < rg.physicalBlkNum &&
-                   ((region.entries[k] & 0xFF) != g || u8[region.entries[k] >> 8] != 0))
-                ++k;
+            while (k < rg.physicalBlkNum && ((region.entries[k] & 0xFF) != g || u8[region.entries[k] >> 8] != 0)) ++k;
             if (k >= rg.physicalBlkNum) return NotEnough(s);
             MapSet(s, rg.DataBlock(d), region.entries[k] >> 8);
             u8[region.entries[k] >> 8] = 1;
@@ -526,8 +524,7 @@ uint8_t* BBMgr_MTK_WCT_V310::FsTablePage(int s, uint32_t blk, uint32_t page) {
         const Fmd5Region& rg = m_regions[k].rg;
         if (blk < rg.TableBlock() || blk >= static_cast<uint64_t>(rg.TableBlock()) + rg.tableBlocks) continue;
         dbgprintf("PageDataGet disk %d region %d\n", static_cast<int>(rg.disk), static_cast<int>(k));
-        if (m_tableBuf[s] == nullptr)
-            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, kFile, "Algo logic error!.\n");
+        if (m_tableBuf[s] == nullptr) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, kFile, "Algo logic error!.\n");
         const uint64_t p = static_cast<uint64_t>(blk - rg.TableBlock()) * m_pages_per_blk + page;
         if (p >= m_regions[k].TablePages(MainBytes())) return nullptr;
         return m_tableBuf[s] + (m_regions[k].bufPage + p) * m_page_sz_bytes;
@@ -577,10 +574,8 @@ void BBMgr_MTK_WCT_V310::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& m
         const uint8_t* src = image[s];
         if (boot0 || code0 || mapImage) {
             uint8_t* w = m_work.Data();
-            if (image[s] != nullptr)
-                std::memcpy(w, image[s], m_page_sz_bytes);
-            else
-                std::memset(w, 0xFF, m_page_sz_bytes);
+            if (image[s] != nullptr) std::memcpy(w, image[s], m_page_sz_bytes);
+            else std::memset(w, 0xFF, m_page_sz_bytes);
             if (swap) SwapPage16(w);
             if (boot0) {
                 MakeBRLYTPage(w, s);
@@ -623,8 +618,7 @@ void BBMgr_MTK_WCT_V310::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& m
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) data_pp[s] = PageBuf(0);
 }
 
-void BBMgr_MTK_WCT_V310::GetImageData(uint64_t offset, uint8_t* buffer, uint32_t bytes, bool mainOnly,
-                                      bool swap16) {
+void BBMgr_MTK_WCT_V310::GetImageData(uint64_t offset, uint8_t* buffer, uint32_t bytes, bool mainOnly, bool swap16) {
     const uint64_t imageEnd = static_cast<uint64_t>(m_dev_blocks) * BlockBytes();
     if (offset >= imageEnd || buffer == nullptr || bytes == 0) {
         dbgprintf("offset %d pbuf 0x%X size %d\n", static_cast<int>(offset),
@@ -677,8 +671,8 @@ void BBMgr_MTK_WCT_V310::ReadHeader() {
               static_cast<int>(f.fdmVer));
     if (f.featureSet != 0 || f.fdmVer != kFdm5 || f.eccVer != kEccVer || f.imexVer != kImexVer) {
         dbgprintf("IM File is not supported. FeatureSet 0x%X FDMVer 0x%X ECCVer 0x%X IMEXVer 0x%X\n",
-                  static_cast<unsigned>(f.featureSet), static_cast<unsigned>(f.fdmVer),
-                  static_cast<unsigned>(f.eccVer), static_cast<unsigned>(f.imexVer));
+                  static_cast<unsigned>(f.featureSet), static_cast<unsigned>(f.fdmVer), static_cast<unsigned>(f.eccVer),
+                  static_cast<unsigned>(f.imexVer));
         m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, kFile, "IM File is not supported");
     }
     const uint32_t blockKiB = static_cast<uint32_t>((static_cast<uint64_t>(m_pages_per_blk) * MainBytes()) / 1024);
@@ -782,7 +776,8 @@ bool BBMgr_MTK_WCT_V310::BB_GetBadBlockInfo(uint8_t* info) {
         }
     }
     // Only the active sockets' bits are answered.
-    for (uint32_t b = 0; b < m_dev_blocks; ++b) info[b] = static_cast<uint8_t>((info[b] & ~active) | (blank[b] & active));
+    for (uint32_t b = 0; b < m_dev_blocks; ++b)
+        info[b] = static_cast<uint8_t>((info[b] & ~active) | (blank[b] & active));
     return true;
 }
 

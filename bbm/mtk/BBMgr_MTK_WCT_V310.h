@@ -34,21 +34,23 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_MTK_WCT_V310>(p); }
 
     int Initialize() override;
-    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                     ImagePageInfo& ipi) override;
+    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) override;
     void NewDevicesNotify() override;
     int BadBlocksReadNotify() override;
     int FillBadBlocksWithZeros() override { return 1; }
     BBMARK_STYLE_E BB_QueryStyle() override { return BBMARK_PAGECHECK; }
     int BB_InitialHandleBBMark() override;
-    int BB_MarkGetNumPages(int blk) override { (void)blk; return 2; }
+    int BB_MarkGetNumPages(int blk) override {
+        (void)blk;
+        return 2;
+    }
     int BB_MarkQueryPage(int j, int blk, int& page, uint16_t* data, uint16_t* mask) override;
     uint16_t BB_MarkAnalyzePageResult(int j, int blk, uint16_t* result) override;
     bool BB_GetBadBlockInfo(uint8_t* info) override;
 
-    static constexpr uint16_t kBlankBI = 0xFFFF;    // indicator of a block never programmed
-    static constexpr uint16_t kRemarkBI = 0x1234;   // default indicator of the remark block
-    static constexpr uint32_t kBIOffset = 0x200;    // indicator's byte offset in page 0
+    static constexpr uint16_t kBlankBI = 0xFFFF;   // indicator of a block never programmed
+    static constexpr uint16_t kRemarkBI = 0x1234;  // default indicator of the remark block
+    static constexpr uint32_t kBIOffset = 0x200;   // indicator's byte offset in page 0
     static constexpr char kRemarkPattern[] = "REMARKED BLOCK";
     static constexpr uint32_t kHeaderBytes = 48;
     static constexpr uint32_t kSectorBytes = 528;
@@ -161,12 +163,12 @@ private:
     int m_uImage = -1;
     uint32_t m_tablePages = 0;  // pages of all regions' tables
 
-    HostBuffer m_checkMap[2];  // bit s of byte b: socket s's check k differed
-    SocketBuffers m_index;     // per socket: list position of each image block
-    SocketBuffers m_usage;     // per socket: 1 = block bad or taken
-    SocketBuffers m_tableSize; // per socket: patched table bytes per table block
-    SocketBuffers m_tableBuf;  // per socket: every region's table pages
-    HostBuffer m_work;         // one page
+    HostBuffer m_checkMap[2];   // bit s of byte b: socket s's check k differed
+    SocketBuffers m_index;      // per socket: list position of each image block
+    SocketBuffers m_usage;      // per socket: 1 = block bad or taken
+    SocketBuffers m_tableSize;  // per socket: patched table bytes per table block
+    SocketBuffers m_tableBuf;   // per socket: every region's table pages
+    HostBuffer m_work;          // one page
     SocketRecords m_rec[MAX_SOCKET_NUM];
     uint16_t m_goodBI[2] = {kBlankBI, kRemarkBI};
     const char* m_remarkText = kRemarkPattern;

@@ -26,8 +26,7 @@ void BBMgr_MTK_Common::CommonInit(int line, const char* file) {
     if (m < 512 || m % 512 != 0 || m_spare_sz_bytes < 16 || (m == 2048 && m_spare_sz_bytes < 64))
         m_flashapi_p->ErrorRaise(ALGERR_GENERAL, line, file, "Not supported NAND GEOMETRY ");
     if (!m_map.Held())
-        m_map.Alloc(m_flashapi_p, 4 * m_dev_blocks, line, file, "Unable to allocate map memory",
-                    HostBuffer::Fill::FF);
+        m_map.Alloc(m_flashapi_p, 4 * m_dev_blocks, line, file, "Unable to allocate map memory", HostBuffer::Fill::FF);
     if (!m_pageBuf.Held())
         m_pageBuf.Alloc(m_flashapi_p, m_page_sz_bytes, line, file, "Unable to allocate page memory",
                         HostBuffer::Fill::FF);
@@ -83,8 +82,7 @@ void BBMgr_MTK_Common::SpareAreaV1(uint8_t* page, bool region, uint32_t value, c
     if (!region) {
         if (big)
             for (uint32_t i = 0; i < 4; ++i) GetECCVal(page + 512 * i, spare + 44 + 4 * i);
-        else
-            GetECCVal(page, spare + 8);
+        else GetECCVal(page, spare + 8);
         // The spare checksum: LE16 sum of every spare unit but the last.
         const uint32_t units = m_spare_sz_bytes / 2;
         uint32_t sum = 0;
@@ -148,9 +146,7 @@ uint32_t BBMgr_MTK_Common::ImageLE32(uint64_t offset, bool swap16) const {
     return GetLE32(b, 0);
 }
 
-uint64_t BBMgr_MTK_Common::MainDataOffset(uint64_t q) const {
-    return q + (q / MainBytes()) * m_spare_sz_bytes;
-}
+uint64_t BBMgr_MTK_Common::MainDataOffset(uint64_t q) const { return q + (q / MainBytes()) * m_spare_sz_bytes; }
 
 uint32_t BBMgr_MTK_Common::MainDataLE32(uint64_t q, bool swap16) const {
     uint8_t b[4] = {0, 0, 0, 0};
@@ -202,9 +198,9 @@ int BBMgr_MTK_Common::MapFsRegions(int s, const FsRegions& fs, uint64_t valuesOf
         uint32_t j = 0;
         while (j < fs.regions && upTo[j] <= static_cast<int64_t>(v)) ++j;
         if (j >= fs.regions)
-            return SocketFailPost(m_flashapi_p, s,
-                                  FormatText("FS map value %u of FS block %u is past the FS area on DUT%d \n", v, l,
-                                             shown));
+            return SocketFailPost(
+                m_flashapi_p, s,
+                FormatText("FS map value %u of FS block %u is past the FS area on DUT%d \n", v, l, shown));
         // Each region counts the blocks placed in it: the c-th one goes to
         // the c-th good block after the pattern block, whatever the order of
         // the values.
@@ -234,8 +230,7 @@ void BBMgr_MTK_Common::ReadFmd5Regions(uint32_t start, uint32_t length, uint32_t
     const uint64_t blockMain = static_cast<uint64_t>(MainBytes()) * m_pages_per_blk;
     uint64_t offset = 0;
     while (offset < length) {
-        if (out.size() >= 255)
-            fail("Too many FS regions (256 or more).");
+        if (out.size() >= 255) fail("Too many FS regions (256 or more).");
         Fmd5Region rg;
         const uint64_t r = start + offset;
         if (r >= m_dev_blocks) fail("FS region exceeds device size.");
@@ -256,8 +251,7 @@ void BBMgr_MTK_Common::ReadFmd5Regions(uint32_t start, uint32_t length, uint32_t
             rg.rvdBlkStartAddr > rg.physicalBlkNum || rg.tableBlocks == 0)
             fail("FS region header is invalid.");
         const uint64_t span = static_cast<uint64_t>(rg.mapBlkOffset) + rg.tableBlocks + rg.dataBlkNum;
-        if (r + span > m_dev_blocks)
-            fail("FS region exceeds device size.");
+        if (r + span > m_dev_blocks) fail("FS region exceeds device size.");
         out.push_back(rg);
         offset += span;
     }
@@ -310,7 +304,7 @@ void BBMgr_MTK_Common::PartitionSlot(uint8_t* slot, uint32_t locStart, uint32_t 
 }
 
 void BBMgr_MTK_Common::SpacePage(uint8_t* page, int s, const Partitions& p, uint32_t first, uint32_t end,
-                                  uint32_t limit, uint32_t count, const uint8_t* uSlot, int64_t zeroSlot) const {
+                                 uint32_t limit, uint32_t count, const uint8_t* uSlot, int64_t zeroSlot) const {
     PutLE32(page, 4, count);
     uint32_t o = 8;
     for (uint32_t i = first; i < end && o + 12 <= 192; ++i) {

@@ -175,9 +175,7 @@ protected:
     // 1 + qE + j), j < min(E, size - qE), E = M / 4. Only for qE <= size.
     void PartitionMapPage(uint8_t* page, int s, uint32_t start, uint32_t size, uint32_t q) const;
     // Whether partition map page q exists: qE <= size.
-    bool MapPageExists(uint32_t size, uint32_t q) const {
-        return static_cast<uint64_t>(q) * (MainBytes() / 4) <= size;
-    }
+    bool MapPageExists(uint32_t size, uint32_t q) const { return static_cast<uint64_t>(q) * (MainBytes() / 4) <= size; }
     // Region header value V at main bytes 64..67 and 320..323.
     static void RegionHeaderValue(uint8_t* page, uint32_t v);
     // The 12-byte slot of a partition in the FOTA partition (space) page:

@@ -53,7 +53,8 @@ protected:
         const uint32_t limit = BlockBytes() != 0 ? kWindow / BlockBytes() : 0;
         for (uint32_t n = 0; n < qmp::kMaxPartitions; ++n)
             if (IsPartitionUsed(n) && m_part_start[n] >= limit)
-                m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Partition Start Address is invalid value.");
+                m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,
+                                         "Partition Start Address is invalid value.");
     }
     qmp::MapOptions MapBlocksOptions() const override {
         qmp::MapOptions o;

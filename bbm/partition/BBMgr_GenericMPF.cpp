@@ -9,8 +9,8 @@ const QMPPartitionScheme::FixedMarks BBMgr_GenericMPF::kMarks = {9, {0, 5, 0xFF}
 int BBMgr_GenericMPF::Initialize() {
     BBMgr_Qualcomm::Initialize();
     SetParameterNames();
-    qmp::ReadPartitionTable(*this, "QMP Partition %u", 1, qmp::kMaxPartitions, m_part_start, m_part_end,
-                            m_part_length, m_part_size);
+    qmp::ReadPartitionTable(*this, "QMP Partition %u", 1, qmp::kMaxPartitions, m_part_start, m_part_end, m_part_length,
+                            m_part_size);
     qmp::CheckPartitionLengths(*this, View());
     qmp::DataOnlyFlags(*this, View());
     AllocMaps();

@@ -28,7 +28,9 @@ public:
     ~BBMgr_MBBS_MPF() override { dbgprintf("BBMgr_MBBS_MPF: dtor\n"); }
 
     bool IsPartitionUsed(uint32_t j) const { return m_part_start[j] != qmp::kUnused; }
-    qmp::PartitionView View() const { return qmp::PartitionView{kParts, m_part_start, m_part_end, m_part_length, m_part_size}; }
+    qmp::PartitionView View() const {
+        return qmp::PartitionView{kParts, m_part_start, m_part_end, m_part_length, m_part_size};
+    }
 
     uint32_t m_part_start[kParts] = {};
     uint32_t m_part_end[kParts] = {};
@@ -113,7 +115,8 @@ int BBMgr_MBBS_MPF::MapBlocks() {
     // presets every map entry to none); styles 1 and 2 then map in place.
     uint32_t* maps[MAX_SOCKET_NUM];
     MapPointers(maps);
-    int stop = mbbs::MapSkipEntries(*this, m_part_start, m_part_end, m_part_length, m_part_size, m_bbs_partition[1], maps);
+    int stop =
+        mbbs::MapSkipEntries(*this, m_part_start, m_part_end, m_part_length, m_part_size, m_bbs_partition[1], maps);
     ListedBadFlags(m_bad_block_flags);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         stop |= MapInPlace(s, 0, m_bbs_partition[0], false);

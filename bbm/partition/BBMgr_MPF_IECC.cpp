@@ -30,12 +30,12 @@ public:
         page = 0;
         return 1;
     }
-    int QueryExpOnChipECCState(int blk) override {
-        return static_cast<uint32_t>(blk) >= m_iecc_start_block ? 0x0F : 0;
-    }
+    int QueryExpOnChipECCState(int blk) override { return static_cast<uint32_t>(blk) >= m_iecc_start_block ? 0x0F : 0; }
     ~BBMgr_MPF_IECC() override = default;  // maps, buffers and table go back to the host
 
-    qmp::PartitionView View() const { return qmp::PartitionView{kParts, m_part_start, m_part_end, m_part_length, m_part_size}; }
+    qmp::PartitionView View() const {
+        return qmp::PartitionView{kParts, m_part_start, m_part_end, m_part_length, m_part_size};
+    }
 
     uint32_t m_part_start[kParts] = {};
     uint32_t m_part_end[kParts] = {};
@@ -62,11 +62,13 @@ void BBMgr_MPF_IECC::CheckTable() const {
         // past the device.
         if (m_part_end[n] == qmp::kUnused) {
             if (m_part_start[n] != qmp::kUnused)
-                m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Partition End Address exceeds device size.");
+                m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,
+                                         "Partition End Address exceeds device size.");
             continue;
         }
         if (m_part_end[n] < m_part_start[n])
-            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Partition Start address exceeds end address.");
+            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,
+                                     "Partition Start address exceeds end address.");
         if (m_part_size[n] < m_part_length[n])
             m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Partition length exceeds partition size.");
         if (n > 0 && m_part_start[n] <= m_part_end[n - 1])
@@ -79,8 +81,9 @@ int BBMgr_MPF_IECC::Initialize() {
     m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &m_debug_level);
     m_iecc_start_block = 0;
     m_flashapi_p->SFValueGet("Internal ECC Starting Block #", &m_iecc_start_block);
-    const std::string built = FormatText("BBMgr_MPF_IECC was built on %s %s  Int. ECC Block# :%d dbg:%d", __DATE__,
-                                         __TIME__, static_cast<int>(m_iecc_start_block), static_cast<int>(m_debug_level));
+    const std::string built =
+        FormatText("BBMgr_MPF_IECC was built on %s %s  Int. ECC Block# :%d dbg:%d", __DATE__, __TIME__,
+                   static_cast<int>(m_iecc_start_block), static_cast<int>(m_debug_level));
     m_flashapi_p->EvtLogPost(built.c_str());
     BadBlockMgr::Initialize();
     if (!m_iecc_page_buf.Held())
@@ -120,7 +123,8 @@ int BBMgr_MPF_IECC::MapBlocks() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) counts[s] = m_part_bad_count[s];
     qmp::MapOptions o;
     o.identityMap = true;  // blocks outside the partitions keep their numbers
-    return qmp::MapBlocks(*this, qmp::PartitionView{m_used_part_count, m_part_start, m_part_end, m_part_length, m_part_size},
+    return qmp::MapBlocks(*this,
+                          qmp::PartitionView{m_used_part_count, m_part_start, m_part_end, m_part_length, m_part_size},
                           maps, counts, o);
 }
 
@@ -134,10 +138,10 @@ int BBMgr_MPF_IECC::BadBlocksReadNotify() {
         for (uint32_t n = 0; n < m_used_part_count; ++n) {
             if (n == 0) m_flashapi_p->EvtLogPost("Skt P StartB EndB Size BB");
             if (m_part_start[n] == qmp::kUnused) continue;
-            const std::string line = FormatText("%3X %1X %4d %4d %4d %4d", static_cast<unsigned>(MAX_SOCKET_NUM - s),
-                                                static_cast<unsigned>(n), static_cast<int>(m_part_start[n]),
-                                                static_cast<int>(m_part_end[n]), static_cast<int>(m_part_length[n]),
-                                                static_cast<int>(m_part_bad_count[s][n]));
+            const std::string line =
+                FormatText("%3X %1X %4d %4d %4d %4d", static_cast<unsigned>(MAX_SOCKET_NUM - s),
+                           static_cast<unsigned>(n), static_cast<int>(m_part_start[n]), static_cast<int>(m_part_end[n]),
+                           static_cast<int>(m_part_length[n]), static_cast<int>(m_part_bad_count[s][n]));
             m_flashapi_p->EvtLogPost(line.c_str());
         }
     }
@@ -146,8 +150,8 @@ int BBMgr_MPF_IECC::BadBlocksReadNotify() {
         for (uint32_t i = 0; i < m_bad_blk_count[s] && i < ListEntries(); ++i) {
             const uint32_t b = m_bad_blk_list[s][i].bad_blk_num;
             const uint32_t to = b < m_dev_blocks ? map[b] : qmp::kUnused;
-            const std::string line = FormatText("SKT:%d, Blocks mapped %d --> %d", MAX_SOCKET_NUM - s, static_cast<int>(b),
-                                                static_cast<int>(to));
+            const std::string line = FormatText("SKT:%d, Blocks mapped %d --> %d", MAX_SOCKET_NUM - s,
+                                                static_cast<int>(b), static_cast<int>(to));
             m_flashapi_p->EvtLogPost(line.c_str());
         }
     }

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "bbm/BadBlockMgr.h"
 #include "bbm/BBSchemeRegistration.h"
+#include "bbm/BadBlockMgr.h"
 #include "bbm/SchemeHelpers.h"
 #include "platform/ose.h"
 
@@ -68,10 +68,10 @@ int BBMgr_MTK_MTD_MP::Initialize() {
         }
         if (j > 0) m_part_data_start[j] = m_part_data_start[j - 1] + m_part_data_size[j - 1];
         if (IsPartitionUsed(j)) {
-            const std::string line = FormatText("Partition #%d: PhyStartBlock#%d, DataStartBlock#%d, DataBlocks#%d\n",
-                                                static_cast<int>(j), static_cast<int>(m_part_phy_start[j]),
-                                                static_cast<int>(m_part_data_start[j]),
-                                                static_cast<int>(m_part_data_size[j]));
+            const std::string line =
+                FormatText("Partition #%d: PhyStartBlock#%d, DataStartBlock#%d, DataBlocks#%d\n", static_cast<int>(j),
+                           static_cast<int>(m_part_phy_start[j]), static_cast<int>(m_part_data_start[j]),
+                           static_cast<int>(m_part_data_size[j]));
             m_flashapi_p->EvtLogPost(line.c_str());
         }
     }

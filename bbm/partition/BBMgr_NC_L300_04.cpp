@@ -26,9 +26,9 @@ protected:
     // Run for every entry in use after partition 0.
     static int Block7Check(BadBlockMgr& s, int socket) {
         if (!s.IsListedBad(socket, 7)) return 0;
-        return SocketFailPost(s.m_flashapi_p, socket,
-                              FormatText("Block#7 is bad on DUT%d \n",
-                                         static_cast<int>(BadBlockMgr::SocketNumChange(socket + 1u))));
+        return SocketFailPost(
+            s.m_flashapi_p, socket,
+            FormatText("Block#7 is bad on DUT%d \n", static_cast<int>(BadBlockMgr::SocketNumChange(socket + 1u))));
     }
 };
 

@@ -24,9 +24,7 @@ public:
             if (p != 0xFF) m_nfc_bbmark_table[p] = x8 ? SPECIAL_BBMARK_LOW_AND : SPECIAL_BBMARK_WORD_AND;
         m_nfc_bbmark_table[x8 ? kNfcMarks.x8End : kNfcMarks.x16End] = SPECIAL_BBMARK_END;
     }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-        return ConstructScheme<BBMgr_NFC_ECC_Multiple_Parition>(p);
-    }
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_NFC_ECC_Multiple_Parition>(p); }
 
     int HasSpecialBBmark() override { return 1; }
     SpecialBBMarkTable GetSpecialBBmark() override { return m_nfc_bbmark_table; }

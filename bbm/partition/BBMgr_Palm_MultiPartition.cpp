@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "bbm/BadBlockMgr.h"
 #include "bbm/BBSchemeRegistration.h"
+#include "bbm/BadBlockMgr.h"
 #include "bbm/SchemeHelpers.h"
 #include "platform/ose.h"
 
@@ -139,16 +139,19 @@ int BBMgr_PalmMP::BadBlocksReadNotify() {
         const uint32_t tokens = BadIn(s, m_dwTokensPhyStartBlock, m_dwOSImagePhyStartBlock);
         std::string text;
         if (boot > m_dwBootCodeMaxBB) {
-            text = FormatText("There are too many bad blocks#%d in bootcode partition on DUT%d \n", static_cast<int>(boot), shown);
+            text = FormatText("There are too many bad blocks#%d in bootcode partition on DUT%d \n",
+                              static_cast<int>(boot), shown);
         } else if (tokens > m_dwTokensMaxBB) {
-            text = FormatText("There are too many bad blocks#%d in tokens partition on DUT%d \n", static_cast<int>(tokens), shown);
+            text = FormatText("There are too many bad blocks#%d in tokens partition on DUT%d \n",
+                              static_cast<int>(tokens), shown);
         } else if (count > m_dwOSImagePhyStartBlock) {
             // The last programmed OS block must still land on the device.
             uint32_t phys[MAX_SOCKET_NUM];
             SkipWalk(count - 1, phys, m_dwOSImagePhyStartBlock);
             if (phys[s] >= m_dev_blocks) {
                 const uint32_t os = BadIn(s, m_dwOSImagePhyStartBlock, m_dev_blocks);
-                text = FormatText("There are too many bad blocks#%d in OS image partition on DUT%d \n", static_cast<int>(os), shown);
+                text = FormatText("There are too many bad blocks#%d in OS image partition on DUT%d \n",
+                                  static_cast<int>(os), shown);
             }
         }
         if (!text.empty() && SocketFailPost(m_flashapi_p, s, text) != 0) result = 1;

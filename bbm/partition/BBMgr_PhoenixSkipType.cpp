@@ -57,7 +57,8 @@ int BBMgr_PhoenixSkipType::Initialize() {
     const uint32_t reserve = (m_dev_blocks - 1) - 8 - length + 1;
     m_part_max_bad[1] = reserve < m_blk_bad_max ? reserve : m_blk_bad_max;
 
-    for (uint32_t b = 0; b < length + 4 && b < m_dev_blocks; ++b) m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, b, 1);
+    for (uint32_t b = 0; b < length + 4 && b < m_dev_blocks; ++b)
+        m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, b, 1);
     for (uint32_t b = length + 4; b < m_dev_blocks; ++b) m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, b, 0);
     m_flashapi_p->SectorEnableUpdate();
     AllocMaps();

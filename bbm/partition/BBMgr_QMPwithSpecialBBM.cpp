@@ -52,9 +52,7 @@ public:
 
 private:
     // The page-check operations serve x8 and x16 devices only.
-    void RaiseWidth() {
-        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "DEVICE WIDTH not supported!\n");
-    }
+    void RaiseWidth() { m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "DEVICE WIDTH not supported!\n"); }
     // An optional parameter taken when present and accepted.
     template <class Accept>
     void Optional(const char* name, uint16_t& member, Accept accept) {
@@ -77,9 +75,8 @@ int BBMgr_QMP_spBBM::Initialize() {
     Optional("BBM location Pages", m_BBMPages,
              [this](uint32_t v) { return v != 0 && v <= m_pages_per_blk - m_BBMPageInBlock; });
     Optional("BBM location in Main Area", m_BBMMainLocation, [this](uint32_t v) { return v < m_mainarea_sz_words; });
-    Optional("BBM bytes in Main Area", m_BBMMainBytes, [this](uint32_t v) {
-        return v != 0 && v <= (m_mainarea_sz_words - m_BBMMainLocation) * m_dev_word_size;
-    });
+    Optional("BBM bytes in Main Area", m_BBMMainBytes,
+             [this](uint32_t v) { return v != 0 && v <= (m_mainarea_sz_words - m_BBMMainLocation) * m_dev_word_size; });
     // The checked pages end at the block's last page, also with the default
     // page count.
     if (m_BBMPages > m_pages_per_blk - m_BBMPageInBlock)
@@ -87,9 +84,9 @@ int BBMgr_QMP_spBBM::Initialize() {
 
     m_flashapi_p->EvtLogPost("If use the BBM specified BBM detection, then:\n");
     // Longer than an event-log line: posted in lines cut at its commas.
-    const std::string where = FormatText(
-        "BB location in Main Area: #%d(byte or word, depends on device, 0 based), takes #%d bytes\n",
-        m_BBMMainLocation, m_BBMMainBytes);
+    const std::string where =
+        FormatText("BB location in Main Area: #%d(byte or word, depends on device, 0 based), takes #%d bytes\n",
+                   m_BBMMainLocation, m_BBMMainBytes);
     std::vector<char> text(where.begin(), where.end());
     text.push_back('\0');
     MgrLogMsg(text.data(), static_cast<int>(text.size()));

@@ -24,8 +24,7 @@ int QualcommEFSLayout::Initialize() {
     // The gap between the two partitions of the image is not programmed
     // (on the device: a job's starts past its end select nothing more).
     const uint32_t gap_end = m_image_fs_start < m_dev_blocks ? m_image_fs_start : m_dev_blocks;
-    for (uint32_t l = m_boot_code_size; l < gap_end; ++l)
-        m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, l, 0);
+    for (uint32_t l = m_boot_code_size; l < gap_end; ++l) m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, l, 0);
     return 0;
 }
 

@@ -4,9 +4,7 @@
 #include "bbm/BBSchemeRegistration.h"
 #include "platform/ose.h"
 
-int BBMgr_QualcommMPF::Initialize() {
-    return InitializeGapRule(WithRuleTable(m_spare_sz_bytes));
-}
+int BBMgr_QualcommMPF::Initialize() { return InitializeGapRule(WithRuleTable(m_spare_sz_bytes)); }
 
 qmp::MapOptions BBMgr_QualcommMPF::MapBlocksOptions() const {
     qmp::MapOptions o;

@@ -9,7 +9,8 @@
 int QMPOffsetPartitionScheme::Initialize() {
     BBMgr_Qualcomm::Initialize();
     const uint32_t p = SFValueGetRequired("QMP Max Partitions", 0, m_dev_blocks, __LINE__, __FILE__);
-    if (p == 0) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Image Error: Number of Partitions set to 0.");
+    if (p == 0)
+        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Image Error: Number of Partitions set to 0.");
     m_part_count = p;
     SFValueGetPrivate("QMP Data Offset", &m_data_offset, __LINE__, __FILE__);
 

@@ -29,7 +29,8 @@ public:
 
 protected:
     void AfterPartitions() override {
-        for (uint32_t b = m_part_start[0]; b < m_part_end[0]; ++b) m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, b, 1);
+        for (uint32_t b = m_part_start[0]; b < m_part_end[0]; ++b)
+            m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, b, 1);
         m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, m_part_end[0], 0);
         m_part_length[0] = m_part_size[0] - 1;
     }
@@ -39,7 +40,8 @@ protected:
         void* ws = nullptr;
         const uint32_t room = m_flashapi_p->WorkspaceGet(&ws);
         if (ws == nullptr || room < bytes)
-            m_flashapi_p->ErrorRaise(ALGERR_WORKSPACE, __LINE__, __FILE__, "Work Space not large enough, check Database !!!");
+            m_flashapi_p->ErrorRaise(ALGERR_WORKSPACE, __LINE__, __FILE__,
+                                     "Work Space not large enough, check Database !!!");
         void* dst = ws;
         if (m_flashapi_p->ImageBufGet(0, &dst, bytes) < bytes)
             m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,

@@ -37,8 +37,8 @@ struct SocketList {
 
 }  // namespace
 
-void ReadPartitionTable(BadBlockMgr& s, const char* prefixFormat, uint32_t firstNumber, uint32_t count,
-                        uint32_t* start, uint32_t* end, uint32_t* length, uint32_t* size) {
+void ReadPartitionTable(BadBlockMgr& s, const char* prefixFormat, uint32_t firstNumber, uint32_t count, uint32_t* start,
+                        uint32_t* end, uint32_t* length, uint32_t* size) {
     for (uint32_t n = 0; n < count; ++n) {
         char prefix[48];
         std::snprintf(prefix, sizeof prefix, prefixFormat, static_cast<unsigned>(firstNumber + n));
@@ -51,7 +51,8 @@ void ReadPartitionTable(BadBlockMgr& s, const char* prefixFormat, uint32_t first
         s.SFValueGetPrivate(name, &length[n], __LINE__, __FILE__);
         size[n] = end[n] - start[n] + 1u;
         if (end[n] > s.m_dev_blocks && end[n] != kUnused)
-            s.m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Partition End Address exceeds device size.");
+            s.m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,
+                                       "Partition End Address exceeds device size.");
     }
 }
 
@@ -136,7 +137,8 @@ int MapBlocks(BadBlockMgr& s, const PartitionView& v, uint32_t* const maps[MAX_S
     auto store = [&o](uint32_t position) { return o.view != nullptr ? o.view->Phys(position) : position; };
     auto assertEntry = [dev](uint32_t j, const PartitionView& pv) {
         if (pv.end[j] >= dev) ExcErrorMsg(ALGERR_ASSERT, __LINE__, __FILE__, "assert failed: endPart<m_dev_blocks");
-        if ((pv.start[j] & 0x80000000u) != 0) ExcErrorMsg(ALGERR_ASSERT, __LINE__, __FILE__, "assert failed: logBlock>=0");
+        if ((pv.start[j] & 0x80000000u) != 0)
+            ExcErrorMsg(ALGERR_ASSERT, __LINE__, __FILE__, "assert failed: logBlock>=0");
     };
     for (int sk = 0; sk < MAX_SOCKET_NUM; ++sk) {
         uint32_t* map = maps[sk];
@@ -177,8 +179,8 @@ int MapBlocks(BadBlockMgr& s, const PartitionView& v, uint32_t* const maps[MAX_S
             uint32_t t = 0;
             while (t < list.count && list[t] < start) ++t;
             const uint32_t first = o.logicalStart != nullptr ? o.logicalStart[j] : start;
-            const bool pairs = o.pairFirst != kUnused && start <= o.pairFirst && o.pairFirst <= o.pairLast &&
-                               o.pairLast <= end;
+            const bool pairs =
+                o.pairFirst != kUnused && start <= o.pairFirst && o.pairFirst <= o.pairLast && o.pairLast <= end;
             for (uint32_t l = first;; ++l) {
                 if (pairs && o.pairFirst <= l && l < o.pairLast) {
                     while (list.Contains(phys) || list.Contains(phys + 1)) {
@@ -318,11 +320,8 @@ int QMPPartitionScheme::InitializeGapRule(const GapRuleOptions& o) {
         m_bbmark_table.Build(*this, rule, __LINE__, __FILE__);
         break;
     }
-    case MarkTableChoice::Fixed:
-        AdoptFixedMarks(*o.marks.fixed);
-        break;
-    case MarkTableChoice::None:
-        break;
+    case MarkTableChoice::Fixed: AdoptFixedMarks(*o.marks.fixed); break;
+    case MarkTableChoice::None: break;
     }
     return 0;
 }

@@ -36,7 +36,7 @@ extern const char kShortTextDut[];  // "Not enough blocks in partition %d on DUT
 // The memory refusal of every map, table and array of these schemes.
 extern const char kNoMemoryText[];  // "Malloc is not successful."
 // The bus-width refusal of the mark tables.
-extern const char kWidthText[];     // "device data width specified niether 16 nor 8!?"
+extern const char kWidthText[];  // "device data width specified niether 16 nor 8!?"
 
 // A partition table as the rules read it: `count` entries of start, end
 // (inclusive), data length and size (end - start + 1, modulo 2^32).
@@ -58,8 +58,8 @@ struct PartitionView {
 // entry's three values: an end above `devBlocks` other than all ones raises
 // 553 "Partition End Address exceeds device size." (an end equal to the
 // device's block count passes here; MapBlocks stops it for an entry in use).
-void ReadPartitionTable(BadBlockMgr& s, const char* prefixFormat, uint32_t firstNumber, uint32_t count,
-                        uint32_t* start, uint32_t* end, uint32_t* length, uint32_t* size);
+void ReadPartitionTable(BadBlockMgr& s, const char* prefixFormat, uint32_t firstNumber, uint32_t count, uint32_t* start,
+                        uint32_t* end, uint32_t* length, uint32_t* size);
 
 // 553 "Partition length exceeds partition size." for the first entry in use
 // whose data length is above its size.
@@ -230,22 +230,22 @@ public:
     // and the end code; entries after the end code are 0.
     struct FixedMarks {
         uint32_t length;
-        uint8_t x8[3];        // check positions on x8 devices (0xFF: none)
+        uint8_t x8[3];  // check positions on x8 devices (0xFF: none)
         uint32_t x8End;
-        uint8_t x16[3];       // check positions on x16 devices (0xFF: none)
+        uint8_t x16[3];  // check positions on x16 devices (0xFF: none)
         uint32_t x16End;
     };
     // The mark table a gap-rule scheme builds in Initialize.
     struct MarkTableChoice {
         enum Kind { None, Rule, Fixed } kind = None;
-        uint32_t ruleLength = 0;              // Rule: the gated rule's N
-        const FixedMarks* fixed = nullptr;    // Fixed: the table
+        uint32_t ruleLength = 0;            // Rule: the gated rule's N
+        const FixedMarks* fixed = nullptr;  // Fixed: the table
     };
     // What distinguishes the Initialize of the gap-rule schemes.
     struct GapRuleOptions {
         const char* prefixFormat = "QMP Partition %u";  // numbered from 1
-        bool tailAfterLast = true;   // partition 16's tail cleared too
-        bool updatePerEntry = true;  // SectorEnableUpdate after each entry
+        bool tailAfterLast = true;                      // partition 16's tail cleared too
+        bool updatePerEntry = true;                     // SectorEnableUpdate after each entry
         MarkTableChoice marks;
     };
 

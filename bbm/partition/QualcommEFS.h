@@ -43,7 +43,10 @@ protected:
     virtual Gap GapStyle() const { return Gap::NoBlock; }
     // The socket's checks after the shared ones, in order: the text of the
     // first that fails, or "" when the socket passes.
-    virtual std::string SchemeChecks(int s) const { (void)s; return std::string(); }
+    virtual std::string SchemeChecks(int s) const {
+        (void)s;
+        return std::string();
+    }
     // The EFS style also refuses a bad device FS start block.
     virtual bool DeviceStartMustBeGood() const { return true; }
     // Listed bad blocks of socket s in [from, to].

@@ -34,7 +34,8 @@ void SMPPartitionScheme::ReadPartitions() {
     // order: a table they would misread is refused before any flag.
     for (uint32_t j = 0; j < m_part_count; ++j) {
         if (m_part_start[j] > m_part_end[j])
-            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Partition Start address exceeds end address.");
+            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,
+                                     "Partition Start address exceeds end address.");
         // OMAP's partition 1 takes its length from its size.
         if (!(m_smp.omap && j == 0) && m_part_length[j] > m_part_size[j])
             m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Partition length exceeds partition size.");

@@ -18,14 +18,13 @@ public:
 
     // What tells the four schemes apart.
     struct SMPOptions {
-        uint32_t capacity;   // partitions the parameter names reach (28 or 16)
-        bool omap;           // partition 1 keeps its reserve flags (step 4 from partition 2)
-                             // and blocks outside the partitions keep theirs
-        bool markTable;      // the 64-entry special mark table
+        uint32_t capacity;  // partitions the parameter names reach (28 or 16)
+        bool omap;          // partition 1 keeps its reserve flags (step 4 from partition 2)
+                            // and blocks outside the partitions keep theirs
+        bool markTable;     // the 64-entry special mark table
     };
 
-    SMPPartitionScheme(BB_SCHEME_CTOR_PARAMS, const SMPOptions& o)
-        : QMPMapScheme(BB_SCHEME_CTOR_ARGS), m_smp(o) {}
+    SMPPartitionScheme(BB_SCHEME_CTOR_PARAMS, const SMPOptions& o) : QMPMapScheme(BB_SCHEME_CTOR_ARGS), m_smp(o) {}
 
     int Initialize() override;
     ~SMPPartitionScheme() override = default;

@@ -26,9 +26,9 @@ namespace {
 
 constexpr uint32_t kMainBytes = 2048;
 constexpr uint32_t kSectors = kMainBytes / 512;
-constexpr uint32_t kCodeBytes = 8;        // per sector, logical spare 8i .. 8i + 7
-constexpr uint32_t kPatternAt = 56;       // logical spare offset of the pattern
-constexpr uint32_t kVersionAt = 60;       // logical spare offset of the version
+constexpr uint32_t kCodeBytes = 8;   // per sector, logical spare 8i .. 8i + 7
+constexpr uint32_t kPatternAt = 56;  // logical spare offset of the pattern
+constexpr uint32_t kVersionAt = 60;  // logical spare offset of the version
 const uint8_t kMagic[2][4] = {{'B', 'b', 't', '0'}, {'1', 't', 'b', 'B'}};
 
 // The four sector codes of a logical page into its spare bytes 0 .. 31.
@@ -85,9 +85,9 @@ public:
     uint8_t m_bBBTResetVersion = 0;
     SocketBuffers m_pLogicPage;
     SocketBuffers m_pPhysPage;
-    uint8_t m_BBTExist = 0;     // bit s: table found on socket s, or socket s inactive
+    uint8_t m_BBTExist = 0;  // bit s: table found on socket s, or socket s inactive
     uint32_t m_dwGapBefore[mbbs::kParts] = {};
-    uint8_t m_active = 0x0F;    // the sockets active at the start of the scan
+    uint8_t m_active = 0x0F;  // the sockets active at the start of the scan
 
 protected:
     int MapBlocks() override;
@@ -103,13 +103,15 @@ private:
 
 void BBMgr_MBBS_MPF_BCH4::ConvertLogicPageToPhysicalPage(const uint8_t* logical, uint8_t* physical) {
     if (logical == nullptr || physical == nullptr)
-        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "ConvertLogicPageToPhysicalPage() Parameter error");
+        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,
+                                 "ConvertLogicPageToPhysicalPage() Parameter error");
     PageToSectors(logical, physical, m_mainarea_sz_bytes, kCodeBytes, m_page_sz_bytes);
 }
 
 void BBMgr_MBBS_MPF_BCH4::ConvertPhysicalPageToLogicPage(const uint8_t* physical, uint8_t* logical) {
     if (logical == nullptr || physical == nullptr)
-        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "ConvertPhysicalPageToLogicPage() Parameter error");
+        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,
+                                 "ConvertPhysicalPageToLogicPage() Parameter error");
     SectorsToPage(physical, logical, m_mainarea_sz_bytes, kCodeBytes, m_page_sz_bytes);
 }
 
@@ -129,7 +131,8 @@ int BBMgr_MBBS_MPF_BCH4::Initialize() {
     api->SectorEnableUpdate();
     api->SFValueGet("MBBS BCH4: Blocks Group for U-Boot", &m_dwUBootGroup);
     if (m_dwUBootGroup == 0)
-        api->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Invalid setting for \"MBBS BCH4: Blocks Group for U-Boot\"");
+        api->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,
+                        "Invalid setting for \"MBBS BCH4: Blocks Group for U-Boot\"");
     const uint32_t boot = m_dwBBS0Partition;
     if (m_dwMbbsStart[boot] != qmp::kUnused && m_dwMbbsLength[boot] % m_dwUBootGroup != 0)
         api->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "U-Boot Size must be multiple of Blocks Group.");
@@ -149,8 +152,8 @@ int BBMgr_MBBS_MPF_BCH4::Initialize() {
     for (uint32_t k = 0; k < 2 && k < m_dev_blocks; ++k) {
         const uint32_t b = m_dev_blocks - 1 - k;
         if (api->SectorEnableGet(SECTOR_OP_PROGRAM, b) != 0) {
-            const std::string line =
-                FormatText("Warning: BBT reserved block %d may be replaced with BBT information!\n", static_cast<int>(b));
+            const std::string line = FormatText(
+                "Warning: BBT reserved block %d may be replaced with BBT information!\n", static_cast<int>(b));
             api->EvtLogPost(line.c_str());
         }
         api->SectorEnableSet(SECTOR_OP_PROGRAM, b, 1);
@@ -173,8 +176,7 @@ int BBMgr_MBBS_MPF_BCH4::BB_InitialHandleBBMark() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (m_flashapi_p->SocketStateGet(4 - s) != SOCKET_STATE_ACTIVE)
             m_BBTExist = static_cast<uint8_t>(m_BBTExist | (1u << s));
-        else
-            m_active = static_cast<uint8_t>(m_active | (1u << s));
+        else m_active = static_cast<uint8_t>(m_active | (1u << s));
         if (m_pLogicPage.Held()) std::memset(m_pLogicPage[s], 0xFF, m_page_sz_bytes);
         if (m_pPhysPage.Held()) std::memset(m_pPhysPage[s], 0xFF, m_page_sz_bytes);
     }
@@ -220,7 +222,8 @@ bool BBMgr_MBBS_MPF_BCH4::BB_GetBadBlockInfo(uint8_t* info) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if ((m_active & (1u << s)) == 0) continue;
         for (uint32_t b = 0; b < m_dev_blocks; ++b)
-            if (FlashBBT::IsBad(m_pLogicPage[s], m_mainarea_sz_bytes, b)) info[b] = static_cast<uint8_t>(info[b] | (1u << s));
+            if (FlashBBT::IsBad(m_pLogicPage[s], m_mainarea_sz_bytes, b))
+                info[b] = static_cast<uint8_t>(info[b] | (1u << s));
     }
     return true;
 }
@@ -271,14 +274,15 @@ int BBMgr_MBBS_MPF_BCH4::MapBlocks() {
     // entry to none), then the group style and the table blocks per socket.
     uint32_t* maps[MAX_SOCKET_NUM];
     MapPointers(maps);
-    int stop = mbbs::MapSkipEntries(*this, m_dwMbbsStart, m_dwMbbsEnd, m_dwMbbsLength, m_dwMbbsSize, m_dwBBS0Partition,
-                                    maps);
+    int stop =
+        mbbs::MapSkipEntries(*this, m_dwMbbsStart, m_dwMbbsEnd, m_dwMbbsLength, m_dwMbbsSize, m_dwBBS0Partition, maps);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         stop |= MapBlocks_Branch1(s, 0, m_dwBBS0Partition);
         stop |= MapBlocks_BBT(s, m_dwBBTReservedBlocks);
     }
     // No physical block carries a data block and a table.
-    if (m_dev_blocks >= 2 && GuardMapCollisions(*this, maps, m_dev_blocks, m_dev_blocks - 2, m_dev_blocks - 2, m_dev_blocks - 1))
+    if (m_dev_blocks >= 2 &&
+        GuardMapCollisions(*this, maps, m_dev_blocks, m_dev_blocks - 2, m_dev_blocks - 2, m_dev_blocks - 1))
         stop = 1;
     CreateBBT();
     return stop != 0 ? 1 : 0;

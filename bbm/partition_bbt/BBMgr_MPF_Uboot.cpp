@@ -162,10 +162,10 @@ int BBMgr_MPF_Uboot::BadBlocksReadNotify() {
             const uint32_t b = list[e].bad_blk_num;
             if (b + 4 < n) continue;
             // The socket index itself, as the target's tools show it.
-            SocketFailPost(m_flashapi_p, s,
-                           FormatText("Device failed due to bad block in table area: skt:%d blkNum:%d", s,
-                                      static_cast<int>(b)),
-                           FailLine::EventLog, AlgorithmTypes::DEV_OP_BADBLOCK, 0, 0);
+            SocketFailPost(
+                m_flashapi_p, s,
+                FormatText("Device failed due to bad block in table area: skt:%d blkNum:%d", s, static_cast<int>(b)),
+                FailLine::EventLog, AlgorithmTypes::DEV_OP_BADBLOCK, 0, 0);
             break;
         }
     }
@@ -190,7 +190,8 @@ uint16_t BBMgr_MPF_Uboot::BB_MarkAnalyzePageResult(int j, int blk, uint16_t* res
     // The sockets on which all three mark bytes differ from 0xFF.
     uint16_t m = 0xFFFF;
     for (uint32_t at : kMarkAt) m = static_cast<uint16_t>(m & (at < m_mark_data.size() ? result[at] : 0));
-    if (m != 0 && blk >= 0 && static_cast<uint32_t>(blk) < m_dev_blocks) m_mark_info[static_cast<uint32_t>(blk)] = static_cast<uint8_t>(m);
+    if (m != 0 && blk >= 0 && static_cast<uint32_t>(blk) < m_dev_blocks)
+        m_mark_info[static_cast<uint32_t>(blk)] = static_cast<uint8_t>(m);
     return 0;
 }
 

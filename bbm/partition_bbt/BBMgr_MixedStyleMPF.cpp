@@ -200,8 +200,9 @@ int BBMgr_MixedStyleMPF::Initialize() {
     m_bbmarkmask = 0xFF00;
     m_BBMarkLocation = (m_page_bytes / kChunk) * kChunk - 15;
     if (m_dev_word_bits == 16)
-        api->EvtLogPost("Warning: Mixed style for 16bit device has not been implemented yet. Only support remapping "
-                        "function under 16bit mode.\n");
+        api->EvtLogPost(
+            "Warning: Mixed style for 16bit device has not been implemented yet. Only support remapping "
+            "function under 16bit mode.\n");
     const uint32_t perPage = 4u * m_mainarea_sz_bytes;
     m_BBTablepagesPerBlock = perPage == 0 ? 0 : (N + perPage - 1) / perPage;
     const uint32_t t = TableStylePartition();
@@ -263,7 +264,8 @@ void BBMgr_MixedStyleMPF::TablePageWrite(int s, uint8_t* page, uint32_t tablePag
         if (F <= N)
             for (uint32_t k = 0; k < m_bad_blk_count[s] && k < ListEntries(); ++k) {
                 const uint32_t b = m_bad_blk_list[s][k].bad_blk_num;
-                if (b >= F && b < F + kChunkBlocks) FlashBBT::MarkBad(chunk, kBbtChunkDataBytes, static_cast<uint32_t>(b - F));
+                if (b >= F && b < F + kChunkBlocks)
+                    FlashBBT::MarkBad(chunk, kBbtChunkDataBytes, static_cast<uint32_t>(b - F));
             }
         if (c == 0) std::memcpy(chunk + 512 + 2, nominal == N - 1 ? kMain : kMirror, 4);
         if (c == 1) chunk[512] = 0x01;  // the table version
@@ -278,7 +280,8 @@ void BBMgr_MixedStyleMPF::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& 
         blk = blk == 0 ? M : 0;
         mode = DATA_MODE_GANG;
         void* dst = m_pSwapPage.Data();
-        const uint64_t offset = (static_cast<uint64_t>(page) + static_cast<uint64_t>(blk) * m_pages_per_blk) * m_page_sz_bytes;
+        const uint64_t offset =
+            (static_cast<uint64_t>(page) + static_cast<uint64_t>(blk) * m_pages_per_blk) * m_page_sz_bytes;
         if (m_flashapi_p->ImageBufGet(offset, &dst, m_page_sz_bytes) < m_page_sz_bytes)
             m_flashapi_p->ErrorRaise(ALGERR_BLOCK_RANGE, __LINE__, __FILE__, nullptr);
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) data_pp[s] = static_cast<uint8_t*>(dst);
@@ -327,7 +330,8 @@ int BBMgr_MixedStyleMPF::BadBlocksReadNotify() {
             const std::string text =
                 FormatText("There are too many bad blocks(%d) in partition#%d on DUT%d, only #%d BB allowed\n",
                            static_cast<int>(counts[i]), static_cast<int>(i), s, static_cast<int>(m_dwMaxBB[i]));
-            if (SocketFailPost(m_flashapi_p, s, text, FailLine::EventLog, AlgorithmTypes::DEV_OP_BADBLOCK) != 0) return 1;
+            if (SocketFailPost(m_flashapi_p, s, text, FailLine::EventLog, AlgorithmTypes::DEV_OP_BADBLOCK) != 0)
+                return 1;
         }
     }
     return 0;

@@ -65,8 +65,8 @@ const char kNoMemory[] = "No Enough memory allocated\n";
 
 int BBMgr_NFC_GMPF_LinBBT::Initialize() {
     BBMgr_Qualcomm::Initialize();
-    qmp::ReadPartitionTable(*this, "QMP Partition %u", 1, qmp::kMaxPartitions, m_part_start, m_part_end,
-                            m_part_length, m_part_size);
+    qmp::ReadPartitionTable(*this, "QMP Partition %u", 1, qmp::kMaxPartitions, m_part_start, m_part_end, m_part_length,
+                            m_part_size);
     // The used partitions in block order: the table pages start at the last
     // one, so no partition's data may lie at or above it.
     uint32_t last = qmp::kMaxPartitions;
@@ -77,7 +77,8 @@ int BBMgr_NFC_GMPF_LinBBT::Initialize() {
         last = j;
     }
     if (last == qmp::kMaxPartitions)
-        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "No partition in use: at least one partition needs a Start.");
+        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,
+                                 "No partition in use: at least one partition needs a Start.");
     if (m_page_sz_bytes < kSector)
         m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Page too small for the bad block table layout.");
     qmp::DataOnlyFlags(*this, View());
@@ -116,7 +117,8 @@ void BBMgr_NFC_GMPF_LinBBT::BuildTablePage(int s) {
     std::memcpy(p + kRecordAt, FlashBBT::table1, 7);  // "Bbt0" 01 FF FF
     if (m_dev_word_bits == 16) SwapEndianBuff(p + kRecordAt, 6);
     const BadBlkTable* list = m_bad_blk_list[s];
-    for (uint32_t e = 0; list != nullptr && e < m_bad_blk_count[s]; ++e) FlashBBT::MarkBad(p, kRecordAt, list[e].bad_blk_num);
+    for (uint32_t e = 0; list != nullptr && e < m_bad_blk_count[s]; ++e)
+        FlashBBT::MarkBad(p, kRecordAt, list[e].bad_blk_num);
     ComputeNFC_ECC_IMX35(p, p + kParityAt, 0);
     dbgprintf("\n ECC for Socket# %d: ", s);
     for (uint32_t k = 0; k < kParityBytes; ++k) dbgprintf("%02X ", p[kParityAt + k]);

@@ -35,7 +35,8 @@ void SectorCodesPut(uint8_t* page) {
         return true;
     }();
     (void)ready;
-    for (uint32_t i = 0; i < kMainBytes / 512; ++i) bch_compute_checks(&cp, page + 512 * i, page + kMainBytes + 4 + 14 * i);
+    for (uint32_t i = 0; i < kMainBytes / 512; ++i)
+        bch_compute_checks(&cp, page + 512 * i, page + kMainBytes + 4 + 14 * i);
 }
 
 // CRC-16 of data[0 .. len - 1] stored low byte first at `at`.
@@ -84,11 +85,13 @@ int BBMgr_MPF_BTTS::Initialize() {
     for (uint32_t j = 0; j < qmp::kMaxPartitions; ++j) block0 = block0 || (IsPartitionUsed(j) && m_part_start[j] == 0);
     if (!block0) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "No partition starts at block 0.");
     if (m_blk_bad_max > (kMainBytes - 8) / 2)
-        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Too many bad blocks allowed for the block 0 list.");
+        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,
+                                 "Too many bad blocks allowed for the block 0 list.");
     void* ws = nullptr;
     m_workspace_size = m_flashapi_p->WorkspaceGet(&ws);
     if (ws == nullptr || m_workspace_size < kWorkspaceBytes || m_workspace_size < 8u * m_page_total_bytes)
-        m_flashapi_p->ErrorRaise(ALGERR_WORKSPACE, __LINE__, __FILE__, "Work Space not large enough, check Database !!!");
+        m_flashapi_p->ErrorRaise(ALGERR_WORKSPACE, __LINE__, __FILE__,
+                                 "Work Space not large enough, check Database !!!");
     m_workspace_p = static_cast<uint8_t*>(ws);
     AllocMaps();
     return 0;

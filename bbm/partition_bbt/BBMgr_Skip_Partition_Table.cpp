@@ -26,12 +26,12 @@ namespace {
 constexpr uint32_t kMainBytes = 4096;
 constexpr uint32_t kSpareBytes = 128;
 constexpr uint32_t kSectors = kMainBytes / 512;
-constexpr uint32_t kTableBlocks = 8;         // blocks T .. T + 7 carry table pages
-constexpr uint32_t kFixedFirst = 64;         // the 24 fixed fields: logical 64, 66, ..., 110
+constexpr uint32_t kTableBlocks = 8;  // blocks T .. T + 7 carry table pages
+constexpr uint32_t kFixedFirst = 64;  // the 24 fixed fields: logical 64, 66, ..., 110
 constexpr uint32_t kFixedFields = 24;
 constexpr uint32_t kDataFields = 8;
-constexpr uint32_t kFreeListAt = 2256;       // free-pair count, then the list from 2260
-constexpr uint32_t kCountsAt = 3284;         // good blocks, bad pair blocks
+constexpr uint32_t kFreeListAt = 2256;                                // free-pair count, then the list from 2260
+constexpr uint32_t kCountsAt = 3284;                                  // good blocks, bad pair blocks
 constexpr uint32_t kFreeListMax = (kCountsAt - kFreeListAt - 4) / 4;  // 256 pairs before the counts
 
 // A field as the target reads it: the value's two low bytes, then two zero
@@ -68,7 +68,7 @@ public:
 
     SocketBuffers m_block_map;  // per socket N entries, logical -> physical, all ones: none
     uint8_t m_bus_bits;
-    SocketBuffers m_pPageBuf;   // per socket one page
+    SocketBuffers m_pPageBuf;  // per socket one page
     uint32_t m_dwDevPartitionSt[2] = {0, 64};
     uint32_t m_dwDevPartitionLen[2] = {0, 3776};
     uint32_t m_dwDataPartStart = 112;
@@ -103,8 +103,7 @@ int BBMgr_Skip_Partition_Table::Initialize() {
     if (m_flashapi_p->SFValueGet("SPWT:Table Partition Block Number", &v)) m_dwDevPartitionLen[1] = v;
     if (m_flashapi_p->SFValueGet("SPWT:Data Partition Start Block", &v)) m_dwDataPartStart = v;
     if (m_flashapi_p->SFValueGet("SPWT:Free Block Numer", &v)) m_dwFreeBlockNum = v;
-    const uint64_t T = m_dwDevPartitionSt[1], L = m_dwDevPartitionLen[1], D = m_dwDataPartStart,
-                   F = m_dwFreeBlockNum;
+    const uint64_t T = m_dwDevPartitionSt[1], L = m_dwDevPartitionLen[1], D = m_dwDataPartStart, F = m_dwFreeBlockNum;
     // Every field of a table page names a block of the map: the fixed ones up
     // to logical 110, the data fields up to D + 16 * (2 * pages - 1) + 14,
     // the free list up to N - 2; the table blocks and the free area must lie
@@ -170,8 +169,8 @@ int BBMgr_Skip_Partition_Table::MapBlocks() {
             dbgprintf("endBlock = %d, m_dev_blocks = %d, map = %d\n", static_cast<int>(T + L - 1), static_cast<int>(N),
                       static_cast<int>(last));
             dbgprintf("m_dwDevPartitionSt[i] + m_dwDevPartitionLen[i] = %d\n", static_cast<int>(T + L));
-            const std::string text = FormatText(qmp::kShortTextDut, 1,
-                                                static_cast<int>(SocketNumChange(static_cast<uint32_t>(s) + 1)));
+            const std::string text =
+                FormatText(qmp::kShortTextDut, 1, static_cast<int>(SocketNumChange(static_cast<uint32_t>(s) + 1)));
             stop |= SocketFailPost(m_flashapi_p, s, text);
             continue;
         }

@@ -73,9 +73,11 @@ void ImxBbtScheme::ReadPartitions() {
                                 &m_part_length[j], &m_part_size[j]);
         const uint32_t start = m_part_start[j], end = m_part_end[j];
         if (end == qmp::kUnused) continue;
-        if (end >= n) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Partition End Address exceeds device size.");
+        if (end >= n)
+            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Partition End Address exceeds device size.");
         if (end < start)
-            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Partition Start address exceeds end address.");
+            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,
+                                     "Partition Start address exceeds end address.");
         if (m_part_size[j] < m_part_length[j])
             m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Partition length exceeds partition size.");
         if (j > 0 && start <= m_part_end[j - 1])
@@ -89,7 +91,8 @@ void ImxBbtScheme::CountUsedPartitions() {
         if (IsPartitionUsed(j)) m_used_partitions = j + 1;
     // Without a partition there is no last partition for the table.
     if (m_used_partitions == 0)
-        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "No partition in use: at least one partition needs a Start.");
+        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,
+                                 "No partition in use: at least one partition needs a Start.");
 }
 
 void ImxBbtScheme::AllocTableBuffers(uint32_t minPageBytes) {
@@ -98,7 +101,8 @@ void ImxBbtScheme::AllocTableBuffers(uint32_t minPageBytes) {
     if (!m_table_page.Held())
         m_table_page.Alloc(m_flashapi_p, m_page_sz_bytes, __LINE__, __FILE__, qmp::kNoMemoryText, HostBuffer::Fill::FF);
     if (m_table_bad_info.Empty())
-        m_table_bad_info.Alloc(m_flashapi_p, m_dev_blocks, __LINE__, __FILE__, qmp::kNoMemoryText, HostBuffer::Fill::Zero);
+        m_table_bad_info.Alloc(m_flashapi_p, m_dev_blocks, __LINE__, __FILE__, qmp::kNoMemoryText,
+                               HostBuffer::Fill::Zero);
 }
 
 void ImxBbtScheme::BuildMarkTable() {
@@ -117,7 +121,8 @@ int ImxBbtScheme::Initialize() {
     m_flashapi_p->SFValueGet("BBT Enabled", &m_bbt_enabled);
     m_debug_level = 1;
     m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &m_debug_level);
-    Post(FormatText(m_texts.built, __DATE__, __TIME__, static_cast<int>(m_bbt_enabled), static_cast<int>(m_debug_level)));
+    Post(FormatText(m_texts.built, __DATE__, __TIME__, static_cast<int>(m_bbt_enabled),
+                    static_cast<int>(m_debug_level)));
     // 0: the scheme generates the table pages; 1: the image carries them.
     if (m_bbt_enabled > 1)
         m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Invalid setting for \"BBT Enabled\" (0 or 1)");
@@ -210,15 +215,16 @@ void ImxBbtScheme::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, u
             TableParity(p, parity, at);
             std::memcpy(p + at + kParityAt, parity, kParityBytes);
             if (m_debug_level > (at == 0 ? 1u : 0u))
-                Post(FormatText(at == 0 ? "ecc-tbl0Check %X %X %X %X %X %X %X %X %X" : "ecc-tbl1Check %X %X %X %X %X %X %X %X %X",
-                                parity[0], parity[1], parity[2], parity[3], parity[4], parity[5], parity[6], parity[7],
-                                parity[8]));
+                Post(FormatText(
+                    at == 0 ? "ecc-tbl0Check %X %X %X %X %X %X %X %X %X" : "ecc-tbl1Check %X %X %X %X %X %X %X %X %X",
+                    parity[0], parity[1], parity[2], parity[3], parity[4], parity[5], parity[6], parity[7], parity[8]));
         }
         data_pp[s] = p;
     }
     if (m_debug_level != 0)
         Post(FormatText("Added BB-TABLE in image.bin %d %d %x %x", static_cast<int>(blk), static_cast<int>(page),
-                        static_cast<unsigned>(data_pp[0][kRecordAt]), static_cast<unsigned>(data_pp[0][kRecordAt + 1])));
+                        static_cast<unsigned>(data_pp[0][kRecordAt]),
+                        static_cast<unsigned>(data_pp[0][kRecordAt + 1])));
 }
 
 uint32_t ImxBbtScheme::GetPreProgBlock(uint32_t idx, uint32_t* phys) {
@@ -373,10 +379,8 @@ bool ImxBbtScheme::TakeTable(int s, int i, uint16_t* words, uint32_t patternAt, 
         for (uint32_t f = 0; f < 4; ++f) {
             const uint32_t b = 4 * k + f;
             if (b >= n || FlashBBT::Bits(v, b) != 0) continue;
-            if (b == from)
-                OwnBlockListed(s, b, i);
-            else
-                info[b] = static_cast<uint8_t>(info[b] | (1u << s));
+            if (b == from) OwnBlockListed(s, b, i);
+            else info[b] = static_cast<uint8_t>(info[b] | (1u << s));
         }
     }
     m_table_block[s] = from;
@@ -398,9 +402,10 @@ bool ImxBbtScheme::BB_GetBadBlockInfo(uint8_t* info) {
     const uint16_t active = ActiveDUTMaskGet();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if ((active & (1u << s)) == 0 || m_table_block[s] != 0) continue;
-        SocketFailPost(m_flashapi_p, s,
-                       FormatText("Fresh and Reprogram devices are mixed %x", static_cast<unsigned>(m_table_found_index)),
-                       FailLine::EventLog, AlgorithmTypes::DEV_OP_READ, 0x4242, 1);
+        SocketFailPost(
+            m_flashapi_p, s,
+            FormatText("Fresh and Reprogram devices are mixed %x", static_cast<unsigned>(m_table_found_index)),
+            FailLine::EventLog, AlgorithmTypes::DEV_OP_READ, 0x4242, 1);
     }
     std::memcpy(info, m_table_bad_info.Data(), m_dev_blocks);
     return true;

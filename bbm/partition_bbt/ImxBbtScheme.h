@@ -47,8 +47,7 @@ public:
     // The table-page record at byte 512: pattern, version 1, 0xFF 0xFF.
     static constexpr uint32_t kRecordAt = 512;
 
-    ImxBbtScheme(BB_SCHEME_CTOR_PARAMS, const Texts& texts)
-        : QMPPartitionScheme(BB_SCHEME_CTOR_ARGS), m_texts(texts) {}
+    ImxBbtScheme(BB_SCHEME_CTOR_PARAMS, const Texts& texts) : QMPPartitionScheme(BB_SCHEME_CTOR_ARGS), m_texts(texts) {}
     ~ImxBbtScheme() override = default;  // the host buffers free themselves
 
     int Initialize() override;
@@ -74,8 +73,8 @@ public:
     uint32_t m_used_partitions = 0;
     uint32_t m_bbt_enabled = 0;
     uint32_t m_debug_level = 1;
-    SocketBuffers m_table_page;    // per socket m_page_sz_bytes
-    HostBuffer m_table_bad_info;   // N bytes, bit s = listed bad by socket s's table
+    SocketBuffers m_table_page;   // per socket m_page_sz_bytes
+    HostBuffer m_table_bad_info;  // N bytes, bit s = listed bad by socket s's table
     int m_table_found_index = -1;
     uint32_t m_table_block[MAX_SOCKET_NUM] = {};  // 0: no main table found on the socket this scan
 

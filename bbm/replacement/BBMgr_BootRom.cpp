@@ -21,7 +21,7 @@ public:
     }
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_BootRom>(p); }
 
-    uint32_t m_reserved_start;      // the first block of the reserve
+    uint32_t m_reserved_start;       // the first block of the reserve
     uint8_t m_reserve_downward = 1;  // 1: replacements counted down from the top
 
 protected:

@@ -32,8 +32,7 @@ public:
         return m_image_blocks < user ? m_image_blocks : user;
     }
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
-    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                     ImagePageInfo& ipi) override;
+    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) override;
     int BadBlocksReadNotify() override;
 
 private:
@@ -58,8 +57,7 @@ int BBMgrFS::Initialize() {
     if (m_usRBABlkAmount > room)
         m_flashapi_p->ErrorRaise(
             ALGERR_GENERAL, __LINE__, kFile,
-            FormatText("BB: max allowed %u exceeds the %u map entries page 0 holds.", m_usRBABlkAmount, room)
-                .c_str());
+            FormatText("BB: max allowed %u exceeds the %u map entries page 0 holds.", m_usRBABlkAmount, room).c_str());
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (m_fs_map_p[s] == nullptr)
             m_fs_map_p.At(s).Alloc(m_flashapi_p, m_fs_page_bytes, __LINE__, kFile, "Allocation of FS map Failed.",
@@ -75,8 +73,7 @@ int BBMgrFS::Initialize() {
     m_flashapi_p->EvtLogPost(
         FormatText("m_usRBAStartNo=%u, m_usRBABlkAmount=%u", m_usRBAStartNo, m_usRBABlkAmount).c_str());
     m_flashapi_p->EvtLogPost(FormatText("m_usUBAStartNo=%d", 0).c_str());
-    UBARBAAreaCheck(m_flashapi_p, m_image_blocks, m_dev_blocks, 0, m_usRBAStartNo, m_usRBABlkAmount, __LINE__,
-                    kFile);
+    UBARBAAreaCheck(m_flashapi_p, m_image_blocks, m_dev_blocks, 0, m_usRBAStartNo, m_usRBABlkAmount, __LINE__, kFile);
     const uint32_t limit = m_fs_page_bytes * (m_dev_blocks - m_usRBABlkAmount) * m_pages_per_blk;
     m_flashapi_p->EvtLogPost(FormatText("Max user data size = %u bytes", limit).c_str());
     return static_cast<int>(UserDataSizeCheck(limit));

@@ -35,8 +35,7 @@ public:
     }
     uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
-    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                     ImagePageInfo& ipi) override;
+    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) override;
     int BadBlocksReadNotify() override;
 
 private:
@@ -122,10 +121,10 @@ int BBMgrHYUNDAI::MapBlocks(int s) {
     const uint32_t A = MapBlockA();
     for (uint32_t i = 0; i < 2; ++i) {
         if (IsListedBad(s, A + i))
-            stop |= SocketFailPost(m_flashapi_p, s,
-                                   FormatText("Not enough blocks for bad block table area %d on DUT%d \n",
-                                              static_cast<int>(A + i),
-                                              static_cast<int>(SocketNumChange(static_cast<uint32_t>(s) + 1))));
+            stop |= SocketFailPost(
+                m_flashapi_p, s,
+                FormatText("Not enough blocks for bad block table area %d on DUT%d \n", static_cast<int>(A + i),
+                           static_cast<int>(SocketNumChange(static_cast<uint32_t>(s) + 1))));
         m_block_map_p.Set(s, m_dev_blocks - 2 + i, A + i);
     }
     return stop;
@@ -164,8 +163,7 @@ int BBMgrHYUNDAI::BadBlocksReadNotify() {
     return stop;
 }
 
-void BBMgrHYUNDAI::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                               ImagePageInfo& ipi) {
+void BBMgrHYUNDAI::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) {
     mode = DATA_MODE_GANG;
     if (page == 0 && (blk == m_map_logical_1 || blk == m_map_logical_2) && m_map_page_p.Held()) {
         mode = DATA_MODE_SET;

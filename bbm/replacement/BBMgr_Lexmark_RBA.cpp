@@ -20,7 +20,7 @@ const char kFile[] = __FILE__;
 const char kNoMemory[] = "No Enough memory allocated\n";
 
 constexpr uint32_t kHeaderSpans[3][2] = {{0x44, 0x50}, {0x68, 0x70}, {0x84, 0x88}};
-constexpr uint32_t kEntriesAt = 0xB0;    // the entries in the built table buffer
+constexpr uint32_t kEntriesAt = 0xB0;  // the entries in the built table buffer
 constexpr uint32_t kSectorBytes = 512;
 constexpr uint32_t kSectorEntries = kSectorBytes / 4;
 constexpr uint32_t kSliceBytes = 16;
@@ -69,8 +69,7 @@ public:
         return m_image_blocks < usable ? m_image_blocks : usable;
     }
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
-    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                     ImagePageInfo& ipi) override;
+    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) override;
     int BadBlocksReadNotify() override;
     BBMARK_STYLE_E BB_QueryStyle() override { return BBMARK_TABLE; }
     int BB_InitialHandleBBMark() override;
@@ -151,7 +150,8 @@ int BBMgrLexmarkRBA::Initialize() {
     m_flashapi_p->SFValueGet("Max Error Bits Per Block", &m_max_error_bits);
     m_flashapi_p->SFValueGet("No Error Bits Area: Start Block", &m_no_error_start);
     m_flashapi_p->SFValueGet("No Error Bits Area: Num Blocks", &m_no_error_blocks);
-    std::string text = FormatText("Only #%d error-bits allowed at maximum per block\n", static_cast<int>(m_max_error_bits));
+    std::string text =
+        FormatText("Only #%d error-bits allowed at maximum per block\n", static_cast<int>(m_max_error_bits));
     MgrLogMsg(&text[0], static_cast<int>(text.size()));
     text = FormatText("#%d Block(s) from #%d DO NOT allow error-bits\n", static_cast<int>(m_no_error_blocks),
                       static_cast<int>(m_no_error_start));
@@ -162,7 +162,8 @@ int BBMgrLexmarkRBA::Initialize() {
     m_flashapi_p->SectorEnableUpdate();
     if (!m_repl_blk_p.Held()) m_repl_blk_p.Alloc(m_flashapi_p, 4 * m_reserved_blks, __LINE__, kFile, kNoMemory);
     // The built table keeps its entries from 0xB0 on: room for all 128.
-    const uint32_t tableBytes = m_page_sz_bytes > kEntriesAt + kSectorBytes ? m_page_sz_bytes : kEntriesAt + kSectorBytes;
+    const uint32_t tableBytes =
+        m_page_sz_bytes > kEntriesAt + kSectorBytes ? m_page_sz_bytes : kEntriesAt + kSectorBytes;
     if (!m_table_buf_p.Held())
         m_table_buf_p.Alloc(m_flashapi_p, tableBytes, __LINE__, kFile, kNoMemory, HostBuffer::Fill::FF);
     if (!m_page_buf_p.Held()) m_page_buf_p.Alloc(m_flashapi_p, m_page_sz_bytes, __LINE__, kFile, kNoMemory);
@@ -221,6 +222,7 @@ void BBMgrLexmarkRBA::BuildTable(int s) {
     uint8_t* t = m_table_buf_p[s];
     uint32_t* repl = m_repl_blk_p.As<uint32_t>(s);
     std::memset(t, 0xFF, m_table_buf_p.Size());
+    // clang-format off
     const uint32_t header[6][2] = {
         {0x44, (m_manufactory_id & 0xFF) + 256 * (m_device_id & 0xFF)},
         {0x48, m_mainarea_sz_words * m_pages_per_blk},
@@ -236,6 +238,7 @@ void BBMgrLexmarkRBA::BuildTable(int s) {
         const uint32_t entry = (m_bad_blk_list[s][k].bad_blk_num & 0xFFFF) << 16 | (repl[k] & 0xFFFF);
         PutSwapped(t + kEntriesAt + 4 * k, entry, m_data_swap_mode);
     }
+    // clang-format on
     m_entries[s] = n;
 }
 

@@ -41,8 +41,7 @@ public:
         (void)page;
         return m_page_size + (m_prog_spare_area == 1 ? m_spare_sz_words : 0);
     }
-    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                     ImagePageInfo& ipi) override;
+    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) override;
     int BadBlocksReadNotify() override;
     void NewImageDataNotify() override {}
     virtual int CalculateReplacementBlks();
@@ -86,7 +85,8 @@ int BBMgr_MTK_WSP::Initialize() {
     if (!m_bbt.Held()) m_bbt.Alloc(m_flashapi_p, m_usBBTSize, __LINE__, kFile, kNoMemory, HostBuffer::Fill::FF);
     if (!m_bitmask.Held())
         m_bitmask.Alloc(m_flashapi_p, m_usBitMaskSize, __LINE__, kFile, kNoMemory, HostBuffer::Fill::FF);
-    if (!m_page_buf.Held()) m_page_buf.Alloc(m_flashapi_p, m_page_sz_bytes, __LINE__, kFile, kNoMemory, HostBuffer::Fill::FF);
+    if (!m_page_buf.Held())
+        m_page_buf.Alloc(m_flashapi_p, m_page_sz_bytes, __LINE__, kFile, kNoMemory, HostBuffer::Fill::FF);
     const UbaRbaGbbmOption endOfDevice{m_usUBAStartNo};
     UBARBAAreaCheck(m_flashapi_p, m_image_blocks, m_dev_blocks, m_usUBAStartNo, m_usRBAStartNo, m_usRBABlkAmount,
                     __LINE__, kFile, &endOfDevice);
@@ -127,8 +127,7 @@ int BBMgr_MTK_WSP::CalculateReplacementBlks() {
             while (IsListedBad(s, c)) ++c;
             if (e.bad_blk_num / 8 < m_usBitMaskSize)
                 mask[e.bad_blk_num / 8] &= static_cast<uint8_t>(~(1u << (e.bad_blk_num % 8)));
-            else
-                fits = false;
+            else fits = false;
             e.rep_blk_num = c++;
             ++dataBad;
         }
@@ -194,8 +193,7 @@ void BBMgr_MTK_WSP::SetCodes(uint8_t* p) const {
     }
 }
 
-void BBMgr_MTK_WSP::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                                ImagePageInfo& ipi) {
+void BBMgr_MTK_WSP::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) {
     if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk)
         m_flashapi_p->ErrorRaise(ALGERR_BLOCK_RANGE, __LINE__, kFile, nullptr);
     mode = DATA_MODE_GANG;

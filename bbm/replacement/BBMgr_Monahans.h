@@ -6,7 +6,8 @@
 
 class BBMgr_Monahans : public MonahansCore {
 public:
-    explicit BBMgr_Monahans(BB_SCHEME_CTOR_PARAMS) : MonahansCore(BB_SCHEME_CTOR_ARGS, "BBMgr_Monahans", __FILE__, 16) {}
+    explicit BBMgr_Monahans(BB_SCHEME_CTOR_PARAMS)
+        : MonahansCore(BB_SCHEME_CTOR_ARGS, "BBMgr_Monahans", __FILE__, 16) {}
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_Monahans>(p); }
 
 protected:

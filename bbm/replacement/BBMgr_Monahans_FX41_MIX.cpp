@@ -18,7 +18,8 @@ BadBlockMgr* BBMgr_Monahans_FX41_MIX::Construct(BB_SCHEME_PARAMS* params, int id
     if (!GetBBSchemeCallBack(id, &query))
         api->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, FormatText("%s ID=0x%2X", "Unsupported ", id).c_str());
     const char* name = nullptr;
-    if (!BBSchemeGetName(query, &name)) api->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Error, BBM not contructed");
+    if (!BBSchemeGetName(query, &name))
+        api->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Error, BBM not contructed");
     api->EvtLogPost((std::string("Bad blocking scheme = ") + name).c_str());
     BadBlockMgr* scheme = nullptr;
     if (!BBSchemeContruct(query, params, &scheme) || scheme == nullptr)
@@ -56,11 +57,11 @@ int BBMgr_Monahans_FX41_MIX::Initialize() {
     dbgprintf("BBMgr_Monahans_FX41_MIX::Initialize () m_dev_word_size = #%dByte\n", static_cast<int>(m_dev_word_size));
     BadBlockMgr::Initialize();
     if (m_mainarea_sz_bytes != 2048)
-        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Only 2048 page devices supportted by this BBM now");
+        m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__,
+                                 "Only 2048 page devices supportted by this BBM now");
     uint32_t v = 0;
     m_monahans_blks = m_flashapi_p->SFValueGet("MONFX41_MIX: Monahans blocks", &v) != 0 ? v : 6;
-    m_reserved_blks =
-        m_flashapi_p->SFValueGet("MON: Number of Reserved blocks", &v) != 0 ? v : m_monahans_blks - 1;
+    m_reserved_blks = m_flashapi_p->SFValueGet("MON: Number of Reserved blocks", &v) != 0 ? v : m_monahans_blks - 1;
     const uint64_t MR = static_cast<uint64_t>(m_monahans_blks) + m_reserved_blks;
     // The FlashFX area lies between the two: it must hold blocks.
     if (MR >= m_dev_blocks || MR >= m_image_blocks)

@@ -22,10 +22,8 @@ protected:
         if (m_flashapi_p->SFValueGet("OMAP ECC Block Cnt", &v) != 0) m_omap_ecc_blk_cnt = static_cast<int32_t>(v);
     }
     void SpareCode(uint8_t* page) override {
-        if (m_omap_ecc_blk_cnt > 0)
-            SixByteCode(page);
-        else
-            InternalEccSpare(page);
+        if (m_omap_ecc_blk_cnt > 0) SixByteCode(page);
+        else InternalEccSpare(page);
     }
 };
 

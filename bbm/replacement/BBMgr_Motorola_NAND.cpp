@@ -37,8 +37,7 @@ public:
     int BlockNumTranslate(uint32_t logical, uint32_t* phys) override;
     uint32_t NumBlocksProgGet() override { return SkipBlockCount(); }
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
-    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                     ImagePageInfo& ipi) override;
+    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) override;
     int BadBlocksReadNotify() override;
     int HasSpecialBBmark() override { return m_special_bbmark_p.Has(); }
     SpecialBBMarkTable GetSpecialBBmark() override { return m_special_bbmark_p.Get(); }
@@ -168,10 +167,8 @@ void BBMgr_Motorola_NAND::UPDATE_BBM(uint32_t block, uint8_t* bbm, uint32_t repl
     if (page >= m_bbm_pages) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, kFile, "Bad BBM table");
     const uint32_t entry = replacement - ReserveStart();
     uint8_t* main = bbm + page * m_page_sz_bytes;
-    if (m_dev_word_size == 1)
-        PutLE16(main, (2 * block) % w, entry);
-    else
-        PutBE16(main, (2 * block) % w, entry);  // one bus word, bits 8-15 first
+    if (m_dev_word_size == 1) PutLE16(main, (2 * block) % w, entry);
+    else PutBE16(main, (2 * block) % w, entry);  // one bus word, bits 8-15 first
 }
 
 void BBMgr_Motorola_NAND::SectorCodes(uint8_t* page) {

@@ -61,8 +61,7 @@ public:
     int BlockNumTranslate(uint32_t logical, uint32_t* phys) override;
     uint32_t NumBlocksProgGet() override { return m_image_blocks; }
     uint32_t NumBlocksReadGet() override { return m_image_blocks; }
-    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                     ImagePageInfo& ipi) override;
+    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) override;
     int BadBlocksReadNotify() override;
 
 private:
@@ -153,11 +152,9 @@ void BBMgr_SAMSUNG_Pocketmory::CheckLayout() {
     // The context's list names one partition-6 block (up to partition 7) per
     // entry; its four status bytes cover eight partition-5 blocks; its
     // bitmap covers 16,384 blocks.
-    if (S(7) - S(6) > kListEntries)
-        refuse(__LINE__, "PocketMory partition 6 holds more than 800 blocks.");
+    if (S(7) - S(6) > kListEntries) refuse(__LINE__, "PocketMory partition 6 holds more than 800 blocks.");
     if (S(6) - S(5) > 2 * kStatusBytes) refuse(__LINE__, "PocketMory partition 5 holds more than 8 blocks.");
-    if (m_dev_blocks > 8 * kBitmapBytes * 8)
-        refuse(__LINE__, "PocketMory bad-block bitmap does not cover the device.");
+    if (m_dev_blocks > 8 * kBitmapBytes * 8) refuse(__LINE__, "PocketMory bad-block bitmap does not cover the device.");
     if (m_mainarea_sz_bytes < kCxtBytes) refuse(__LINE__, "PocketMory context does not fit into one page.");
 }
 
@@ -214,12 +211,11 @@ int BBMgr_SAMSUNG_Pocketmory::MakeVFLCxtLs() {
             auto take = [&](uint32_t u) {
                 if (!bad(u)) return;
                 ++count;
-                c[kCxtBitmap + (u >> 6)] = static_cast<uint8_t>(c[kCxtBitmap + (u >> 6)] & ~(1u << (7 - ((u >> 3) & 7))));
+                c[kCxtBitmap + (u >> 6)] =
+                    static_cast<uint8_t>(c[kCxtBitmap + (u >> 6)] & ~(1u << (7 - ((u >> 3) & 7))));
                 while (k < room && GetLE16(c, kCxtList + 2 * k) == kBadEntry) ++k;
-                if (k < room)
-                    PutLE16(c, kCxtList + 2 * k++, u);
-                else
-                    overflow = true;
+                if (k < room) PutLE16(c, kCxtList + 2 * k++, u);
+                else overflow = true;
             };
             for (uint32_t u = S(4); u < S(5); ++u) take(u);
             for (uint32_t u = S(7); u < m_dev_blocks; ++u) take(u);
@@ -300,7 +296,8 @@ int BBMgr_SAMSUNG_Pocketmory::MapSocket(int s) {
         n = 0;
         for (uint32_t u = S(4); u <= E(4); ++u) n += IsListedBad(s, q + u) ? 1 : 0;
         for (uint32_t u = S(7); u <= E(7); ++u) n += IsListedBad(s, q + u) ? 1 : 0;
-        if (n > E(6) - S(6) && SocketFailPost(m_flashapi_p, s, FormatText(kRoomText, static_cast<int>(SocketNumChange(s + 1)))) != 0)
+        if (n > E(6) - S(6) &&
+            SocketFailPost(m_flashapi_p, s, FormatText(kRoomText, static_cast<int>(SocketNumChange(s + 1)))) != 0)
             result = 1;
     }
     // The TOC: the first good block of partition 2 (bank 0).

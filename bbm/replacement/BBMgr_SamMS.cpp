@@ -34,8 +34,7 @@ public:
     int BlockNumTranslate(uint32_t logical, uint32_t* phys) override;
     uint32_t NumBlocksProgGet() override { return SkipBlockCount(); }
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
-    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                     ImagePageInfo& ipi) override;
+    void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) override;
     int BadBlocksReadNotify() override;
     void NewImageDataNotify() override { ReadImagePage0(); }
 
@@ -177,8 +176,7 @@ int BBMgr_SamMS::BlockNumTranslate(uint32_t logical, uint32_t* phys) {
     return 0;
 }
 
-void BBMgr_SamMS::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                              ImagePageInfo& ipi) {
+void BBMgr_SamMS::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) {
     mode = DATA_MODE_GANG;
     if (blk == TableLogical()) {
         mode = DATA_MODE_SET;
@@ -186,8 +184,7 @@ void BBMgr_SamMS::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, ui
             for (int s = 0; s < MAX_SOCKET_NUM; ++s) data_pp[s] = m_image_page0_p.Data();
             return;
         }
-        if (page > m_pages_per_blk - 1)
-            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, kFile, "Bad pBFFI");
+        if (page > m_pages_per_blk - 1) m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, kFile, "Bad pBFFI");
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) data_pp[s] = m_bbfi_p[s] + (page - 1) * m_page_sz_bytes;
         return;
     }

@@ -18,7 +18,10 @@ constexpr uint32_t kBchSpare = 32;
 }  // namespace
 
 MonahansCore::MonahansCore(BB_SCHEME_CTOR_PARAMS, const char* name, const char* file, uint32_t reserved)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS), m_reserved_blks(reserved), m_reserved_end(dev_blocks), m_name(name),
+    : BadBlockMgr(BB_SCHEME_CTOR_ARGS),
+      m_reserved_blks(reserved),
+      m_reserved_end(dev_blocks),
+      m_name(name),
       m_file(file) {}
 
 MonahansCore::~MonahansCore() { dbgprintf("%s: dtor\n", m_name); }
@@ -46,7 +49,8 @@ int MonahansCore::Initialize() {
 void MonahansCore::ReserveRead() {
     const char* const kR = "MON: Number of Reserved blocks";
     uint32_t r = 16;
-    if (m_flashapi_p->SFValueGet(kR, &r) == 0) Fail(__LINE__, "Missed Special Feature 'MON: Number of Reserved blocks'");
+    if (m_flashapi_p->SFValueGet(kR, &r) == 0)
+        Fail(__LINE__, "Missed Special Feature 'MON: Number of Reserved blocks'");
     if (r > m_dev_blocks) Fail(__LINE__, "the value of 'MON: Number of Reserved blocks' is over range!");
     // The table must leave room in the main area: 4 + 4R < M.
     if (4ull * r + 4 >= m_mainarea_sz_bytes) Fail(__LINE__, "No Enough space for the BB table\n");
@@ -133,8 +137,7 @@ int MonahansCore::BlockNumTranslate(uint32_t logical, uint32_t* phys, uint32_t l
     return 0;
 }
 
-void MonahansCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                               ImagePageInfo& ipi) {
+void MonahansCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) {
     if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk)
         m_flashapi_p->ErrorRaise(ALGERR_BLOCK_RANGE, __LINE__, m_file, nullptr);
     mode = DATA_MODE_GANG;

@@ -64,12 +64,12 @@ public:
     const uint8_t* TablePage(int s) const { return m_table_page[s]; }
 
     // ---- Members, in this order. ----
-    uint32_t m_reserved_blks;       // R
-    uint32_t m_reserved_end;        // E: the first block above the reserve
-    uint8_t m_update_ecc = 0;       // 1: the table page gets its spare code
-    uint8_t m_force_ff = 0;         // 1: pages P - 24 .. P - 2 of block 0 stay erased
-    SocketBuffers m_rep_blk;        // per socket, R replacement blocks (32-bit)
-    SocketBuffers m_table_page;     // per socket, the table page (B bytes)
+    uint32_t m_reserved_blks;    // R
+    uint32_t m_reserved_end;     // E: the first block above the reserve
+    uint8_t m_update_ecc = 0;    // 1: the table page gets its spare code
+    uint8_t m_force_ff = 0;      // 1: pages P - 24 .. P - 2 of block 0 stay erased
+    SocketBuffers m_rep_blk;     // per socket, R replacement blocks (32-bit)
+    SocketBuffers m_table_page;  // per socket, the table page (B bytes)
 
 protected:
     // Runs between the base Initialize and the 64-spare-byte check.

@@ -12,8 +12,8 @@ constexpr uint32_t kZoneBlocks = 1024;
 constexpr uint32_t kZoneLogical = 1000;
 constexpr uint32_t kZoneSpare = kZoneBlocks - kZoneLogical;
 
-const BBMgr_1000_Logical_Block_Skip::Variant kFirst = {1, 22, 227, 336, __FILE__,
-                                                       "BBMgr_1000_Logical_Block_Skip: dtor\n"};
+const BBMgr_1000_Logical_Block_Skip::Variant kFirst = {1,   22,       227,
+                                                       336, __FILE__, "BBMgr_1000_Logical_Block_Skip: dtor\n"};
 
 }  // namespace
 

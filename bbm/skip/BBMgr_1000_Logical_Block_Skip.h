@@ -33,12 +33,12 @@ public:
 
     // What the two schemes differ in.
     struct Variant {
-        uint32_t zone0_extra;     // logical blocks zone 0 holds beyond 1,000 (1 or 0)
-        uint32_t zone_limit;      // listed bad blocks one zone of a socket may hold
-        int init_line;            // Initialize's refusal of a device without a whole zone
-        int translate_line;       // the translation past the device end
-        const char* file;         // the scheme's own source
-        const char* dtor_text;    // what its destructor prints
+        uint32_t zone0_extra;   // logical blocks zone 0 holds beyond 1,000 (1 or 0)
+        uint32_t zone_limit;    // listed bad blocks one zone of a socket may hold
+        int init_line;          // Initialize's refusal of a device without a whole zone
+        int translate_line;     // the translation past the device end
+        const char* file;       // the scheme's own source
+        const char* dtor_text;  // what its destructor prints
     };
 
 protected:

@@ -7,8 +7,8 @@
 #include "bbm/skip/BBMgr_1000_Logical_Block_Skip.h"
 
 namespace {
-const BBMgr_1000_Logical_Block_Skip::Variant kSecond = {0, 24, 226, 335, __FILE__,
-                                                        "BBMgr_2_1000_LogBlock_Skip: dtor\n"};
+const BBMgr_1000_Logical_Block_Skip::Variant kSecond = {0,   24,       226,
+                                                        335, __FILE__, "BBMgr_2_1000_LogBlock_Skip: dtor\n"};
 }
 
 BBMgr_2_1000_LogBlock_Skip::BBMgr_2_1000_LogBlock_Skip(BB_SCHEME_CTOR_PARAMS)

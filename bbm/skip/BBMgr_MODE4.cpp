@@ -87,8 +87,7 @@ int BBMgr_MODE4::BlockNumTranslate(uint32_t logical, uint32_t* phys) {
     return 0;
 }
 
-void BBMgr_MODE4::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                              ImagePageInfo& ipi) {
+void BBMgr_MODE4::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) {
     if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk)
         m_flashapi_p->ErrorRaise(ALGERR_BLOCK_RANGE, m_variant.page_line, m_variant.file, nullptr);
     if (!IsTableBlock(blk)) {
@@ -125,9 +124,9 @@ int BBMgr_MODE4::BadBlocksReadNotify() {
         const uint32_t fits = listed < room ? listed : room;
         for (uint32_t i = 0; i < fits; ++i) PutLE16(page, listAt + 2 * i, m_bad_blk_list[s][i].bad_blk_num);
         if (listed > room) {
-            const std::string text = FormatText("Too many bad blocks for the table page on SKT%u (%u bad blks)",
-                                                static_cast<unsigned>(SocketNumChange(s + 1)),
-                                                static_cast<unsigned>(listed));
+            const std::string text =
+                FormatText("Too many bad blocks for the table page on SKT%u (%u bad blks)",
+                           static_cast<unsigned>(SocketNumChange(s + 1)), static_cast<unsigned>(listed));
             if (SocketFailPost(m_flashapi_p, s, text) != 0) result = 1;
         }
     }

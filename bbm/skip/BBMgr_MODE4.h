@@ -43,8 +43,8 @@ public:
 
     // What the two schemes differ in.
     struct Variant {
-        const char* signature;  // 13 characters, no terminator on the page
-        bool wide_count;        // 16-bit count at 16 (else one byte), list from 20 (else 19)
+        const char* signature;           // 13 characters, no terminator on the page
+        bool wide_count;                 // 16-bit count at 16 (else one byte), list from 20 (else 19)
         bool table_in_last_image_block;  // a small image gives its last block to the table
         bool select_table_block;         // Initialize selects the table block for program and erase
         int page_line;                   // a page request outside the programmed range

@@ -23,7 +23,7 @@ public:
     static const char MARK[41];
 
 private:
-    HostBuffer m_text_page;  // the text page, shared by every socket
-    HostBuffer m_ff_page;    // an all-0xFF page
-    uint8_t m_no_mark_block = 0;   // sockets whose last block is bad (mark position not 0)
+    HostBuffer m_text_page;       // the text page, shared by every socket
+    HostBuffer m_ff_page;         // an all-0xFF page
+    uint8_t m_no_mark_block = 0;  // sockets whose last block is bad (mark position not 0)
 };

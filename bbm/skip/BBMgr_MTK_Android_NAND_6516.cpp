@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "bbm/BBSchemeRegistration.h"
-#include "bbm/skip/BBMgr_MTK6516.h"
 #include "bbm/ByteFields.h"
 #include "bbm/SchemeHelpers.h"
+#include "bbm/skip/BBMgr_MTK6516.h"
 #include "platform/ose.h"
 
 const char BBMgr_MTK6516::MARK[41] = "RE-MARK BAD BLOCK MECHANISM IS ENABLED!!";
@@ -41,8 +41,7 @@ int BBMgr_MTK6516::BlockNumTranslate(uint32_t logical, uint32_t* phys, uint32_t 
     return 0;
 }
 
-void BBMgr_MTK6516::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                                ImagePageInfo& ipi) {
+void BBMgr_MTK6516::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) {
     BadBlockMgr::PageDataGet(blk, page, mode, data_pp, ipi);
     if (blk != m_mark_blk) return;
     const uint32_t P = m_pages_per_blk;

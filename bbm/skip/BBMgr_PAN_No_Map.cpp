@@ -81,8 +81,8 @@ int BBMgrPAN_No_Map::BadBlocksReadNotify() {
             for (uint32_t i = 0; i < listed; ++i)
                 if (list[i].bad_blk_num < m_boot_blocks) ++counted;
         }
-        const std::string text =
-            FormatText(m_variant.limit_text, static_cast<unsigned>(SocketNumChange(s + 1)), static_cast<unsigned>(counted));
+        const std::string text = FormatText(m_variant.limit_text, static_cast<unsigned>(SocketNumChange(s + 1)),
+                                            static_cast<unsigned>(counted));
         bool failed = false;
         if (counted > m_allowed_bad_blocks) {
             failed = true;

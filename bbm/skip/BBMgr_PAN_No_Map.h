@@ -31,7 +31,7 @@ public:
 
     // One row of findNumBootBlocks.
     struct BootGeometry {
-        uint32_t page_size;       // main-area words per page
+        uint32_t page_size;  // main-area words per page
         uint32_t pages_per_blk;
         uint32_t boot_blocks;
         uint32_t reserved_blocks;
@@ -47,10 +47,10 @@ public:
 
     // What the two schemes differ in.
     struct Variant {
-        int ctor_line;               // geometry not in findNumBootBlocks
-        const char* allowance_param; // the job parameter of the allowance, or nullptr
-        const char* limit_text;      // the limit's event-log text (socket number, count)
-        const char* file;            // the scheme's own source
+        int ctor_line;                // geometry not in findNumBootBlocks
+        const char* allowance_param;  // the job parameter of the allowance, or nullptr
+        const char* limit_text;       // the limit's event-log text (socket number, count)
+        const char* file;             // the scheme's own source
         const char* dtor_text;
     };
 

@@ -154,7 +154,8 @@ void BBMgr_ReadBack::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& data
         for (int s = 0; s < MAX_SOCKET_NUM && chip <= 0xFFFFFFFFu; ++s) {
             if (!IsListedBad(s, static_cast<uint32_t>(chip))) continue;
             data_p = nullptr;
-            if (page == 0) dbgprintf("PageDataGetRead Bad block at dut #%d, block #%u\n", s, static_cast<unsigned>(blk));
+            if (page == 0)
+                dbgprintf("PageDataGetRead Bad block at dut #%d, block #%u\n", s, static_cast<unsigned>(blk));
             break;
         }
     }

@@ -21,7 +21,9 @@ public:
     };
 
     // Socket s's copy of the boot area (s = -1: the area as read from the image).
-    uint8_t* Copy(int s) const { return m_workspace_p + static_cast<uint64_t>(m_area_bytes) * static_cast<uint32_t>(s + 1); }
+    uint8_t* Copy(int s) const {
+        return m_workspace_p + static_cast<uint64_t>(m_area_bytes) * static_cast<uint32_t>(s + 1);
+    }
     BootTable TableOf(int s) const { return BootTable(Copy(s), m_gap); }
 
     // ---- Members (after the shared ones), in this order. ----

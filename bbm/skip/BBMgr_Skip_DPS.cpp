@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "bbm/BBSchemeRegistration.h"
-#include "bbm/skip/BootTable.h"
 #include "bbm/SchemeHelpers.h"
+#include "bbm/skip/BootTable.h"
 #include "ecc/hamming.h"
 #include "ecc/sector528.h"
 #include "platform/ose.h"
@@ -33,14 +33,14 @@ constexpr MarkTable8 kMarkTable8;
 
 int BBMgr_Skip_DPS::Initialize() {
     BadBlockMgr::Initialize();
-    if (m_dev_word_size == 1)
-        m_bbmark_table.Adopt(m_flashapi_p, kMarkTable8.e, kMarkEntries, __LINE__, __FILE__);
+    if (m_dev_word_size == 1) m_bbmark_table.Adopt(m_flashapi_p, kMarkTable8.e, kMarkEntries, __LINE__, __FILE__);
     else if (m_dev_word_size != 2)
         m_flashapi_p->ErrorRaise(ALGERR_GENERAL, 173, __FILE__, "device data width specified niether 16 nor 8!?");
     // The header and the four sector codes take a page of 2,112 bytes.
     if (m_page_bytes < kSectors * kNfcSectorBytes)
         m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, "Skip with DPS needs pages of 2112 bytes or more");
-    if (!m_socket_page.Held()) m_socket_page.Alloc(m_flashapi_p, m_page_bytes, 184, __FILE__, "Allocation of DPS Failed.");
+    if (!m_socket_page.Held())
+        m_socket_page.Alloc(m_flashapi_p, m_page_bytes, 184, __FILE__, "Allocation of DPS Failed.");
     return 0;
 }
 

@@ -11,8 +11,8 @@
 // 96 + 48 j + 8.
 #pragma once
 #include "bbm/BadBlockMgr.h"
-#include "bbm/SpecialMarkTable.h"
 #include "bbm/HostBuffer.h"
+#include "bbm/SpecialMarkTable.h"
 
 class BBMgr_Skip_DPS : public BadBlockMgr {
 public:
@@ -36,8 +36,8 @@ public:
     static uint32_t make_ecc_256word(const uint16_t* words);
 
     // ---- Members, in this order. ----
-    SocketBuffers m_socket_page;       // per socket the patched copy of the page handed out
-    SpecialMarkTable m_bbmark_table;   // 8-bit bus only
+    SocketBuffers m_socket_page;      // per socket the patched copy of the page handed out
+    SpecialMarkTable m_bbmark_table;  // 8-bit bus only
 
 private:
     // v advanced past every listed bad block at or below it (the skip), or

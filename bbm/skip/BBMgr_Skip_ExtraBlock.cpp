@@ -1,7 +1,6 @@
 #include "bbm/skip/BBMgr_Skip_ExtraBlock.h"
 #include "bbm/SchemeHelpers.h"
 
-
 uint32_t BBMgr_Skip_ExtraBlock::NumBlocksProgGet() { return SkipBlockCount() + 1; }
 
 void BBMgr_Skip_ExtraBlock::SwapBuff(uint8_t* buf, uint32_t len) {
@@ -42,8 +41,7 @@ bool BBMgr_Skip_ExtraBlock::LastBlockCheck(uint32_t last, uint32_t limit) {
     return stop;
 }
 
-void BBMgr_Skip_ExtraBlock::WalkExtra(uint32_t logical, uint32_t* phys, uint32_t startBlk, int line,
-                                      const char* file) {
+void BBMgr_Skip_ExtraBlock::WalkExtra(uint32_t logical, uint32_t* phys, uint32_t startBlk, int line, const char* file) {
     SkipWalk(logical, phys, startBlk);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (startBlk == 0 && logical == m_no_block_blk && (m_no_block & (1u << s)) != 0) {

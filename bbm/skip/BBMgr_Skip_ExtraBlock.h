@@ -21,9 +21,9 @@ public:
     static constexpr uint32_t kDefaultMarkPos = 24;
 
     // ---- Members, in this order. ----
-    uint16_t m_mark_blk = 0;       // logical number of the extra block
-    uint8_t m_bSetBBTable = 0;     // 1 once a power-up delivered the lists
-    uint32_t m_bbmark_pos = 0;     // "BB: mark position" (spare-area 16-bit word)
+    uint16_t m_mark_blk = 0;      // logical number of the extra block
+    uint8_t m_bSetBBTable = 0;    // 1 once a power-up delivered the lists
+    uint32_t m_bbmark_pos = 0;    // "BB: mark position" (spare-area 16-bit word)
     SocketBuffers m_list_page_p;  // per socket one page (with spare), zeroed
 
 protected:
@@ -38,6 +38,6 @@ protected:
     // file), none for the sockets of m_no_block on logical block m_no_block_blk.
     void WalkExtra(uint32_t logical, uint32_t* phys, uint32_t startBlk, int line, const char* file);
 
-    uint8_t m_no_block = 0;                  // sockets without a block for m_no_block_blk
+    uint8_t m_no_block = 0;  // sockets without a block for m_no_block_blk
     uint32_t m_no_block_blk = 0xFFFFFFFFu;
 };

@@ -67,7 +67,9 @@ void BBMgr_Skip_HCC_EFFS::CalculateECC_SpareArea(uint8_t* out, const uint8_t* da
     ::CalculateECC_SpareArea(out, data, len);
 }
 
-uint32_t BBMgr_Skip_HCC_EFFS::CRC32Helper(uint32_t crc, uint8_t byte) { return crc::CrcHccEffs().Update(crc, &byte, 1); }
+uint32_t BBMgr_Skip_HCC_EFFS::CRC32Helper(uint32_t crc, uint8_t byte) {
+    return crc::CrcHccEffs().Update(crc, &byte, 1);
+}
 
 void BBMgr_Skip_HCC_EFFS::CalculateECC_Page63_CRC32(uint8_t* out, const uint8_t* data, uint32_t len) {
     const CrcEngine& e = crc::CrcHccEffs();

@@ -30,8 +30,8 @@ int BBMgr_Skip_MX31::Initialize() {
     for (uint32_t i = 0; i < N; ++i)
         m_flashapi_p->SectorEnableSet(SECTOR_OP_PROGRAM, i, (i < N - M - 4 || i >= N - 4) ? 1 : 0);
     m_flashapi_p->SectorEnableUpdate();
-    BootAreaRead(kAreaPages * m_page_sz_bytes, 16,
-                 static_cast<uint64_t>(m_page_sz_bytes) * m_pages_per_blk * (N - 4), __LINE__, __FILE__);
+    BootAreaRead(kAreaPages * m_page_sz_bytes, 16, static_cast<uint64_t>(m_page_sz_bytes) * m_pages_per_blk * (N - 4),
+                 __LINE__, __FILE__);
     for (int i = 0; i < 4; ++i)
         if (Copy(-1)[i] != kSignature[i]) m_flashapi_p->ErrorRaise(ALGERR_BLOCK_RANGE, 436, __FILE__, nullptr);
     EntriesRead();

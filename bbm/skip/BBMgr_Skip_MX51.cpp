@@ -65,7 +65,8 @@ int BBMgr_Skip_MX51::Initialize() {
     EntriesRead();
     m_badt_block = kNoBlock;
     for (uint32_t n = 1; n < BootTable::kEntries; ++n)
-        if (m_boot_entries[n].block == 0 && m_boot_entries[n - 1].block != 0) m_badt_block = m_boot_entries[n - 1].block;
+        if (m_boot_entries[n].block == 0 && m_boot_entries[n - 1].block != 0)
+            m_badt_block = m_boot_entries[n - 1].block;
 
     SpecialMarkTable::Rule rule;
     rule.length = 200;
@@ -116,8 +117,9 @@ void BBMgr_Skip_MX51::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode
         if (n != 0) {
             for (int i = 0; i < 4; ++i) {
                 if (p[i] == kBadt[i]) continue;
-                const std::string text = FormatText(
-                    "BBT Signature is not correct in SKT%u", static_cast<unsigned>(SocketNumChange(static_cast<uint32_t>(s) + 1)));
+                const std::string text =
+                    FormatText("BBT Signature is not correct in SKT%u",
+                               static_cast<unsigned>(SocketNumChange(static_cast<uint32_t>(s) + 1)));
                 // A stop ends the operation: the pages must not go out half made.
                 if (SocketFailPost(m_flashapi_p, s, text) != 0)
                     m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, __FILE__, text.c_str());

@@ -16,9 +16,11 @@ public:
     int Initialize() override {
         BadBlockMgr::Initialize();
         if (m_spare_sz_words != 64)
-            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, kFile, "Only Large page devices supportted by this BBM now");
+            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, kFile,
+                                     "Only Large page devices supportted by this BBM now");
         if (m_flashapi_p->SFValueGet("Blocks of Private Area", &m_private_blocks) == 0)
-            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, kFile, "Missed Special Feature 'Blocks of Private Area'");
+            m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, kFile,
+                                     "Missed Special Feature 'Blocks of Private Area'");
         // The area must leave room for the bad blocks the job allows.
         if (static_cast<uint64_t>(m_private_blocks) + m_blk_bad_max > m_dev_blocks)
             m_flashapi_p->ErrorRaise(ALGERR_GENERAL, __LINE__, kFile,
@@ -26,7 +28,9 @@ public:
         dbgprintf("Blocks of Private Area=#%d\n", static_cast<int>(m_private_blocks));
         return 0;
     }
-    uint32_t NumBlocksProgGet() override { return m_image_blocks < m_private_blocks ? m_image_blocks : m_private_blocks; }
+    uint32_t NumBlocksProgGet() override {
+        return m_image_blocks < m_private_blocks ? m_image_blocks : m_private_blocks;
+    }
     ~BBMgr_Skip_PRA() override { dbgprintf("BBMgr_Skip_PRA: dtor\n"); }
 
 private:

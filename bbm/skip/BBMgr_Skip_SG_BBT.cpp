@@ -6,8 +6,7 @@
 #include "bbm/skip/BBMgr_SG_BBT.h"
 #include "platform/ose.h"
 
-BBMgr_SG_BBT::BBMgr_SG_BBT(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Skip_Mapped(BB_SCHEME_CTOR_ARGS) {
+BBMgr_SG_BBT::BBMgr_SG_BBT(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip_Mapped(BB_SCHEME_CTOR_ARGS) {
     // The table pages are laid out for 2,048-word pages with at least the 16
     // spare bytes of their codes.
     if (m_page_size != 2048 || m_spare_bytes < 16)
@@ -40,8 +39,7 @@ int BBMgr_SG_BBT::BadBlocksReadNotify() {
     return stop ? 1 : 0;
 }
 
-void BBMgr_SG_BBT::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp,
-                               ImagePageInfo& ipi) {
+void BBMgr_SG_BBT::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t** data_pp, ImagePageInfo& ipi) {
     if (SG_BBTPages::Serve(m_workspace_p, m_raw_page_bytes, m_dev_blocks, blk, page, mode, data_pp)) return;
     const uint32_t N = m_dev_blocks;
     BadBlockMgr::PageDataGet(blk, page, mode, data_pp, ipi);

@@ -9,8 +9,7 @@
 #include "ecc/bch.h"
 #include "platform/ose.h"
 
-BBMgr_Skip_iMX51_2Kpage::BBMgr_Skip_iMX51_2Kpage(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Skip_Mapped(BB_SCHEME_CTOR_ARGS) {
+BBMgr_Skip_iMX51_2Kpage::BBMgr_Skip_iMX51_2Kpage(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip_Mapped(BB_SCHEME_CTOR_ARGS) {
     uint32_t offset = 0;
     if (m_flashapi_p != nullptr && m_flashapi_p->SFValueGet("Bad Block Marker Offset", &offset) != 0)
         m_bbmark_offset = offset;

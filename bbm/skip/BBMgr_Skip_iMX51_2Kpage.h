@@ -8,8 +8,8 @@
 // Table page (2,048 + 64 bytes): bytes 0..511 the map, 512..519 the pattern
 // record, 520..527 ECC_Skip_iMX51_8BYTE of bytes 0..519, the rest 0xFF.
 #pragma once
-#include "bbm/skip/BBMgr_Skip_Mapped.h"
 #include "bbm/HostBuffer.h"
+#include "bbm/skip/BBMgr_Skip_Mapped.h"
 
 class BBMgr_Skip_iMX51_2Kpage : public BBMgr_Skip_Mapped {
 public:

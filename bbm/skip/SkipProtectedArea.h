@@ -36,10 +36,10 @@ public:
                 BadBlockMgr::ReportBadBlock(static_cast<uint16_t>(1u << s), blk);
                 continue;
             }
-            const std::string text = FormatText(
-                "%s::ReportBadBlock() ERROR:  badblk#%d found within the block#%d~#%d is not allowed\n", ClassName,
-                static_cast<int>(blk), static_cast<int>(m_protected_start),
-                static_cast<int>(m_protected_start + m_protected_count - 1));
+            const std::string text =
+                FormatText("%s::ReportBadBlock() ERROR:  badblk#%d found within the block#%d~#%d is not allowed\n",
+                           ClassName, static_cast<int>(blk), static_cast<int>(m_protected_start),
+                           static_cast<int>(m_protected_start + m_protected_count - 1));
             if (SocketFailPost(api, s, text, FailLine::DebugConsole, AlgorithmTypes::DEV_OP_READ, blk * 4096u + 2048u,
                                0) != 0)
                 result = 1;

@@ -35,8 +35,7 @@ void PutFsMap(std::vector<uint8_t>& img, const Geometry& g, uint32_t block, cons
     for (size_t l = 0; l < values.size(); ++l) PutLE32(img, block * g.BlockBytes() + 4 * l, values[l]);
 }
 
-void PutFmd4MapTable(std::vector<uint8_t>& img, uint64_t offset, const std::vector<uint32_t>& values,
-                     int64_t count) {
+void PutFmd4MapTable(std::vector<uint8_t>& img, uint64_t offset, const std::vector<uint32_t>& values, int64_t count) {
     PutLE32(img, offset, count < 0 ? static_cast<uint32_t>(values.size()) : static_cast<uint32_t>(count));
     for (size_t l = 0; l < values.size(); ++l) PutLE32(img, offset + 4 + 4 * l, values[l]);
 }
@@ -50,8 +49,8 @@ void PutFmd5MapTable(std::vector<uint8_t>& img, const Geometry& g, uint64_t offs
 void PutFmd5Region(std::vector<uint8_t>& img, const Geometry& g, uint32_t block, const Fmd5Header& h,
                    const std::vector<uint32_t>& entries) {
     const uint64_t at = block * g.BlockBytes();
-    const uint32_t f[8] = {h.mapBlkOffset,    h.groupNum,         h.physicalBlkNum,   h.dataBlkNum,
-                           h.field4,          h.rvdBlkStartAddr,  h.rvdBlkStartLogAddr, h.mappingTableSize};
+    const uint32_t f[8] = {h.mapBlkOffset, h.groupNum,        h.physicalBlkNum,     h.dataBlkNum,
+                           h.field4,       h.rvdBlkStartAddr, h.rvdBlkStartLogAddr, h.mappingTableSize};
     for (int k = 0; k < 8; ++k) PutLE32(img, at + 4 * k, f[k]);
     for (size_t x = 0; x < entries.size(); ++x) PutLE32(img, at + 48 + 4 * x, entries[x]);
 }

@@ -66,18 +66,18 @@ void PutFmd5Region(std::vector<uint8_t>& img, const Geometry& g, uint32_t block,
 // V310 IM header: 48 bytes at the start of page 0 of block 0 (main data),
 // little-endian fields by byte offset.
 struct ImHeader {
-    uint32_t pageSize = 2048;    // bytes 0..1
-    uint32_t blockSize = 128;    // bytes 2..3, main KiB per block
-    uint32_t ioWidth = 8;        // byte 8
-    uint32_t featureSet = 0;     // bytes 9..11
-    uint32_t fdmVer = 0x500;     // bytes 12..13
-    uint32_t eccVer = 3;         // bytes 14..15
-    uint32_t imexVer = 1;        // bytes 16..19
-    uint32_t bootOffset = 0;     // bytes 32..35
-    uint32_t imageOffset = 0;    // bytes 36..39
-    uint32_t ctrlOffset = 0;     // bytes 40..43
-    uint32_t bootCount = 1;      // bytes 44..45
-    uint32_t imageCount = 1;     // bytes 46..47
+    uint32_t pageSize = 2048;  // bytes 0..1
+    uint32_t blockSize = 128;  // bytes 2..3, main KiB per block
+    uint32_t ioWidth = 8;      // byte 8
+    uint32_t featureSet = 0;   // bytes 9..11
+    uint32_t fdmVer = 0x500;   // bytes 12..13
+    uint32_t eccVer = 3;       // bytes 14..15
+    uint32_t imexVer = 1;      // bytes 16..19
+    uint32_t bootOffset = 0;   // bytes 32..35
+    uint32_t imageOffset = 0;  // bytes 36..39
+    uint32_t ctrlOffset = 0;   // bytes 40..43
+    uint32_t bootCount = 1;    // bytes 44..45
+    uint32_t imageCount = 1;   // bytes 46..47
 };
 void PutImHeader(std::vector<uint8_t>& img, const ImHeader& h);
 

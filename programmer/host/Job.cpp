@@ -6,8 +6,8 @@
 #include "core/ImagePageInfo.h"
 #include "include/FlashAlg64"
 #include "lm/LoadModule.h"
-#include "programmer/host/Host.h"
 #include "platform/ose.h"
+#include "programmer/host/Host.h"
 
 namespace host {
 

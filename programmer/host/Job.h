@@ -33,11 +33,11 @@ struct JobError {
 
 struct JobOpResult {
     JobOp op = JobOp::IdCheck;
-    bool ran = false;     // the operation itself was called (PowerUp passed)
-    int result = 0;       // its answer: the first non-zero window answer, else 0 (IDCheck: 1 passed, 0 failed)
-    JobError error;       // raised by PowerUp, the operation or PowerDown
-    uint64_t sim_ns = 0;  // simulated device time of PowerUp, the operation and PowerDown
-    uint32_t windows = 0; // windows handed over (Program, Verify, Read)
+    bool ran = false;      // the operation itself was called (PowerUp passed)
+    int result = 0;        // its answer: the first non-zero window answer, else 0 (IDCheck: 1 passed, 0 failed)
+    JobError error;        // raised by PowerUp, the operation or PowerDown
+    uint64_t sim_ns = 0;   // simulated device time of PowerUp, the operation and PowerDown
+    uint32_t windows = 0;  // windows handed over (Program, Verify, Read)
 };
 
 struct JobSettings {
@@ -106,7 +106,7 @@ private:
     TolvAlgorithm* m_alg = nullptr;
     bool m_loaded = false;
     bool m_stream = false;  // the engine streams Program and Verify windows
-    uint32_t m_link = 0;  // the link process
+    uint32_t m_link = 0;    // the link process
 };
 
 }  // namespace host

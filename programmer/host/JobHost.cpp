@@ -112,8 +112,7 @@ int JobHost::MassStorageCtl(int cmd, uint64_t* stream, uint64_t* position, uint6
     case MS_CMD_POS_SET:
         if (!stream || *stream != 1 || !position) return 0;
         return m_sim.StreamPositionSet(*position) ? 1 : 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

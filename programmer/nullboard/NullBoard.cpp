@@ -8,12 +8,12 @@ namespace nullboard {
 
 namespace {
 
-constexpr uint32_t kFpgaBytes = 0x1C800;       // register block, page buffers, address RAM, stream page RAM
-constexpr uint32_t kPageRam = 0x18000;         // stream page RAM inside the block
+constexpr uint32_t kFpgaBytes = 0x1C800;  // register block, page buffers, address RAM, stream page RAM
+constexpr uint32_t kPageRam = 0x18000;    // stream page RAM inside the block
 constexpr uint32_t kPageRamBytes = 0x4800;
 constexpr uint32_t kStreamRegs = 0xFA800200u;  // mass-storage stream registers
 constexpr uint32_t kStreamRegsBytes = 0x100;
-constexpr uint32_t kTimerOff = 0x99C;          // from the internal-register base
+constexpr uint32_t kTimerOff = 0x99C;  // from the internal-register base
 
 constexpr uint32_t kOffVersion = fpga_map::kFpgaVersion - fpga_map::kFpgaBase;
 constexpr uint32_t kOffGang = fpga_map::kGangPort - fpga_map::kFpgaBase;
@@ -27,10 +27,10 @@ constexpr uint32_t kOffSmCtrl = 0x80;
 constexpr uint32_t kOffSmCompQ = 0x8C;
 constexpr uint32_t kOffSmBitErr = 0xA4;
 
-constexpr uint32_t kSmStatus = 0xF1;           // busy and the socket time-outs
+constexpr uint32_t kSmStatus = 0xF1;  // busy and the socket time-outs
 constexpr uint32_t kSmStarts = 0x100 | 0x200 | 0x400;
 constexpr uint32_t kMsStatus = 0x400 | 0x800 | 0x1000 | 0x2000;  // busy and the error flags
-constexpr uint32_t kOffMsCtrl = 0x18;          // 0xFA800218
+constexpr uint32_t kOffMsCtrl = 0x18;                            // 0xFA800218
 
 }  // namespace
 
@@ -104,10 +104,8 @@ uint32_t NullBoard::FpgaRead(uint32_t off, int width) {
         return width == 4 ? v : static_cast<uint16_t>((off & 2) ? v : v >> 16);
     }
     case kOffSmCompQ:
-    case kOffSmBitErr:
-        return 0;
-    default:
-        break;
+    case kOffSmBitErr: return 0;
+    default: break;
     }
     if (off - kOffReadback0 < 16 && (off & 3) == 0) return Get(&m_fpga[kOffCompValue], 2);
     return Get(&m_fpga[off], width);
@@ -118,8 +116,7 @@ void NullBoard::FpgaWrite(uint32_t off, uint32_t value, int width) {
     switch (off & ~3u) {
     case kOffVersion & ~3u:
     case kOffSmCompQ:
-    case kOffSmBitErr:
-        return;  // read-only
+    case kOffSmBitErr: return;  // read-only
     case kOffGang & ~3u:
         if ((off & ~1u) == kOffGang) {
             ++m_stats.gang_writes;
@@ -136,8 +133,7 @@ void NullBoard::FpgaWrite(uint32_t off, uint32_t value, int width) {
             value &= ~kSmStarts;  // start bits act and do not stay
         }
         break;
-    default:
-        break;
+    default: break;
     }
     Put(&m_fpga[off], value, width);
 }

@@ -43,21 +43,21 @@ public:
     struct Config {
         uint16_t fpga_code = 0xF111;  // 0x0008 standard (register-driven), 0xF110/0xF111 page engine, 0xF112 streaming
         uint8_t fpga_revision = 6;
-        int board_type = 1;           // 1: FPGA on chip select 3, 2: on chip select 0
+        int board_type = 1;  // 1: FPGA on chip select 3, 2: on chip select 0
         uint32_t wait_states = 3;
-        uint8_t sockets = 0xF;        // active sockets in the socket selection at start (bit i = index i)
+        uint8_t sockets = 0xF;  // active sockets in the socket selection at start (bit i = index i)
     };
 
     struct Counters {
-        uint64_t accesses = 0;     // every bus access (registers, memories, ports)
-        uint64_t gang_writes = 0;  // command, address and data cycles on the sockets
-        uint64_t compares = 0;     // gang-port reads: one compare cycle each
-        uint64_t single_reads = 0; // single-socket port reads
-        uint64_t sm_programs = 0;  // page state machine program transfers started
-        uint64_t sm_compares = 0;  // page state machine compare transfers started
-        uint64_t programs = 0;     // program confirm commands (0x10) on the gang port
-        uint64_t reads = 0;        // page read confirm commands (0x30)
-        uint64_t erases = 0;       // erase confirm commands (0xD0)
+        uint64_t accesses = 0;      // every bus access (registers, memories, ports)
+        uint64_t gang_writes = 0;   // command, address and data cycles on the sockets
+        uint64_t compares = 0;      // gang-port reads: one compare cycle each
+        uint64_t single_reads = 0;  // single-socket port reads
+        uint64_t sm_programs = 0;   // page state machine program transfers started
+        uint64_t sm_compares = 0;   // page state machine compare transfers started
+        uint64_t programs = 0;      // program confirm commands (0x10) on the gang port
+        uint64_t reads = 0;         // page read confirm commands (0x30)
+        uint64_t erases = 0;        // erase confirm commands (0xD0)
     };
 
     NullBoard();
@@ -126,8 +126,8 @@ private:
     uint32_t m_version;
     board::Mpc8xxMemoryController m_mc;
     uint16_t m_timer = 0;
-    std::vector<uint8_t> m_fpga;             // register block and page memories, big-endian
-    std::vector<uint8_t> m_stream_regs;      // 0xFA800200 .. 0xFA8002FF
+    std::vector<uint8_t> m_fpga;         // register block and page memories, big-endian
+    std::vector<uint8_t> m_stream_regs;  // 0xFA800200 .. 0xFA8002FF
     Counters m_stats;
 };
 

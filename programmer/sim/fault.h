@@ -32,10 +32,10 @@ struct Fault {
     Kind kind = Kind::kProgram;
     int socket = 0;
     uint32_t block = 0;
-    int page = -1;       // program: -1 = every page of the block
-    uint32_t bits = 0;   // flip: bits flipped on each read (one in each of BITS bytes)
-    uint32_t from = 1;   // program, erase: the first attempt that fails
-    std::string text;    // as given, for messages and reports
+    int page = -1;      // program: -1 = every page of the block
+    uint32_t bits = 0;  // flip: bits flipped on each read (one in each of BITS bytes)
+    uint32_t from = 1;  // program, erase: the first attempt that fails
+    std::string text;   // as given, for messages and reports
 
     // Parses a --fault text; on failure answers false with `bad fault "TEXT": why`.
     static bool Parse(const std::string& arg, Fault* out, std::string* error);

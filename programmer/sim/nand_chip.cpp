@@ -102,21 +102,21 @@ const uint8_t* ErasedPage() {
 
 const char* ProtocolErrorName(ProtocolError e) {
     switch (e) {
-        case ProtocolError::kUnknownCommand: return "unknown command";
-        case ProtocolError::kUnexpectedCommand: return "command out of its chain";
-        case ProtocolError::kCleAleBoth: return "CLE and ALE both high";
-        case ProtocolError::kUnexpectedAddress: return "unexpected address cycle";
-        case ProtocolError::kUnexpectedDataIn: return "unexpected data input";
-        case ProtocolError::kUnexpectedDataOut: return "unexpected data output";
-        case ProtocolError::kCommandWhileBusy: return "command while busy";
-        case ProtocolError::kCycleWhileBusy: return "bus cycle while busy";
-        case ProtocolError::kColumnRange: return "column beyond 2111";
-        case ProtocolError::kRowRange: return "row beyond the device";
-        case ProtocolError::kPartialProgramLimit: return "more than 4 partial programs of a page";
-        case ProtocolError::kOutOfOrderProgram: return "page programmed out of order in its block";
-        case ProtocolError::kAbandonedChain: return "program or erase left without its confirm";
-        case ProtocolError::kIdAddress: return "read ID address other than 0x00";
-        case ProtocolError::kCount: break;
+    case ProtocolError::kUnknownCommand: return "unknown command";
+    case ProtocolError::kUnexpectedCommand: return "command out of its chain";
+    case ProtocolError::kCleAleBoth: return "CLE and ALE both high";
+    case ProtocolError::kUnexpectedAddress: return "unexpected address cycle";
+    case ProtocolError::kUnexpectedDataIn: return "unexpected data input";
+    case ProtocolError::kUnexpectedDataOut: return "unexpected data output";
+    case ProtocolError::kCommandWhileBusy: return "command while busy";
+    case ProtocolError::kCycleWhileBusy: return "bus cycle while busy";
+    case ProtocolError::kColumnRange: return "column beyond 2111";
+    case ProtocolError::kRowRange: return "row beyond the device";
+    case ProtocolError::kPartialProgramLimit: return "more than 4 partial programs of a page";
+    case ProtocolError::kOutOfOrderProgram: return "page programmed out of order in its block";
+    case ProtocolError::kAbandonedChain: return "program or erase left without its confirm";
+    case ProtocolError::kIdAddress: return "read ID address other than 0x00";
+    case ProtocolError::kCount: break;
     }
     return "?";
 }
@@ -186,7 +186,8 @@ void NandChip::ReadFilePage(uint32_t row, uint8_t* dst, uint32_t pages) const {
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
             if (m_file_error.empty())
-                m_file_error = "read failed: " + m_file + ": " + (r == 0 ? "the file became shorter" : std::strerror(errno));
+                m_file_error =
+                    "read failed: " + m_file + ": " + (r == 0 ? "the file became shorter" : std::strerror(errno));
             std::memset(dst + done, 0xFF, bytes - done);
             return;
         }
@@ -303,11 +304,23 @@ void NandChip::StartBusy(Op op) {
     uint32_t polls = 0;
     uint64_t t = 0;
     switch (op) {
-        case Op::kRead: polls = m_timing.read_polls; t = m_timing.read_ns; break;
-        case Op::kProgram: polls = m_timing.program_polls; t = m_timing.program_ns; break;
-        case Op::kErase: polls = m_timing.erase_polls; t = m_timing.erase_ns; break;
-        case Op::kReset: polls = m_timing.reset_polls; t = m_timing.reset_ns; break;
-        case Op::kNone: return;
+    case Op::kRead:
+        polls = m_timing.read_polls;
+        t = m_timing.read_ns;
+        break;
+    case Op::kProgram:
+        polls = m_timing.program_polls;
+        t = m_timing.program_ns;
+        break;
+    case Op::kErase:
+        polls = m_timing.erase_polls;
+        t = m_timing.erase_ns;
+        break;
+    case Op::kReset:
+        polls = m_timing.reset_polls;
+        t = m_timing.reset_ns;
+        break;
+    case Op::kNone: return;
     }
     m_busy = true;
     m_busy_op = op;
@@ -381,27 +394,23 @@ void NandChip::CommandImpl(uint8_t c) {
     }
     if (hit->action != Action::kStatus) m_status_mode = false;
     // A new chain over an unconfirmed program or erase loses it.
-    if (hit->from == kAny && hit->action != Action::kStatus && hit->action != Action::kReset &&
-        InWriteChain(m_state))
+    if (hit->from == kAny && hit->action != Action::kStatus && hit->action != Action::kReset && InWriteChain(m_state))
         Record(ProtocolError::kAbandonedChain, c);
     if (hit->to != kAny) m_state = hit->to;
     m_addr_count = 0;
     switch (hit->action) {
-        case Action::kStartRead:
-        case Action::kStartErase:
-        case Action::kStartId:
-        case Action::kStartAddress:
-            break;
-        case Action::kStartProgram:
-            m_register.fill(0xFF);
-            break;
-        case Action::kConfirmRead: ConfirmRead(); break;
-        case Action::kConfirmRandomOut: m_column = m_addr_column; break;
-        case Action::kConfirmProgram: ConfirmProgram(); break;
-        case Action::kConfirmErase: ConfirmErase(); break;
-        case Action::kStatus: m_status_mode = true; break;
-        case Action::kReset: DoReset(); break;
-        case Action::kOtpEntry: m_otp_mode = true; break;
+    case Action::kStartRead:
+    case Action::kStartErase:
+    case Action::kStartId:
+    case Action::kStartAddress: break;
+    case Action::kStartProgram: m_register.fill(0xFF); break;
+    case Action::kConfirmRead: ConfirmRead(); break;
+    case Action::kConfirmRandomOut: m_column = m_addr_column; break;
+    case Action::kConfirmProgram: ConfirmProgram(); break;
+    case Action::kConfirmErase: ConfirmErase(); break;
+    case Action::kStatus: m_status_mode = true; break;
+    case Action::kReset: DoReset(); break;
+    case Action::kOtpEntry: m_otp_mode = true; break;
     }
 }
 
@@ -429,23 +438,23 @@ void NandChip::AddressImpl(uint8_t a) {
     }
     const uint32_t i = m_addr_count++;
     switch (rule.kind) {
-        case 0:  // column low, column high, row low, row middle, row high
-            if (i == 0) m_addr_column = a;
-            else if (i == 1) m_addr_column |= uint32_t{a} << 8;
-            else if (i == 2) m_addr_row = a;
-            else m_addr_row |= uint32_t{a} << (8 * (i - 2));
-            break;
-        case 1:  // column only
-            if (i == 0) m_addr_column = a;
-            else m_addr_column |= uint32_t{a} << 8;
-            break;
-        case 2:  // row only
-            if (i == 0) m_addr_row = a;
-            else m_addr_row |= uint32_t{a} << (8 * i);
-            break;
-        case 3:  // read ID
-            if (a != 0x00) Record(ProtocolError::kIdAddress, a);
-            break;
+    case 0:  // column low, column high, row low, row middle, row high
+        if (i == 0) m_addr_column = a;
+        else if (i == 1) m_addr_column |= uint32_t{a} << 8;
+        else if (i == 2) m_addr_row = a;
+        else m_addr_row |= uint32_t{a} << (8 * (i - 2));
+        break;
+    case 1:  // column only
+        if (i == 0) m_addr_column = a;
+        else m_addr_column |= uint32_t{a} << 8;
+        break;
+    case 2:  // row only
+        if (i == 0) m_addr_row = a;
+        else m_addr_row |= uint32_t{a} << (8 * i);
+        break;
+    case 3:  // read ID
+        if (a != 0x00) Record(ProtocolError::kIdAddress, a);
+        break;
     }
     if (m_addr_count < rule.cycles) return;
     // The last cycle of the address.
@@ -826,7 +835,8 @@ bool NandChip::Load(const std::string& path, std::string* error) {
     const long long size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : 0;
     if (static_cast<uint64_t>(size) != Bytes()) {
         ::close(fd);
-        if (error) *error = path + ": size " + std::to_string(size) + " bytes, a chip file holds " + std::to_string(Bytes());
+        if (error)
+            *error = path + ": size " + std::to_string(size) + " bytes, a chip file holds " + std::to_string(Bytes());
         return false;
     }
     if (m_fd >= 0) ::close(m_fd);
@@ -847,7 +857,9 @@ bool NandChip::Load(const std::string& path, std::string* error) {
 
 void NandChip::SetProgramFault(uint32_t block, int page, uint32_t from) {
     if (page < 0) m_site_faults.push_back({FaultSite::kProgramBlock, block, from, 0, 0});
-    else m_site_faults.push_back({FaultSite::kProgramPage, block * kPagesPerBlock + static_cast<uint32_t>(page), from, 0, 0});
+    else
+        m_site_faults.push_back(
+            {FaultSite::kProgramPage, block * kPagesPerBlock + static_cast<uint32_t>(page), from, 0, 0});
 }
 
 void NandChip::SetEraseFault(uint32_t block, uint32_t from) {
@@ -861,7 +873,8 @@ void NandChip::AddBitFlip(uint32_t row, uint32_t column, uint8_t mask) {
 void NandChip::AddBitFlips(uint32_t row, uint32_t n) {
     // Distinct bytes: 131 is prime to 2048, so the columns do not repeat.
     n = std::min(n, kPageMainBytes);
-    for (uint32_t k = 0; k < n; ++k) AddBitFlip(row, (1 + k * 131) % kPageMainBytes, static_cast<uint8_t>(1u << (k % 8)));
+    for (uint32_t k = 0; k < n; ++k)
+        AddBitFlip(row, (1 + k * 131) % kPageMainBytes, static_cast<uint8_t>(1u << (k % 8)));
 }
 
 uint32_t NandChip::FaultAttempts(FaultSite site, uint32_t where) const {

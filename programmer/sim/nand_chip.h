@@ -61,20 +61,20 @@ constexpr uint8_t kStatusReady = 0x40;
 constexpr uint8_t kStatusNotProtected = 0x80;
 
 enum class ProtocolError : uint8_t {
-    kUnknownCommand,      // a command byte the chip does not know
-    kUnexpectedCommand,   // a known command out of its chain (0x30 without 00+address, ...)
-    kCleAleBoth,          // a write cycle with CLE and ALE both high
-    kUnexpectedAddress,   // an address cycle where none is expected
-    kUnexpectedDataIn,    // a data write outside a program's data input
-    kUnexpectedDataOut,   // a data read outside data, ID or status output
-    kCommandWhileBusy,    // a command other than status or reset while busy
-    kCycleWhileBusy,      // an address, data or read cycle while busy
-    kColumnRange,         // a column beyond 2,111 (address or data past the page end)
-    kRowRange,            // a row beyond the device
-    kPartialProgramLimit, // more than 4 programs of one page since its erase
-    kOutOfOrderProgram,   // a page programmed below a higher programmed page of its block
-    kAbandonedChain,      // a program or erase chain left without its confirm command
-    kIdAddress,           // read ID with an address other than 0x00
+    kUnknownCommand,       // a command byte the chip does not know
+    kUnexpectedCommand,    // a known command out of its chain (0x30 without 00+address, ...)
+    kCleAleBoth,           // a write cycle with CLE and ALE both high
+    kUnexpectedAddress,    // an address cycle where none is expected
+    kUnexpectedDataIn,     // a data write outside a program's data input
+    kUnexpectedDataOut,    // a data read outside data, ID or status output
+    kCommandWhileBusy,     // a command other than status or reset while busy
+    kCycleWhileBusy,       // an address, data or read cycle while busy
+    kColumnRange,          // a column beyond 2,111 (address or data past the page end)
+    kRowRange,             // a row beyond the device
+    kPartialProgramLimit,  // more than 4 programs of one page since its erase
+    kOutOfOrderProgram,    // a page programmed below a higher programmed page of its block
+    kAbandonedChain,       // a program or erase chain left without its confirm command
+    kIdAddress,            // read ID with an address other than 0x00
     kCount
 };
 const char* ProtocolErrorName(ProtocolError e);
@@ -122,9 +122,18 @@ public:
 
     // Lines. CE#, WP# are active low: ce_low true selects the chip,
     // wp_high true allows program and erase.
-    void SetCle(bool on) { m_cle = on; UpdateFast(); }
-    void SetAle(bool on) { m_ale = on; UpdateFast(); }
-    void SetCeLow(bool on) { m_ce_low = on; UpdateFast(); }
+    void SetCle(bool on) {
+        m_cle = on;
+        UpdateFast();
+    }
+    void SetAle(bool on) {
+        m_ale = on;
+        UpdateFast();
+    }
+    void SetCeLow(bool on) {
+        m_ce_low = on;
+        UpdateFast();
+    }
     void SetWpHigh(bool on) { m_wp_high = on; }
     // Supply. Power-on leaves the chip ready in its idle state (the array
     // keeps its content); while off the chip ignores every cycle.
@@ -387,7 +396,9 @@ private:
         uint32_t attempts = 0;
         uint32_t hits = 0;
     };
-    static uint64_t FaultKey(FaultSite site, uint32_t where) { return uint64_t{static_cast<uint8_t>(site)} << 32 | where; }
+    static uint64_t FaultKey(FaultSite site, uint32_t where) {
+        return uint64_t{static_cast<uint8_t>(site)} << 32 | where;
+    }
     std::map<uint64_t, SiteCount> m_fault_counts;
     // Counts an attempt at (site, where) and calls take(fault) for each
     // fault there whose attempt has come; answers whether one took effect.

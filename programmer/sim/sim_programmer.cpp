@@ -39,7 +39,9 @@ constexpr uint32_t kAleBits = kNandCtrlAle | 0x40000u | 0x10000000u | 0x40000000
 constexpr uint32_t kSmCtrlWritable = ~(0xF1u | kSmStartProgram | kSmStartCompare1 | kSmStartCompare2);
 
 bool IsSmRegister(uint32_t off) { return off > kSmCtrl + 3 && off < kZxOffset + 4; }
-bool IsZxRegister(uint32_t off) { return (off >= kZxOffset && off < kZxOffset + 4) || (off >= kZxBramAddr && off < kZxBramAddr + 4); }
+bool IsZxRegister(uint32_t off) {
+    return (off >= kZxOffset && off < kZxOffset + 4) || (off >= kZxBramAddr && off < kZxBramAddr + 4);
+}
 
 int PopCount8(uint8_t v) {
     int n = 0;
@@ -47,12 +49,12 @@ int PopCount8(uint8_t v) {
     return n;
 }
 
-
 }  // namespace
 
 SimProgrammer::SimProgrammer() : SimProgrammer(Config{}) {}
 
-SimProgrammer::SimProgrammer(const Config& config) : m_config(config), m_regs(kMemEnd, 0), m_scratch(64 * 512), m_page(kPageRamBytes), m_readback(kPageRamBytes) {
+SimProgrammer::SimProgrammer(const Config& config)
+    : m_config(config), m_regs(kMemEnd, 0), m_scratch(64 * 512), m_page(kPageRamBytes), m_readback(kPageRamBytes) {
     for (auto& c : m_chips) c.reset(new NandChip(&m_clock, config.chip_blocks));
     m_mc.ConfigureBoard(config.board_type, config.wait_states);
     Put32(kOffNandCtrl, kNandCtrlCeMask);  // every chip enable high
@@ -103,8 +105,7 @@ void SimProgrammer::UpdateLines() {
     const uint32_t nc = Get32(kOffNandCtrl);
     m_precharge = (nc & kNandCtrlDataPins) && (Get32(kOffIoCtrl) & kIoCtrlDataPulse);
     m_data_sel = (Get16(kOffDutDataSel) & 0xF) != 0;
-    m_per_socket_cmp =
-        (Get16(kOffNandMode) & kNandModePerSocketCompare) || (Get32(kSmCtrl) & kSmPerSocketCompare);
+    m_per_socket_cmp = (Get16(kOffNandMode) & kNandModePerSocketCompare) || (Get32(kSmCtrl) & kSmPerSocketCompare);
     const bool cle = (nc & kCleBits) != 0;
     const bool ale = (nc & kAleBits) != 0;
     const bool legacy = (Get16(kOffNandMode) & kNandModeLegacyPins) != 0;
@@ -333,14 +334,13 @@ uint32_t SimProgrammer::CompareRun16(uint32_t value_addr, uint32_t result_addr, 
 uint32_t SimProgrammer::RegRead(uint32_t off, int width) {
     ++m_stats.register_accesses;
     switch (off) {
-        case kOffGang: return GangRead();
-        case kOffSingle: return SingleRead();
-        case kSmCtrl:
-            if (width == 4) return Get32(kSmCtrl) | m_sm_status;
-            return Get16(kSmCtrl);
-        case kSmCtrl + 2:
-            return static_cast<uint16_t>(Get32(kSmCtrl) | m_sm_status);
-        default: break;
+    case kOffGang: return GangRead();
+    case kOffSingle: return SingleRead();
+    case kSmCtrl:
+        if (width == 4) return Get32(kSmCtrl) | m_sm_status;
+        return Get16(kSmCtrl);
+    case kSmCtrl + 2: return static_cast<uint16_t>(Get32(kSmCtrl) | m_sm_status);
+    default: break;
     }
     if (IsSmRegister(off) && !m_has_sm) return 0;
     if (IsZxRegister(off) && !m_has_zx) return 0;
@@ -351,18 +351,16 @@ uint32_t SimProgrammer::RegRead(uint32_t off, int width) {
 void SimProgrammer::RegWrite(uint32_t off, uint32_t value, int width) {
     ++m_stats.register_accesses;
     switch (off) {
-        case kOffGang: GangWrite(static_cast<uint16_t>(value)); return;
-        case kOffSingle: return;
-        case kOffVersion:
-        case kOffVersion + 2: return;
-        case kSmCtrl:
-            if (width == 4) SmCtrlWrite(value);
-            else SmCtrlWrite((value & 0xFFFFu) << 16 | (Get32(kSmCtrl) & 0xFFFFu));
-            return;
-        case kSmCtrl + 2:
-            SmCtrlWrite((Get32(kSmCtrl) & 0xFFFF0000u) | (value & 0xFFFFu));
-            return;
-        default: break;
+    case kOffGang: GangWrite(static_cast<uint16_t>(value)); return;
+    case kOffSingle: return;
+    case kOffVersion:
+    case kOffVersion + 2: return;
+    case kSmCtrl:
+        if (width == 4) SmCtrlWrite(value);
+        else SmCtrlWrite((value & 0xFFFFu) << 16 | (Get32(kSmCtrl) & 0xFFFFu));
+        return;
+    case kSmCtrl + 2: SmCtrlWrite((Get32(kSmCtrl) & 0xFFFF0000u) | (value & 0xFFFFu)); return;
+    default: break;
     }
     // Results are read-only: the read-back registers, the compare result and
     // the bit-error count.
@@ -382,12 +380,9 @@ void SimProgrammer::RegWrite(uint32_t off, uint32_t value, int width) {
         (at >= kOffNandMode && at < kOffNandMode + 4) || (at >= kOffIoCtrl && at < kOffIoCtrl + 4) ||
         (at >= kOffDutDataSel && at < kOffDutDataSel + 4))
         UpdateLines();
-    else if (at == kZxBramAddr)
-        m_load_addr = (Get32(kZxBramAddr) / 2) % kPageRamBytes;
-    else if (at == kOffCompValue)
-        m_comp_value = Get16(kOffCompValue);
-    else if (at == kOffCompMask)
-        m_comp_mask = Get16(kOffCompMask);
+    else if (at == kZxBramAddr) m_load_addr = (Get32(kZxBramAddr) / 2) % kPageRamBytes;
+    else if (at == kOffCompValue) m_comp_value = Get16(kOffCompValue);
+    else if (at == kOffCompMask) m_comp_mask = Get16(kOffCompMask);
 }
 
 uint32_t SimProgrammer::MemRead(uint32_t off, int width) {
@@ -452,7 +447,8 @@ void SimProgrammer::OtherWrite(uint32_t addr, uint32_t value, int width) {
         }
         uint8_t b[4];
         for (int i = 0; i < width; ++i) b[i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
-        const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(width), static_cast<uint32_t>(m_ms_regs.size()) - off);
+        const uint32_t n =
+            std::min<uint32_t>(static_cast<uint32_t>(width), static_cast<uint32_t>(m_ms_regs.size()) - off);
         Store(m_ms_regs.data() + off, kMsBase + off, b, n);
         return;
     }
@@ -499,8 +495,8 @@ uint16_t SimProgrammer::GangRead() {
     uint16_t result = 0;
     for (int s = 0; s < 4; ++s) {
         if (!((active >> s) & 1)) continue;
-        const uint16_t v = ((m_part >> s) & 1) ? static_cast<uint16_t>((m_latch[s] & 0xFF00) | m_chips[s]->Read())
-                                               : m_latch[s];
+        const uint16_t v =
+            ((m_part >> s) & 1) ? static_cast<uint16_t>((m_latch[s] & 0xFF00) | m_chips[s]->Read()) : m_latch[s];
         PutResult16(kOffReadback0 + 4 * s, v);
         const uint16_t expected = per_socket ? Get16(kOffDutData0 + 4 * s) : value;
         if ((v ^ expected) & keep) result |= static_cast<uint16_t>(1u << s);

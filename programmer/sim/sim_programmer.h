@@ -79,30 +79,30 @@ namespace sim {
 
 // Offsets of the fixed registers and memories of the FPGA block.
 namespace fpga_reg {
-constexpr uint32_t kSmCtrl = 0x80;        // page state machine control and status (32-bit)
-constexpr uint32_t kSmConfig = 0x84;      // configuration
-constexpr uint32_t kSmStartAddr = 0x88;   // transfer count and buffer start
-constexpr uint32_t kSmCompQ = 0x8C;       // compare result, bit i = DUT i
-constexpr uint32_t kSmSwitchMask0 = 0x90; // switch masks (data, control, pin kinds)
+constexpr uint32_t kSmCtrl = 0x80;         // page state machine control and status (32-bit)
+constexpr uint32_t kSmConfig = 0x84;       // configuration
+constexpr uint32_t kSmStartAddr = 0x88;    // transfer count and buffer start
+constexpr uint32_t kSmCompQ = 0x8C;        // compare result, bit i = DUT i
+constexpr uint32_t kSmSwitchMask0 = 0x90;  // switch masks (data, control, pin kinds)
 constexpr uint32_t kSmSwitchMask1 = 0x94;
 constexpr uint32_t kSmSwitchMask2 = 0x98;
 constexpr uint32_t kSmPinRoute = 0xA0;
-constexpr uint32_t kSmBitErr = 0xA4;      // bit errors, 4 bits per DUT (DUT s in bits 4s..4s+3)
+constexpr uint32_t kSmBitErr = 0xA4;  // bit errors, 4 bits per DUT (DUT s in bits 4s..4s+3)
 constexpr uint32_t kExtPin = 0xA8;
-constexpr uint32_t kSmBusyWait = 0xAC;    // delay before the busy poll, 48 MHz clocks
-constexpr uint32_t kZxOffset = 0xB0;      // stream page-RAM offset of a transfer
-constexpr uint32_t kZxBramAddr = 0x250;   // stream load address (bytes x 2)
+constexpr uint32_t kSmBusyWait = 0xAC;   // delay before the busy poll, 48 MHz clocks
+constexpr uint32_t kZxOffset = 0xB0;     // stream page-RAM offset of a transfer
+constexpr uint32_t kZxBramAddr = 0x250;  // stream load address (bytes x 2)
 
-constexpr uint32_t kMemBase = 0x10000;    // page memories, from here
-constexpr uint32_t kBram1 = 0x10000;      // first page buffer (standard layout)
-constexpr uint32_t kAddrRam = 0x12000;    // NAND address RAM: 5 words per buffer, second set at +0x20
-constexpr uint32_t kBram3 = 0x14000;      // second page buffer (revision 4 and up)
-constexpr uint32_t kPageRam = 0x18000;    // streaming page RAM (0x4800 bytes)
+constexpr uint32_t kMemBase = 0x10000;  // page memories, from here
+constexpr uint32_t kBram1 = 0x10000;    // first page buffer (standard layout)
+constexpr uint32_t kAddrRam = 0x12000;  // NAND address RAM: 5 words per buffer, second set at +0x20
+constexpr uint32_t kBram3 = 0x14000;    // second page buffer (revision 4 and up)
+constexpr uint32_t kPageRam = 0x18000;  // streaming page RAM (0x4800 bytes)
 constexpr uint32_t kPageRamBytes = 0x4800;
 constexpr uint32_t kMemEnd = kPageRam + kPageRamBytes;
 
 // Bits.
-constexpr uint32_t kNandCtrlCeMask = 0x0F;      // CE# of DUT 0-3, 1 = high
+constexpr uint32_t kNandCtrlCeMask = 0x0F;  // CE# of DUT 0-3, 1 = high
 constexpr uint32_t kNandCtrlCle = 0x10;
 constexpr uint32_t kNandCtrlAle = 0x20;
 constexpr uint32_t kNandCtrlDataPins = 0x40;
@@ -112,8 +112,8 @@ constexpr uint16_t kNandModePerSocketCompare = 0x8;
 constexpr uint32_t kSmBusy = 0x1;
 constexpr uint32_t kSmPerSocketCompare = 0x8;
 constexpr uint32_t kSmStartProgram = 0x100;
-constexpr uint32_t kSmStartCompare1 = 0x200;   // read command, address, confirm, wait, compare
-constexpr uint32_t kSmStartCompare2 = 0x400;   // compare the data the chips output now
+constexpr uint32_t kSmStartCompare1 = 0x200;  // read command, address, confirm, wait, compare
+constexpr uint32_t kSmStartCompare2 = 0x400;  // compare the data the chips output now
 constexpr uint32_t kSmReset = 0x10000;
 constexpr uint32_t kSmStreamInput = 0x20000;
 constexpr uint32_t kMsBusy = 0x400;
@@ -141,7 +141,7 @@ public:
     struct Config {
         uint16_t fpga_code = 0xF111;  // 0x0008 standard, 0xF019 x16 TSOP, 0xF110/0xF111 accelerated, 0xF112 streaming
         uint8_t fpga_revision = 6;
-        int board_type = 1;           // 1: FPGA on chip select 3, 2: on chip select 0
+        int board_type = 1;  // 1: FPGA on chip select 3, 2: on chip select 0
         uint32_t wait_states = 3;
         uint32_t chip_blocks = kDeviceBlocks;
     };
@@ -208,7 +208,10 @@ public:
     uint64_t StreamLoads() const { return m_stream_loads; }
     // Error flags (0x800, 0x1000, 0x2000) shown by the stream control from
     // the next load on; 0 clears them.
-    void InjectStreamErrors(uint32_t flags) { m_ms_error_inject = flags & fpga_reg::kMsErrors; if (!flags) m_ms_errors = 0; }
+    void InjectStreamErrors(uint32_t flags) {
+        m_ms_error_inject = flags & fpga_reg::kMsErrors;
+        if (!flags) m_ms_errors = 0;
+    }
     void SetStreamStuckBusy(bool on) { m_ms_stuck_busy = on; }
 
     // Faults of registers and memories (see MemFault).
@@ -229,7 +232,7 @@ public:
         uint64_t precharges = 0;
         uint64_t sm_programs = 0;
         uint64_t sm_compares = 0;
-        uint64_t unmapped = 0;           // accesses of addresses nothing answers
+        uint64_t unmapped = 0;  // accesses of addresses nothing answers
     };
     const Counters& Stats() const { return m_stats; }
 
@@ -286,8 +289,8 @@ private:
     }
     void PutResult32(uint32_t off, uint32_t v) {
         if (!m_faults_on) return Put32(off, v);
-        const uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
-                              static_cast<uint8_t>(v)};
+        const uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+                              static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
         Store(m_regs.data() + off, fpga_map::kFpgaBase + off, b, 4);
     }
 
@@ -347,17 +350,17 @@ private:
     bool m_wp_high = false;
     bool m_pin_drivers = false;
 
-    std::vector<uint8_t> m_regs;        // kMemEnd bytes: register block and page memories
+    std::vector<uint8_t> m_regs;             // kMemEnd bytes: register block and page memories
     std::array<uint8_t, 0x100> m_ms_regs{};  // 0xFA800200..0xFA8002FF
-    std::array<uint16_t, 4> m_latch{};  // last value driven on each socket's lines
-    bool m_precharge = false;           // the data pins are pulsed: writes only precharge
-    bool m_data_sel = false;            // the data select register routes per-socket data
-    bool m_per_socket_cmp = false;      // gang reads compare each socket with its data register
-    uint8_t m_active = 0;               // active-socket mask of the socket-selection register
-    uint16_t m_comp_value = 0;          // the compare value and mask registers, as stored
+    std::array<uint16_t, 4> m_latch{};       // last value driven on each socket's lines
+    bool m_precharge = false;                // the data pins are pulsed: writes only precharge
+    bool m_data_sel = false;                 // the data select register routes per-socket data
+    bool m_per_socket_cmp = false;           // gang reads compare each socket with its data register
+    uint8_t m_active = 0;                    // active-socket mask of the socket-selection register
+    uint16_t m_comp_value = 0;               // the compare value and mask registers, as stored
     uint16_t m_comp_mask = 0;
-    uint8_t m_part = 0;                 // sockets taking part in a gang cycle
-    uint8_t m_drive = 0;                // sockets whose chip drives a read (present, powered, CE low)
+    uint8_t m_part = 0;   // sockets taking part in a gang cycle
+    uint8_t m_drive = 0;  // sockets whose chip drives a read (present, powered, CE low)
 
     // Page state machine status (low byte of its control register).
     uint32_t m_sm_status = 0;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/fpga_map.h"
-#include "programmer/host/JobHost.h"
 #include "platform/hw.h"
+#include "programmer/host/JobHost.h"
 
 namespace {
 

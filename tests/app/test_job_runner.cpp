@@ -39,8 +39,14 @@ public:
     }
     int Take(const char* op, ImagePageInfo& ipi) {
         calls.push_back(op);
-        Window w{ipi.first_blk, ipi.num_blks, ipi.data_offset, ipi.data_offset_hi,
-                 static_cast<uint64_t>(ipi.end_data_p - ipi.beg_data_p) + 1, ipi.stream_pos, ipi.data_source, {}};
+        Window w{ipi.first_blk,
+                 ipi.num_blks,
+                 ipi.data_offset,
+                 ipi.data_offset_hi,
+                 static_cast<uint64_t>(ipi.end_data_p - ipi.beg_data_p) + 1,
+                 ipi.stream_pos,
+                 ipi.data_source,
+                 {}};
         w.data.assign(ipi.beg_data_p, ipi.end_data_p + 1);
         windows.push_back(w);
         return windows.size() == answer_at ? answer : 0;
@@ -95,8 +101,8 @@ TEST(JobRunner, ProgramHandsTheImageOverInWindows) {
     EXPECT_EQ(r.result, 0);
     EXPECT_FALSE(r.error.raised);
     EXPECT_EQ(r.windows, 3u);
-    EXPECT_EQ(f.alg.calls, (std::vector<std::string>{"Initialize", "PowerUp", "Program", "Program", "Program",
-                                                      "PowerDown"}));
+    EXPECT_EQ(f.alg.calls,
+              (std::vector<std::string>{"Initialize", "PowerUp", "Program", "Program", "Program", "PowerDown"}));
     ASSERT_EQ(f.alg.windows.size(), 3u);
     const uint32_t first[] = {0, 2, 4}, num[] = {2, 2, 1};
     for (size_t i = 0; i < 3; ++i) {

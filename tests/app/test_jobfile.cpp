@@ -9,16 +9,17 @@ using nandprog::JobFile;
 TEST(JobFile, ParsesNumbersTextsCommentsAndExactNames) {
     JobFile j;
     std::string err;
-    ASSERT_TRUE(j.Parse("# a job\n"
-                        "\n"
-                        "Bad block handling type = 1\n"
-                        "  BB: max allowed=0x28   # forty\n"
-                        "extra ID: 1th ID value = 0XfFfF\n"
-                        "Name = \"a \\\"quoted\\\" # text\\\\\"  # comment\n"
-                        "Empty = \"\"\n"
-                        "Max = 4294967295\r\n"
-                        "Last = 7",
-                        &err))
+    ASSERT_TRUE(
+        j.Parse("# a job\n"
+                "\n"
+                "Bad block handling type = 1\n"
+                "  BB: max allowed=0x28   # forty\n"
+                "extra ID: 1th ID value = 0XfFfF\n"
+                "Name = \"a \\\"quoted\\\" # text\\\\\"  # comment\n"
+                "Empty = \"\"\n"
+                "Max = 4294967295\r\n"
+                "Last = 7",
+                &err))
         << err;
     ASSERT_EQ(j.params.size(), 7u);
     const auto* p = j.Find("Bad block handling type");
@@ -42,11 +43,12 @@ TEST(JobFile, ParsesNumbersTextsCommentsAndExactNames) {
 TEST(JobFile, QuotedNamesMayHoldHashAndEquals) {
     JobFile j;
     std::string err;
-    ASSERT_TRUE(j.Parse("\"# of Allowable Bad Blocks in Boot Area\" = 5\n"
-                        "  \"Internal ECC Starting Block #\"=0xFFFFFFFF   # none\n"
-                        "\"a=b \\\"c\\\"\" = \"t\"\n"
-                        "\" padded \" = 1\n",
-                        &err))
+    ASSERT_TRUE(
+        j.Parse("\"# of Allowable Bad Blocks in Boot Area\" = 5\n"
+                "  \"Internal ECC Starting Block #\"=0xFFFFFFFF   # none\n"
+                "\"a=b \\\"c\\\"\" = \"t\"\n"
+                "\" padded \" = 1\n",
+                &err))
         << err;
     ASSERT_EQ(j.params.size(), 4u);
     ASSERT_TRUE(j.Find("# of Allowable Bad Blocks in Boot Area"));
@@ -62,6 +64,7 @@ TEST(JobFile, RejectsBadLinesWithTheirNumber) {
     struct Case {
         const char* text;
         const char* want;  // start of the message
+        // clang-format off
     } cases[] = {
         {"a = 1\nno equals sign\n", "line 2: expected 'name = value'"},
         {"# c\n = 5\n", "line 2: missing parameter name"},
@@ -86,6 +89,7 @@ TEST(JobFile, RejectsBadLinesWithTheirNumber) {
         // The file's bytes are echoed without their control bytes.
         {"ok = 1\na\x1B[2J\x07\n", "line 2: expected 'name = value': no '=' in \"a\\x1B[2J\\x07\""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         JobFile j;
         std::string err;

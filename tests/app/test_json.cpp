@@ -39,6 +39,7 @@ TEST(Json, Utf8PassesThroughOtherBytesAreEscaped) {
     struct Case {
         const char* in;
         const char* out;
+        // clang-format off
     } cases[] = {
         {"chips/Gr\xC3\xBC\xC3\x9F" "e", "\"chips/Gr\xC3\xBC\xC3\x9F" "e\""},
         {"\xE2\x82\xAC \xF0\x9F\x98\x80", "\"\xE2\x82\xAC \xF0\x9F\x98\x80\""},
@@ -49,6 +50,7 @@ TEST(Json, Utf8PassesThroughOtherBytesAreEscaped) {
         {"\xE2\x82", "\"\\u00E2\\u0082\""},
         {"\x7F", "\"\\u007F\""},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(JsonWriter::Escape(c.in), c.out) << c.in;
 }
 
@@ -58,6 +60,7 @@ TEST(Text, PrintableEscapesControlsAndStrayBytes) {
     struct Case {
         const char* in;
         const char* out;
+        // clang-format off
     } cases[] = {
         {"Verify Level", "Verify Level"},
         {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
@@ -67,5 +70,6 @@ TEST(Text, PrintableEscapesControlsAndStrayBytes) {
         {"\xEF\xBB\xBFname", "\xEF\xBB\xBFname"},
         {"\xFF\xC3", "\\xFF\\xC3"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(nandprog::Printable(c.in), c.out) << c.in;
 }

@@ -41,11 +41,29 @@ TEST(Options, FaultSpecs) {
         EXPECT_EQ(f.from, c.from) << c.arg;
         EXPECT_EQ(f.text, c.arg);
     }
-    const char* bad[] = {"",           "smoke:1",     "program:4:1", "program:1",   "program:0:2048",
-                         "program:0:1:64", "program:0:1:2:3", "erase:0",  "erase:0:1:2", "busy",
-                         "busy:0:1",   "absent:-1",   "flip:0:1:2",  "flip:0:1:2:0", "flip:0:1:2:2049",
-                         "id:x",       "id:0:0",      "program:0:1@0", "program:0:1@", "erase:0:1@x",
-                         "busy:0@2",   "flip:0:1:2:3@2", "program:0@2"};
+    const char* bad[] = {"",
+                         "smoke:1",
+                         "program:4:1",
+                         "program:1",
+                         "program:0:2048",
+                         "program:0:1:64",
+                         "program:0:1:2:3",
+                         "erase:0",
+                         "erase:0:1:2",
+                         "busy",
+                         "busy:0:1",
+                         "absent:-1",
+                         "flip:0:1:2",
+                         "flip:0:1:2:0",
+                         "flip:0:1:2:2049",
+                         "id:x",
+                         "id:0:0",
+                         "program:0:1@0",
+                         "program:0:1@",
+                         "erase:0:1@x",
+                         "busy:0@2",
+                         "flip:0:1:2:3@2",
+                         "program:0@2"};
     for (const char* arg : bad) {
         Fault f{};
         std::string err;
@@ -76,9 +94,9 @@ TEST(Options, RunCommand) {
     EXPECT_FALSE(c.run.have_blocks);
     EXPECT_EQ(c.run.read_socket, -1);
 
-    ASSERT_TRUE(Parse({"run", "j", "--chips", "d", "--image", "i.bin", "--ops", "read", "--out", "o", "--report",
-                       "r.json", "--fpga", "0xF111", "--blocks", "3", "--read-socket", "3", "--fault", "busy:1",
-                       "--fault", "id:2"},
+    ASSERT_TRUE(Parse({"run",           "j", "--chips",  "d",      "--image", "i.bin",  "--ops",    "read",
+                       "--out",         "o", "--report", "r.json", "--fpga",  "0xF111", "--blocks", "3",
+                       "--read-socket", "3", "--fault",  "busy:1", "--fault", "id:2"},
                       &c, &err))
         << err;
     EXPECT_EQ(c.run.image, "i.bin");

@@ -13,9 +13,7 @@
 using namespace nandprog;
 namespace fs = std::filesystem;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(RunInput, BadInputIsRefusedAndChangesNothing) {
     TestDir d;

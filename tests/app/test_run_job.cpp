@@ -134,9 +134,9 @@ TEST_F(RunJob, PageEngineAndStreamingProgramAndVerify) {
         SCOPED_TRACE(fpga);
         const std::string report = d / (std::string("r") + fpga + ".json");
         std::string out, err;
-        int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--blocks", "6", "--fpga", fpga,
-                           "--report", report},
-                          &out, &err);
+        int rc = Nandprog(
+            {"run", job, "--chips", chips, "--image", image, "--blocks", "6", "--fpga", fpga, "--report", report}, &out,
+            &err);
         ASSERT_EQ(rc, 0) << out << err;
         EXPECT_NE(out.find("verify     answer 0"), std::string::npos) << out;
         std::string r = ReadAll(report);
@@ -150,8 +150,8 @@ TEST_F(RunJob, PageEngineAndStreamingProgramAndVerify) {
 // port).
 TEST_F(RunJob, RegisterDrivenVerifyAndReadBack) {
     std::string out, err;
-    int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "erase,program,verify", "--blocks",
-                       "6", "--fpga", "0x0008"},
+    int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "erase,program,verify", "--blocks", "6",
+                       "--fpga", "0x0008"},
                       &out, &err);
     ASSERT_EQ(rc, 0) << out << err;
     ExpectChipsHoldTheImage();
@@ -178,8 +178,8 @@ TEST_F(RunJob, RegisterDrivenVerifyAndReadBack) {
     rc = Nandprog({"run", job, "--chips", chips, "--ops", "read", "--out", rd, "--read-socket", "2"}, &out, &err);
     EXPECT_EQ(rc, 2);
     EXPECT_NE(err.find("--read-socket 2, but"), std::string::npos) << err;
-    rc = Nandprog({"run", job, "--chips", chips, "--ops", "idcheck,read", "--blocks", "4", "--out", rd,
-                   "--read-socket", "1", "--fault", "id:1"},
+    rc = Nandprog({"run", job, "--chips", chips, "--ops", "idcheck,read", "--blocks", "4", "--out", rd, "--read-socket",
+                   "1", "--fault", "id:1"},
                   &out, &err);
     EXPECT_EQ(rc, 2);
     EXPECT_NE(err.find("--read-socket 1: that socket is no longer in the job"), std::string::npos) << err;
@@ -190,8 +190,8 @@ TEST_F(RunJob, RegisterDrivenVerifyAndReadBack) {
 TEST_F(RunJob, InjectedFaultsFailTheirSocketOnly) {
     struct Case {
         const char* fault;
-        const char* summary;     // socket index 1's line
-        const char* report_op;   // the failure report's operation
+        const char* summary;    // socket index 1's line
+        const char* report_op;  // the failure report's operation
     } cases[] = {
         {"absent:1", "FAIL in erase, result 10 (at its power-up) (chip absent)", "\"op\": \"idcheck\""},
         {"id:1", "FAIL in erase, result 10 (at its power-up)", "\"op\": \"idcheck\""},
@@ -237,8 +237,8 @@ TEST_F(RunJob, RaisedErrorsEndTheJob) {
         const std::string jf = d / "bad.job", report = d / "re.json";
         WriteFile(jf, c.job);
         std::string out, err;
-        int rc = Nandprog({"run", jf, "--chips", chips, "--image", image, "--blocks", "2", "--report", report}, &out,
-                          &err);
+        int rc =
+            Nandprog({"run", jf, "--chips", chips, "--image", image, "--blocks", "2", "--report", report}, &out, &err);
         EXPECT_EQ(rc, 2);
         EXPECT_EQ(err, std::string("nandprog: ") + c.line + "\n");
         EXPECT_NE(out.find("socket index 0 (socket 4): not finished"), std::string::npos) << out;
@@ -287,8 +287,8 @@ TEST(RunJobErase, ASocketSittingOutABadBlockStaysInTheJob) {
     const std::vector<uint8_t> img = MakeImage(16);
     WriteFile(image, std::string(img.begin(), img.end()));
     ASSERT_EQ(Nandprog({"run", job, "--chips", chips, "--image", image, "--blocks", "16"}, &out, &err), 0) << err;
-    int rc = Nandprog({"run", job, "--chips", chips, "--ops", "erase", "--blocks", "16", "--fpga", "0x0008",
-                       "--fault", "erase:1:5", "--report", report},
+    int rc = Nandprog({"run", job, "--chips", chips, "--ops", "erase", "--blocks", "16", "--fpga", "0x0008", "--fault",
+                       "erase:1:5", "--report", report},
                       &out, &err);
     EXPECT_EQ(rc, 1) << out << err;
     EXPECT_NE(out.find("erase      answer 0"), std::string::npos) << out;
@@ -329,9 +329,9 @@ TEST_F(RunJob, WhatTheJobLeftOutIsSaid) {
         << r.substr(0, 800);
     EXPECT_NE(r.find("\"image_blocks_not_programmed\": 1"), std::string::npos);
     // A preview within the scheme's count leaves nothing out.
-    rc = Nandprog({"run", jf, "--chips", chips, "--image", image, "--ops", "erase,program", "--blocks", "2",
-                   "--report", report},
-                  &out, &err);
+    rc = Nandprog(
+        {"run", jf, "--chips", chips, "--image", image, "--ops", "erase,program", "--blocks", "2", "--report", report},
+        &out, &err);
     EXPECT_EQ(rc, 0) << out << err;
     EXPECT_EQ(out.find("were not programmed"), std::string::npos) << out;
     EXPECT_NE(ReadAll(report).find("\"image_blocks_not_programmed\": 0"), std::string::npos);
@@ -345,10 +345,10 @@ TEST_F(RunJob, WhatTheJobLeftOutIsSaid) {
 // data into it. Marks over the whole spare area are found at any position.
 TEST(RunJobMarks, AChipIsScannedWhereTheSchemeLooks) {
     struct Case {
-        const char* mark;    // chips new --mark
-        const char* job;     // the job file
-        const char* bad;     // the summary's bad blocks of socket index 0
-        uint32_t logical1;   // physical block that receives logical block 1
+        const char* mark;   // chips new --mark
+        const char* job;    // the job file
+        const char* bad;    // the summary's bad blocks of socket index 0
+        uint32_t logical1;  // physical block that receives logical block 1
     } cases[] = {
         {"byte0", "Bad block handling type = 1\n", "bad blocks: 1\n", 2},
         {"byte0", "Bad block handling type = 1\nBB: mark position = 2\n", "bad blocks: none\n", 1},
@@ -369,9 +369,9 @@ TEST(RunJobMarks, AChipIsScannedWhereTheSchemeLooks) {
             << err;
         WriteFile(job, c.job);
         WriteFile(image, std::string(img.begin(), img.end()));
-        int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "program", "--blocks", "4",
-                           "--fpga", "0x0008"},
-                          &out, &err);
+        int rc = Nandprog(
+            {"run", job, "--chips", chips, "--image", image, "--ops", "program", "--blocks", "4", "--fpga", "0x0008"},
+            &out, &err);
         ASSERT_EQ(rc, 0) << out << err;
         // (Data put into a block whose page 1 holds a mark can be a protocol
         // error of the chip: pages out of order; the job still passes.)
@@ -392,9 +392,16 @@ TEST(RunJobMarks, AChipIsScannedWhereTheSchemeLooks) {
 TEST_F(RunJob, FaultsTheJobNeverReachedAreNamed) {
     const std::string report = d / "r.json";
     std::string out, err;
-    int rc = Nandprog({"run", job, "--chips", chips, "--image", image, "--blocks", "4", "--report", report,
-                       "--fault", "erase:1:30", "--fault", "program:0:10:3", "--fault", "flip:0:20:5:2", "--fault",
-                       "program:1:3", "--fault", "program:0:2:0@5"},
+    int rc = Nandprog({"run",      job,
+                       "--chips",  chips,
+                       "--image",  image,
+                       "--blocks", "4",
+                       "--report", report,
+                       "--fault",  "erase:1:30",
+                       "--fault",  "program:0:10:3",
+                       "--fault",  "flip:0:20:5:2",
+                       "--fault",  "program:1:3",
+                       "--fault",  "program:0:2:0@5"},
                       &out, &err);
     EXPECT_EQ(rc, 1) << out << err;  // program:1:3 fails socket index 1
     EXPECT_EQ(err,

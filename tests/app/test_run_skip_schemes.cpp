@@ -23,12 +23,13 @@ constexpr uint64_t kPage = 2112, kBlock = 64 * kPage;
 struct JobCase {
     uint32_t id;
     const char* name;
-    const char* extra;  // further job lines
-    const char* bad;    // --bad: socket index:block
+    const char* extra;   // further job lines
+    const char* bad;     // --bad: socket index:block
     uint32_t second[2];  // physical block of logical block 1 per socket
 };
 
 TEST(RunSkipSchemes, ChosenByIdInAJobFile) {
+    // clang-format off
     const JobCase cases[] = {
         {60, "Skip with Specail Bad Block Mark", "Bad Block Marker Offset = 3\n", "0:1,1:2", {2, 1}},
         {94, "Skip with Required Good Blocks",
@@ -37,6 +38,7 @@ TEST(RunSkipSchemes, ChosenByIdInAJobFile) {
         {209, "Block 0 Only", "", "0:1,1:2", {2, 1}},
         {254, "Skip with Check image ECC", "", "0:1,1:2", {2, 1}},
     };
+    // clang-format on
     TestDir d;
     std::vector<uint8_t> img(2 * kBlock, 0xFF);
     for (uint64_t p = 0; p < 2 * 64; ++p)
@@ -65,10 +67,8 @@ TEST(RunSkipSchemes, ChosenByIdInAJobFile) {
         const std::vector<uint8_t> want(img.begin() + kBlock, img.begin() + kBlock + 2048);
         for (int s = 0; s < 2; ++s) {
             const std::vector<uint8_t> got = ReadAt(nandprog::ChipFilePath(chips, s), c.second[s] * kBlock, 2048);
-            if (c.id == 209)
-                EXPECT_EQ(got, std::vector<uint8_t>(2048, 0xFF)) << "socket " << s;
-            else
-                EXPECT_EQ(got, want) << "socket " << s << " block " << c.second[s];
+            if (c.id == 209) EXPECT_EQ(got, std::vector<uint8_t>(2048, 0xFF)) << "socket " << s;
+            else EXPECT_EQ(got, want) << "socket " << s << " block " << c.second[s];
         }
     }
 }
@@ -85,8 +85,8 @@ TEST(RunSkipSchemes, UnprogrammedPagesNeedZorbexDisabledOnTheStreamingFpga) {
     WriteFile(image, std::string(img.begin(), img.end()));
     std::string out;
     ASSERT_EQ(Nandprog({"chips", "new", chips, "--sockets", "1"}, &out), 0) << out;
-    const std::vector<std::string> run = {"run", job, "--chips", chips, "--image", image, "--blocks", "4", "--fpga",
-                                          "0xF112"};
+    const std::vector<std::string> run = {"run", job,        "--chips", chips,    "--image",
+                                          image, "--blocks", "4",       "--fpga", "0xF112"};
     WriteFile(job, "Bad block handling type = 98\n");
     EXPECT_EQ(Nandprog(run, &out), 2) << out;
     EXPECT_NE(out.find("nandprog: error 553 in program (core/stdnand_zx.cpp line 8913): buf_p != data_pp[0]"),

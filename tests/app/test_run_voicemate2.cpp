@@ -20,11 +20,12 @@ constexpr uint64_t kPage = 2112, kBlock = 64 * kPage;
 struct JobCase {
     uint32_t id;
     std::string job;
-    const char* bad;       // --bad: socket index:block
-    uint32_t copy[4];      // the block holding the page's second copy, per socket
+    const char* bad;   // --bad: socket index:block
+    uint32_t copy[4];  // the block holding the page's second copy, per socket
 };
 
 TEST(RunVoicemate2, ChosenByIdInAJobFile) {
+    // clang-format off
     const JobCase cases[] = {
         // P0 = 65, or 67 where block 66 is bad.
         {51, "Bad block handling type = 51\nBB: max allowed = 40\nVerify Level = 100\n", "0:5,1:66,2:70,3:80",
@@ -33,6 +34,7 @@ TEST(RunVoicemate2, ChosenByIdInAJobFile) {
         {65, ReadAll(std::string(NAND_SOURCE_DIR) + "/examples/voicemate2_languages.job"), "0:5,1:65,2:70,3:80",
          {65, 66, 65, 65}},
     };
+    // clang-format on
     TestDir d;
     std::vector<uint8_t> img(4 * kBlock, 0xFF);
     for (uint64_t p = 0; p < 4 * 64; ++p)

@@ -73,7 +73,9 @@ inline std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
-inline std::vector<uint8_t> Text(const char* s) { return std::vector<uint8_t>(s, s + std::char_traits<char>::length(s)); }
+inline std::vector<uint8_t> Text(const char* s) {
+    return std::vector<uint8_t>(s, s + std::char_traits<char>::length(s));
+}
 // The little-endian 16-bit map entry (block, block - R).
 inline std::vector<uint8_t> Entry(uint32_t b, uint32_t rep, uint32_t R) {
     return Bytes({static_cast<int>(b & 0xFF), static_cast<int>((b >> 8) & 0xFF), static_cast<int>((rep - R) & 0xFF),

@@ -278,8 +278,8 @@ void SchemeKit::ScanPageCheckStyle(uint8_t active) {
     const uint32_t words = m_geo.page_size + m_geo.spare_words;
     std::vector<uint16_t> data(words), masks(words), results(words);
     for (uint32_t blk = 0; blk < m_geo.dev_blocks; ++blk) {
-        for (int j = 0; static_cast<uint32_t>(j) < m_geo.pages_per_blk && j < s.BB_MarkGetNumPages(static_cast<int>(blk));
-             ++j) {
+        for (int j = 0;
+             static_cast<uint32_t>(j) < m_geo.pages_per_blk && j < s.BB_MarkGetNumPages(static_cast<int>(blk)); ++j) {
             int page = 0;
             std::fill(data.begin(), data.end(), 0);
             std::fill(masks.begin(), masks.end(), 0);
@@ -308,10 +308,8 @@ std::vector<uint8_t> SchemeKit::Scan() {
     m_host.SFValueGet("bad block detection", &detection);
     const BBMARK_STYLE_E style = detection != 0 ? s.BB_QueryStyle() : BBMARK_DEFAULT;
     if (style != BBMARK_DEFAULT) {
-        if (style == BBMARK_TABLE)
-            ScanTableStyle();
-        else
-            ScanPageCheckStyle(active);
+        if (style == BBMARK_TABLE) ScanTableStyle();
+        else ScanPageCheckStyle(active);
         if (s.BB_GetBadBlockInfo(info.data())) {
             for (uint8_t& b : info) b &= 0x0F;
             return info;
@@ -324,7 +322,8 @@ std::vector<uint8_t> SchemeKit::Scan() {
         std::fill(info.begin(), info.end(), 0);
     }
     for (uint32_t blk = 0; blk < m_geo.dev_blocks; ++blk)
-        for (uint32_t page = 0; page < 2 && page < m_geo.pages_per_blk; ++page) info[blk] |= MarkVerdict(blk, page, active);
+        for (uint32_t page = 0; page < 2 && page < m_geo.pages_per_blk; ++page)
+            info[blk] |= MarkVerdict(blk, page, active);
     return info;
 }
 

@@ -2,9 +2,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -16,8 +16,7 @@
 namespace skiptest {
 
 // A power-up's bad-block info: (socket, blocks) pairs.
-inline std::vector<uint8_t> Info(uint32_t blocks,
-                                 std::initializer_list<std::pair<int, std::vector<uint32_t>>> bad) {
+inline std::vector<uint8_t> Info(uint32_t blocks, std::initializer_list<std::pair<int, std::vector<uint32_t>>> bad) {
     std::vector<uint8_t> info(blocks, 0);
     for (const auto& sb : bad)
         for (uint32_t b : sb.second) info[b] |= static_cast<uint8_t>(1u << sb.first);
@@ -32,8 +31,8 @@ template <class F>
         f();
     } catch (const FlashProgError& e) {
         if (e.Code() == code && e.File() == file && e.Text() == text) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "raised (" << e.Code() << ", " << e.Line() << ", \"" << e.File()
-                                             << "\", \"" << e.Text() << "\")";
+        return ::testing::AssertionFailure()
+               << "raised (" << e.Code() << ", " << e.Line() << ", \"" << e.File() << "\", \"" << e.Text() << "\")";
     }
     return ::testing::AssertionFailure() << "nothing raised";
 }
@@ -69,7 +68,9 @@ inline const uint8_t* PageRead(bbmtest::SchemeKit& kit, uint32_t blk, uint32_t p
     return rd;
 }
 
-inline std::vector<uint8_t> Bytes(const uint8_t* p, size_t n) { return p == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(p, p + n); }
+inline std::vector<uint8_t> Bytes(const uint8_t* p, size_t n) {
+    return p == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(p, p + n);
+}
 
 // The image's own page.
 inline std::vector<uint8_t> ImagePage(bbmtest::SchemeKit& kit, uint32_t blk, uint32_t page) {
@@ -130,7 +131,8 @@ inline void Mx51Image(std::vector<uint8_t>& img, const bbmtest::Geometry& g) {
 inline void SgImage(std::vector<uint8_t>& img, const bbmtest::Geometry& g) {
     const size_t block = static_cast<size_t>(g.pages_per_blk) * g.PageBytes();
     const size_t from = (g.dev_blocks - g.blk_bad_max) * block, to = (g.dev_blocks - 2) * block;
-    if (img.size() >= to) std::fill(img.begin() + static_cast<std::ptrdiff_t>(from), img.begin() + static_cast<std::ptrdiff_t>(to), 0xFF);
+    if (img.size() >= to)
+        std::fill(img.begin() + static_cast<std::ptrdiff_t>(from), img.begin() + static_cast<std::ptrdiff_t>(to), 0xFF);
 }
 
 }  // namespace skiptest

@@ -49,8 +49,8 @@ TEST(None, MarkerOffsetOption) {
         int offset;  // -1: raises
     };
     const Case cases[] = {
-        {true, 1, 2048, 48}, {true, 2, 2048, 0}, {false, 0, 2048, 0}, {true, 0, 1024, 0}, {true, 1, 1024, -1},
-        {true, 1, 512, -1},
+        {true, 1, 2048, 48}, {true, 2, 2048, 0},  {false, 0, 2048, 0},
+        {true, 0, 1024, 0},  {true, 1, 1024, -1}, {true, 1, 512, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " on " << c.pageWords << "-word pages");
@@ -76,7 +76,7 @@ TEST(None, WritesThroughBadBlocksAndNeverFailsASocket) {
     SchemeKit kit(g);
     kit.Build(0);
     std::vector<uint8_t> info(64, 0);
-    info[0] = 0xF;  // block 0 bad everywhere
+    info[0] = 0xF;                                // block 0 bad everywhere
     for (int b = 10; b < 20; ++b) info[b] = 0x2;  // far too many on socket 1
     EXPECT_EQ(kit.PowerUp(info), bbmtest::PowerUpResult::Passed);
     EXPECT_TRUE(kit.Host().failReports.empty());

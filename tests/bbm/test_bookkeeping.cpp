@@ -62,8 +62,8 @@ TEST(BaseInitialize, RequiredGoodAreaMustLieInTheDevice) {
 
 TEST(BaseInitialize, SpareAreaSettingIsEchoedByName) {
     const std::pair<uint32_t, const char*> cases[] = {
-        {0, "unused"}, {1, "enabled"}, {2, "ecc"}, {3, "ecc linux"}, {4, "update ecc field"}, {5, "ecc imx31"},
-        {9, "unkonw option"},
+        {0, "unused"},           {1, "enabled"},   {2, "ecc"},           {3, "ecc linux"},
+        {4, "update ecc field"}, {5, "ecc imx31"}, {9, "unkonw option"},
     };
     for (const auto& c : cases) {
         SchemeKit kit;
@@ -150,6 +150,7 @@ TEST(BaseLists, CappingAndPositionChecks) {
     using R = bbmtest::TestHost::FailReport;
     const int kRead = AlgorithmTypes::DEV_OP_READ;
     // blk_bad_max is 3 throughout.
+    // clang-format off
     const ListCase cases[] = {
         {"exactly the maximum passes", {{5, 9, 12}, {}, {}, {}}, 0, 0, 1, {}, {}, 0, {3, 0, 0, 0}, {3, 0, 0, 0}},
         {"one more fails",
@@ -185,6 +186,7 @@ TEST(BaseLists, CappingAndPositionChecks) {
          {"Block 0 is bad on Skt4", "Block 0 is bad on Skt2"},
          {R{kRead, 0x01, 0, 1}, R{kRead, 0x04, 0, 1}}, 0, {1, 0, 2, 0}, {1, 0, 2, 0}},
     };
+    // clang-format on
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.what);
         Geometry g;
@@ -349,6 +351,7 @@ struct CutCase {
 
 TEST(MgrLogMsg, CutsAtCommasAndLosesNothing) {
     const std::string a40(40, 'a'), b45(45, 'b'), b60(60, 'b'), x200(200, 'x'), a100(100, 'a');
+    // clang-format off
     const CutCase cases[] = {
         {"short", "abc", 10, {"abc"}},
         {"empty", "", 10, {""}},
@@ -362,6 +365,7 @@ TEST(MgrLogMsg, CutsAtCommasAndLosesNothing) {
          {"," + std::string(84, 'a'), std::string(16, 'a')}},
         {"counted up to maxlen", a40 + "," + b60, 90, {a40 + ",", std::string(49, 'b')}},
     };
+    // clang-format on
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit;
@@ -514,16 +518,23 @@ TEST(PageMapping, LinearIntoTheWindow) {
     ipi.end_data_p = win.data() + win.size() - 1;
     ipi.data_offset = 288;
     const PageCase cases[] = {
-        {2, 0, 0, 0},      {2, 1, 36, 0},     {3, 3, 252, 0},    {1, 3, -1, 1003}, {4, 0, -1, 1003},
-        {2, 4, -1, 993},   {8, 0, -1, 993},   {0xFFFFFFFFu, 0, -1, 993}, {2, 0xFFFFFFFFu, -1, 993},
+        {2, 0, 0, 0},
+        {2, 1, 36, 0},
+        {3, 3, 252, 0},
+        {1, 3, -1, 1003},
+        {4, 0, -1, 1003},
+        {2, 4, -1, 993},
+        {8, 0, -1, 993},
+        {0xFFFFFFFFu, 0, -1, 993},
+        {2, 0xFFFFFFFFu, -1, 993},
     };
     for (const PageCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "block " << c.blk << " page " << c.page);
         BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SET;
         uint8_t* data[MAX_SOCKET_NUM] = {};
         if (c.offset < 0) {
-            EXPECT_TRUE(RaisesError([&] { s.PageDataGet(c.blk, c.page, mode, data, ipi); }, ALGERR_BLOCK_RANGE,
-                                    c.line, kBase, ""));
+            EXPECT_TRUE(RaisesError([&] { s.PageDataGet(c.blk, c.page, mode, data, ipi); }, ALGERR_BLOCK_RANGE, c.line,
+                                    kBase, ""));
             continue;
         }
         s.PageDataGet(c.blk, c.page, mode, data, ipi);
@@ -712,8 +723,8 @@ TEST(ByteOrder, TableCopyTakesBusWordsByValue) {
     BadBlockMgr& s = kit.Build(kSkip);
     uint16_t src[2] = {};
     uint8_t dst[4] = {};
-    EXPECT_TRUE(RaisesError([&] { s.BBTable_Flexmemcpy(dst, reinterpret_cast<uint8_t*>(src), 2, 32); },
-                            ALGERR_GENERAL, 1217, kBase, "BBTable_Flexmemcpy Error\n"));
+    EXPECT_TRUE(RaisesError([&] { s.BBTable_Flexmemcpy(dst, reinterpret_cast<uint8_t*>(src), 2, 32); }, ALGERR_GENERAL,
+                            1217, kBase, "BBTable_Flexmemcpy Error\n"));
 }
 
 // ---------------------------------------------------------------- services
@@ -753,10 +764,8 @@ TEST(Services, UserDataSizeCheck) {
         SchemeKit kit(g);
         BadBlockMgr& s = kit.Build(kSkip);
         kit.Host().imageSizeText = c.size;
-        if (c.line == 0)
-            EXPECT_EQ(s.UserDataSizeCheck(c.limit), 1000u);
-        else
-            EXPECT_TRUE(RaisesError([&] { s.UserDataSizeCheck(c.limit); }, ALGERR_IMAGE_SIZE, c.line, kBase, c.text));
+        if (c.line == 0) EXPECT_EQ(s.UserDataSizeCheck(c.limit), 1000u);
+        else EXPECT_TRUE(RaisesError([&] { s.UserDataSizeCheck(c.limit); }, ALGERR_IMAGE_SIZE, c.line, kBase, c.text));
     }
 }
 
@@ -888,8 +897,9 @@ TEST(Services, ContractSlotOrder) {
     for (int i = 0; i < static_cast<int>(sizeof slots / sizeof slots[0]); ++i) EXPECT_EQ(slots[i], i) << "slot " << i;
     // The destructor is the 42nd operation (two entries in this ABI), and
     // BBMgr_Skip's range translation follows it.
-    EXPECT_EQ(VtableIndex(static_cast<int (BBMgr_Skip::*)(uint32_t, uint32_t*, uint32_t)>(&BBMgr_Skip::BlockNumTranslate)),
-              43);
+    EXPECT_EQ(
+        VtableIndex(static_cast<int (BBMgr_Skip::*)(uint32_t, uint32_t*, uint32_t)>(&BBMgr_Skip::BlockNumTranslate)),
+        43);
 }
 
 }  // namespace

@@ -47,8 +47,9 @@ std::vector<uint32_t> Range(uint32_t from, uint32_t to, uint32_t step = 1) {
 // signature, N - R = 2000 with its parity bit (0x800007D0), block-size code
 // 17 with parity (0x8011), copy 0, the two again, page size 2048, FF FF,
 // R = 48 with parity (0x8030) twice, FF FF.
-const Bytes kBmpHeader = {0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C, 0xD0, 0x07, 0x00, 0x80, 0x11, 0x80, 0x00, 0x00,
-                          0xD0, 0x07, 0x00, 0x80, 0x11, 0x80, 0x00, 0x08, 0xFF, 0xFF, 0x30, 0x80, 0x30, 0x80, 0xFF, 0xFF};
+const Bytes kBmpHeader = {0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C, 0xD0, 0x07, 0x00,
+                          0x80, 0x11, 0x80, 0x00, 0x00, 0xD0, 0x07, 0x00, 0x80, 0x11, 0x80,
+                          0x00, 0x08, 0xFF, 0xFF, 0x30, 0x80, 0x30, 0x80, 0xFF, 0xFF};
 
 TEST(FlashFxBmp, PageZeroByteByByteOnBothBusWidths) {
     for (uint8_t bits : {8, 16}) {
@@ -134,14 +135,15 @@ struct TranslationRow {
     uint32_t id;
     Geometry geo;
     Params params;
-    std::vector<uint32_t> bad;                            // socket 0's bad blocks
-    std::vector<std::pair<uint32_t, uint32_t>> phys;      // logical -> physical on socket 0
-    std::vector<std::pair<uint32_t, uint32_t>> entries;   // RBA map entry k -> value (page 0 of copy 0)
-    const char* failText;                                 // socket 0's failure line, or null
+    std::vector<uint32_t> bad;                           // socket 0's bad blocks
+    std::vector<std::pair<uint32_t, uint32_t>> phys;     // logical -> physical on socket 0
+    std::vector<std::pair<uint32_t, uint32_t>> entries;  // RBA map entry k -> value (page 0 of copy 0)
+    const char* failText;                                // socket 0's failure line, or null
 };
 
 const Params kTiDefaults = {};
 
+// clang-format off
 const TranslationRow kTranslations[] = {
     {"v3 no bad blocks", 76, kDev, {}, {},
      {{0, 0}, {1999, 1999}, {2000, 2046}, {2001, 2047}}, {{0, 0x7FFFFFFF}, {1, 0x7FFFFFFF}, {2, 0xFFFFFFFF}}, nullptr},
@@ -205,6 +207,7 @@ const TranslationRow kTranslations[] = {
     {"v33 47 bad user blocks", 206, kDev, {}, Range(10, 57), {{10, 2045}, {55, 2000}, {56, kNone}}, {},
      "FAILED to found replacement block at dut0"},
 };
+// clang-format on
 
 TEST(FlashFxTranslation, PerSocketRows) {
     for (const TranslationRow& r : kTranslations) {
@@ -222,7 +225,8 @@ TEST(FlashFxTranslation, PerSocketRows) {
         }
         if (!r.entries.empty()) {
             const Bytes page = d.Page(d.Scheme().NumBlocksReadGet(), 0, 0);
-            for (const auto& ke : r.entries) EXPECT_EQ(LE32(page, 32 + 4 * ke.first), ke.second) << "entry " << ke.first;
+            for (const auto& ke : r.entries)
+                EXPECT_EQ(LE32(page, 32 + 4 * ke.first), ke.second) << "entry " << ke.first;
         }
         const auto& fails = d.Host().failReports;
         if (r.failText != nullptr) {
@@ -250,6 +254,7 @@ struct SpareRow {
     std::vector<std::pair<uint32_t, Bytes>> spare;  // spare offset -> bytes; all others 0xFF
 };
 
+// clang-format off
 const SpareRow kSpares[] = {
     {"v41 defaults", 210, {}, {{7, {0x0F}}, {8, kBmpDcl}, {12, kBmpDcl}}},
     {"v41 four chunks", 210, {{"ECC1 store from", 32}, {"ECC2 store from", 8}},
@@ -263,6 +268,7 @@ const SpareRow kSpares[] = {
     // The 6-byte codes of the four chunks (chunks 1..3 are all 0xFF).
     {"MVECC", 142, {}, {{40, {0x0C, 0xDC, 0xFF, 0xFC, 0x08, 0x00}}, {46, Bytes(18, 0x00)}}},
 };
+// clang-format on
 
 TEST(FlashFxSpare, BmpPageZeroRows) {
     for (const SpareRow& r : kSpares) {
@@ -339,10 +345,10 @@ TEST(FlashFxSpare, OmapOnChipEccAndItsWarning) {
 // 0x20AC4D95 (zlib's crc32 of the header with the field zero), entries 1 and
 // 2 = 0x100007FF and 0x100007FE, the rest 0xFFFFFFFF.
 Bytes V33Header() {
-    Bytes h = {0x64, 0x42, 0x42, 0x4D, 0x35, 0x2E, 0x30, 0x30, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00,
-               0x40, 0x00, 0x0B, 0x00, 0x32, 0x00, 0x00, 0x00, 0xCE, 0x07, 0x00, 0x00, 0x32, 0x00, 0x00, 0x00,
-               0x01, 0x00, 0x00, 0x00, 0xFF, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x95, 0x4D, 0xAC, 0x20,
-               0xFF, 0x07, 0x00, 0x10, 0xFE, 0x07, 0x00, 0x10};
+    Bytes h = {0x64, 0x42, 0x42, 0x4D, 0x35, 0x2E, 0x30, 0x30, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x00,
+               0x00, 0x00, 0x40, 0x00, 0x0B, 0x00, 0x32, 0x00, 0x00, 0x00, 0xCE, 0x07, 0x00, 0x00,
+               0x32, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0x07, 0x00, 0x00, 0x00, 0x00,
+               0x00, 0x00, 0x95, 0x4D, 0xAC, 0x20, 0xFF, 0x07, 0x00, 0x10, 0xFE, 0x07, 0x00, 0x10};
     h.resize(248, 0xFF);
     return h;
 }
@@ -437,6 +443,7 @@ TEST(FlashFxRefusals, InitializeEndsWith553) {
         Geometry geo;
         Params params;
         const char* text;
+        // clang-format off
     } rows[] = {
         {"v3 RBA below 2", 76, WithBlocks(64), {}, "Reserved block array of 1 blocks does not fit the block map of 504 entries"},
         {"v3 RBA beyond the map", 76, [] {
@@ -475,6 +482,7 @@ TEST(FlashFxRefusals, InitializeEndsWith553) {
          "Image 1 followed by 2 then File System"},
         {"TI RBA below 2", 141, WithBlocks(2048, 1), {}, "Reserved block array of 1 blocks does not fit the block map of 504 entries"},
     };
+    // clang-format on
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         bbmtest::TestHost host;

@@ -16,8 +16,8 @@
 
 namespace {
 
-using rig::Range;
 using rig::Join;
+using rig::Range;
 
 constexpr uint32_t kPage = rig::kJobPage;
 constexpr uint32_t kBlockBytes = rig::kJobBlock;
@@ -29,7 +29,7 @@ struct Case {
     uint32_t maxBad;
     rig::Params params;
     std::vector<uint32_t> bad[4];
-    rig::Spans windows;  // (first logical block, blocks) programmed and read
+    rig::Spans windows;                // (first logical block, blocks) programmed and read
     std::vector<uint32_t> dataBlocks;  // logical blocks carrying the image
     std::vector<uint32_t> unread;      // logical blocks a read leaves untouched
     uint32_t tableBlock;               // logical block whose page 0 is generated
@@ -37,6 +37,7 @@ struct Case {
 };
 
 const std::string kBmp = "\xDB\xC0\x95\x77\x7A\x5C\xF7\x2C";
+// clang-format off
 const rig::Params kTi = {
     {"TI Parition: 1st Image Start Block", 0}, {"TI Partition: 2nd Image Start Block", 3},
     {"TI Partition: FS Image Start Block", 6}, {"TI Partition: 1st Image Code Size (blocks)", 2},
@@ -64,6 +65,7 @@ const Case kCases[] = {
     {"FlashFX Pro 3.3 with BCM5892", 208, 16, 4, {{"BB: max allowed", 3}}, {{5}, {15}, {}, {13}}, {{0, 16}},
      Range(0, 13), {}, 14, "dBBM5.00"},
 };
+// clang-format on
 
 void RunJob(const Case& c) {
     SCOPED_TRACE(c.name);

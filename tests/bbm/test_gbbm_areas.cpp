@@ -28,10 +28,11 @@ TEST(GbbmAllocation, ControlBlocksReplacementsAndTranslation) {
         Areas a;
         std::vector<std::pair<uint32_t, uint8_t>> bad;  // all on socket 1
         uint32_t badMax, dataBlocks;
-        std::vector<uint32_t> ctrl1, ctrl0;               // control blocks of socket 1 and of socket 0
-        std::map<uint32_t, uint32_t> reps1;                // bad block -> replacement on socket 1
-        std::map<uint32_t, uint32_t> tr1, tr0;             // logical -> physical
+        std::vector<uint32_t> ctrl1, ctrl0;     // control blocks of socket 1 and of socket 0
+        std::map<uint32_t, uint32_t> reps1;     // bad block -> replacement on socket 1
+        std::map<uint32_t, uint32_t> tr1, tr0;  // logical -> physical
     };
+    // clang-format off
     const Case cases[] = {
         {"no bad blocks", kGbbm2, {0, 100, 2000, 48}, {}, 45, 2000,
          {2000, 2001, 2047}, {2000, 2001, 2047}, {},
@@ -62,6 +63,7 @@ TEST(GbbmAllocation, ControlBlocksReplacementsAndTranslation) {
          {{50, 2044}, {150, 2005}, {2000, 2000}, {2047, 2047}}, {{50, 2044}, {150, 2005}, {2000, 2001}},
          {{50, 50}, {2000, 2000}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(BigDevice());
@@ -188,6 +190,7 @@ TEST(UbaRbaAreaCheck, TheSharedRuleAndTheGbbmAdditions) {
         int64_t L;
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {
         {101, 100, 0, 90, 10, -1, "Image blks exceed device blks"},
         {100, 100, 100, 90, 10, -1, "UBA area exceeds device size."},
@@ -205,12 +208,14 @@ TEST(UbaRbaAreaCheck, TheSharedRuleAndTheGbbmAdditions) {
         {100, 100, 20, 90, 10, 20, ""},
         {100, 100, 20, 90, 10, 89, ""},
     };
+    // clang-format on
     bbmtest::TestHost host;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "U " << c.U << " R " << c.R << " S " << c.S << " L " << c.L);
         const UbaRbaGbbmOption gbbm{static_cast<uint32_t>(c.L)};
-        const FlashProgError e = Raised(
-            [&] { UBARBAAreaCheck(&host, c.image, c.dev, c.U, c.R, c.S, 77, "caller.cpp", c.L < 0 ? nullptr : &gbbm); });
+        const FlashProgError e = Raised([&] {
+            UBARBAAreaCheck(&host, c.image, c.dev, c.U, c.R, c.S, 77, "caller.cpp", c.L < 0 ? nullptr : &gbbm);
+        });
         EXPECT_EQ(e.Text(), c.text);
         if (*c.text != '\0') {
             EXPECT_EQ(e.Code(), ALGERR_GENERAL);
@@ -225,11 +230,13 @@ TEST(GbbmInitialize, MissingParameters) {
         uint32_t id;
         const char* absent;
     };
+    // clang-format off
     const Case cases[] = {
         {kGbbm2, "OS: Number of blocks"},   {kGbbm2Upcb, "LPCB location in image file"},
         {kSmd, "EPIASize"},                 {kSmd, "UBA area: Start block"},
         {kPia, "Unlocked area: Start block"}, {kXsr, "BootCode SizeBlock"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SchemeKit kit(Geometry{64, 64, 1, 8, 512, 16, 8});
         SetJob(kit, c.id, {0, 16, 48, 16});
@@ -243,8 +250,7 @@ TEST(GbbmInitialize, MissingParameters) {
     SetJob(kit, kPia, {0, 16, 48, 16});
     kit.Host().values.erase("Partition Table Format start size");
     kit.Build(kPia);
-    EXPECT_EQ(Raised([&] { kit.PowerUp(Bad(64, {})); }).Text(),
-              "Missing parameter: Partition Table Format start size");
+    EXPECT_EQ(Raised([&] { kit.PowerUp(Bad(64, {})); }).Text(), "Missing parameter: Partition Table Format start size");
 }
 
 TEST(GbbmInitialize, PartitionEntriesAndWorkSpaceOfVersion22) {
@@ -346,8 +352,8 @@ TEST(XsrBootArea, SkipWalkSelectionAndTooManyBadBlocks) {
         EXPECT_EQ(s.m_bad_blk_list[2][0].bad_blk_num, 5u);
         EXPECT_EQ(s.m_bad_blk_list[2][0].rep_blk_num, 0u);
         EXPECT_EQ(s.m_bad_blk_list[2][1].rep_blk_num, 61u);  // 12 (locked) below LPCB#1 63 and LPCB#2 62
-        EXPECT_EQ(Bytes(s.KindBuffer(gbbm::kLbmp, 2), 12), Cat(Bytes({0xFE, 0xFC, 0x01, 0x00}),
-                                                               Cat(Entry(12, 61, 48), Filled(4, 0xFF))));
+        EXPECT_EQ(Bytes(s.KindBuffer(gbbm::kLbmp, 2), 12),
+                  Cat(Bytes({0xFE, 0xFC, 0x01, 0x00}), Cat(Entry(12, 61, 48), Filled(4, 0xFF))));
         kit.Scheme()->BlockNumTranslate(12, phys);
         EXPECT_EQ(phys[2], 61u);
         EXPECT_EQ(phys[0], 12u);
@@ -359,8 +365,9 @@ TEST(XsrBootArea, SkipWalkSelectionAndTooManyBadBlocks) {
         kit.Host().values["BootCode SizeBlock"] = 7;
         kit.Build(kXsr);
         kit.PowerUp(Bad(64, {{3, 4}, {6, 4}, {4, 1}}));
-        EXPECT_NE(Log(kit.Host()).find("There are too many bad blocks in BootLoader Area on the device need:2 blocks "
-                                       "of padding on DUT2 \n"),
+        EXPECT_NE(Log(kit.Host())
+                      .find("There are too many bad blocks in BootLoader Area on the device need:2 blocks "
+                            "of padding on DUT2 \n"),
                   std::string::npos)
             << Log(kit.Host());
         const bbmtest::TestHost::FailReport want{AlgorithmTypes::DEV_OP_READ, 0x4, 0, 1};
@@ -388,6 +395,7 @@ TEST(PartitionList, CountLinesAndEntries) {
     };
     std::vector<Part> all31;
     for (uint32_t i = 0; i < 31; ++i) all31.push_back({i + 1, 0x10 + i, i == 0 ? 0 : 100 * i, 50});
+    // clang-format off
     const Case cases[] = {
         {"none", kPia, {}, 0,
          {"Partition info number is 0 \n",
@@ -411,6 +419,7 @@ TEST(PartitionList, CountLinesAndEntries) {
           "Last partition info = 2, ID =    3, Attribute =    4, Start =   C8, m_Length =    0, \n"},
          {{1, 2, 0, 100}, {3, 4, 200, 0}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(XsrDevice());
@@ -464,8 +473,8 @@ TEST(PartitionList, ByteCountsBecomeBlocks) {
         kit.Build(scheme);
         kit.PowerUp(Bad(16, {}));
         const uint8_t* page = Core(kit).KindBuffer(gbbm::kPart, 0);
-        EXPECT_EQ(Bytes(page + 12, 36), Bytes({2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
-                                               1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0}))
+        EXPECT_EQ(Bytes(page + 12, 36), Bytes({2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0,
+                                               0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0}))
             << "scheme " << scheme;
     }
 }

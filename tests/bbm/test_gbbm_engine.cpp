@@ -15,8 +15,8 @@
 
 namespace {
 
-using rig::Range;
 using rig::Join;
+using rig::Range;
 
 constexpr uint32_t kPage = rig::kJobPage;
 constexpr uint32_t kBlockBytes = rig::kJobBlock;
@@ -34,7 +34,9 @@ struct Case {
 };
 
 rig::Params Areas(uint32_t U, uint32_t L, uint32_t R, uint32_t S) {
-    return {{"UBA area: Start block", U}, {"Unlocked area: Start block", L}, {"RBA area: Start block", R},
+    return {{"UBA area: Start block", U},
+            {"Unlocked area: Start block", L},
+            {"RBA area: Start block", R},
             {"RBA area: Number of blocks", S}};
 }
 template <class... More>
@@ -44,6 +46,7 @@ rig::Params With(rig::Params a, More... more) {
 }
 using P = std::pair<std::string, uint32_t>;
 
+// clang-format off
 const Case kCases[] = {
     {"Samsung GBBM2_UPCB", 28, 16,
      With(Areas(0, 4, 8, 8), P{"OS: Start block", 0}, P{"OS: Number of blocks", 0}, P{"LPCB location in image file", 0}),
@@ -63,6 +66,7 @@ const Case kCases[] = {
       {"BootCode SizeBlock", 3}, {"Partition Table Format start size", 0}},
      {{1}, {10}, {}, {8}}, Join(Range(0, 3), Range(8, 9)), 2, 4},
 };
+// clang-format on
 
 void RunJob(const Case& c) {
     SCOPED_TRACE(c.name);

@@ -10,13 +10,13 @@
 namespace {
 
 using namespace gbbmtest;
+using gbbm::kEpia;
 using gbbm::kLbmp;
 using gbbm::kLock;
 using gbbm::kPart;
 using gbbm::kUbmp;
 using gbbm::kULock;
 using gbbm::kULock2;
-using gbbm::kEpia;
 
 const std::vector<uint8_t> kMarker = {0xFE, 0xFC, 0x01, 0x00};
 
@@ -48,12 +48,14 @@ TEST(GbbmPages, HeadersNameTheirPartnersPerSocket) {
         const char* sig;
         uint32_t partner0, partner1;  // socket 0 (no bad blocks), socket 1 (block 2001 bad)
     };
+    // clang-format off
     const Case cases[] = {
         {kGbbm2, kULock, "ULOCKPCH", 2001, 2002},   {kGbbm2, kLock, "LOCKPCHD", 2047, 2047},
         {kSmd, kULock, "ULOCKPCH", 2003, 2004},     {kSmd, kULock2, "ULOCKPCH", 2002, 2003},
         {kSmd, kLock, "LOCKPCHD", 2046, 2046},      {kPia, kULock, "ULOCKPCH", 2003, 2004},
         {kPia, kLock, "LOCKPCHD", 2047, 2047},      {kXsr, kLock, "LOCKPCHD", 2046, 2046},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "id " << c.id << " kind " << c.kind);
         SchemeKit kit(Small(c.id == kXsr ? 2048 : 52));
@@ -78,8 +80,8 @@ TEST(GbbmPages, SixteenBitPagesInTheDeviceByteOrderAndTheSameAtEveryPowerUp) {
         kit.PowerUp(Bad(2048, {}));
         const GbbmCore& s = Core(kit);
         const std::vector<uint8_t> first = Bytes(s.KindBuffer(kULock, 0), 1056);
-        const std::vector<uint8_t> want = native ? Header("ULOCKPCH", 2003)
-                                                 : Cat(Cat(Text("LUCOPKHC"), Bytes({0, 1, 0x07, 0xD3})), Filled(8, 0));
+        const std::vector<uint8_t> want =
+            native ? Header("ULOCKPCH", 2003) : Cat(Cat(Text("LUCOPKHC"), Bytes({0, 1, 0x07, 0xD3})), Filled(8, 0));
         EXPECT_EQ(Bytes(first.data(), 20), want);
         // Spare: 0xFE at bytes 5 and 21 (4 and 20 once exchanged).
         std::vector<uint8_t> spare = Filled(32, 0xFF);
@@ -96,8 +98,8 @@ TEST(GbbmPages, SixteenBitPagesInTheDeviceByteOrderAndTheSameAtEveryPowerUp) {
     kit.PowerUp(Bad(2048, {}));
     const uint8_t* lock = Core(kit).KindBuffer(kLock, 0);
     const std::vector<uint8_t> spare = Cat(Cat(Cat(Bytes({0xFC, 0x1F, 0x00, 0xFE, 0xFF, 0xFF}), Code(lock, false)),
-                                              Bytes({0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})),
-                                          Filled(16, 0xFF));
+                                               Bytes({0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})),
+                                           Filled(16, 0xFF));
     EXPECT_EQ(Bytes(lock + 1024, 32), spare);  // (2,048 - 1) x 4 = 0x1FFC
 }
 
@@ -111,8 +113,8 @@ TEST(GbbmPages, MapsUpToTheirLimits) {
         Areas a;
         uint32_t first, count;  // bad blocks first .. first + count - 1 on socket 0
         int kind;
-        uint32_t rep0;          // replacement of the first bad block
-        int step;               // replacements go up (+1) or down (-1)
+        uint32_t rep0;                    // replacement of the first bad block
+        int step;                         // replacements go up (+1) or down (-1)
         std::vector<uint32_t> perSector;  // entries in each map sector; empty: the socket fails
     };
     const Case cases[] = {
@@ -142,9 +144,9 @@ TEST(GbbmPages, MapsUpToTheirLimits) {
             ASSERT_EQ(kit.Host().failReports.size(), 1u);
             const bbmtest::TestHost::FailReport want{AlgorithmTypes::DEV_OP_READ, 0x1, 0, 1};
             EXPECT_EQ(kit.Host().failReports[0], want);
-            EXPECT_NE(Log(kit.Host()).find("Map table is too small for " + std::to_string(c.count) +
-                                           " blocks on DUT1 \n"),
-                      std::string::npos)
+            EXPECT_NE(
+                Log(kit.Host()).find("Map table is too small for " + std::to_string(c.count) + " blocks on DUT1 \n"),
+                std::string::npos)
                 << Log(kit.Host());
             // Nothing built for that socket.
             EXPECT_EQ(Bytes(s.KindBuffer(kULock, 0), 8), Filled(8, 0xFF));
@@ -250,7 +252,8 @@ TEST(GbbmPages, SmallPageSpare) {
     };
     for (const Case& c : cases) {
         const uint8_t* page = s.KindBuffer(c.kind, 0);
-        std::vector<uint8_t> want = Cat(c.address, Cat(Cat(Bytes({0xFE, 0xFF, 0xFF}), Code(page, false)), Bytes({0, 0})));
+        std::vector<uint8_t> want =
+            Cat(c.address, Cat(Cat(Bytes({0xFE, 0xFF, 0xFF}), Code(page, false)), Bytes({0, 0})));
         want = Cat(want, Filled(16 - want.size(), 0xFF));
         EXPECT_EQ(Bytes(page + 512, 16), want) << "kind " << c.kind;
     }
@@ -268,8 +271,10 @@ TEST(GbbmPages, LargePageSpares) {
         uint32_t id;
         std::vector<int> kinds;
     };
-    const Case cases[] = {
-        {kGbbm2Upcb, {0, 1, 2, 3, 4}}, {kSmd, {0, 1, 2, 3, 4, 5, 6}}, {kPia, {0, 1, 2, 3, 4}}, {kXsr, {0, 1, 2, 3, 4, 5}}};
+    const Case cases[] = {{kGbbm2Upcb, {0, 1, 2, 3, 4}},
+                          {kSmd, {0, 1, 2, 3, 4, 5, 6}},
+                          {kPia, {0, 1, 2, 3, 4}},
+                          {kXsr, {0, 1, 2, 3, 4, 5}}};
     const std::vector<uint8_t> lead = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF});
     for (const Case& c : cases) {
         const bool xsr = c.id == kXsr;

@@ -134,9 +134,9 @@ TEST(GbbmServing, Gbbm2On1024WordPages) {
             const Page ff = FF(2112);
             if (k == 1 || p >= 2) return {ff, kSet};
             if (k == 0 && p == 0)
-                return {Composed({Sector(ul, 0), Sector(ul, 0), FF(512), FF(512)},
-                                 {Chunk(ul), Chunk(ul), FF(16), FF(16)}),
-                        kSet};
+                return {
+                    Composed({Sector(ul, 0), Sector(ul, 0), FF(512), FF(512)}, {Chunk(ul), Chunk(ul), FF(16), FF(16)}),
+                    kSet};
             if (k == 2 && p == 0)
                 return {Composed({Sector(lk, 0), Sector(lk, 0), Sector(img, 2), Sector(img, 3)},
                                  {Chunk(lk), Chunk(lk), Chunk(img, 2), Chunk(img, 3)}),
@@ -407,8 +407,9 @@ TEST(GbbmServing, PiaAndXsr) {
                 if ((k != 2 && k != 4) || p >= 2) return {FF(2112), kGang};
                 if (p == 0 && k == 2) {
                     const Page h = j.Kind(kULock, s);
-                    return {Composed({Sector(h, 0), Sector(h, 0), FF(512), FF(512)}, {Chunk(h), Chunk(h), FF(16), FF(16)}),
-                            kSet};
+                    return {
+                        Composed({Sector(h, 0), Sector(h, 0), FF(512), FF(512)}, {Chunk(h), Chunk(h), FF(16), FF(16)}),
+                        kSet};
                 }
                 if (p == 0) {
                     const Page h = j.Kind(kLock, s), x = j.Kind(kPart, s);
@@ -421,7 +422,8 @@ TEST(GbbmServing, PiaAndXsr) {
                 // XSR: the empty map page and its spare.
                 const Page tail = id == kXsr ? Sector(empty, 0) : MarkerSector(map);
                 const Page tailChunk = id == kXsr ? Chunk(empty) : Chunk(map);
-                return {Composed({Sector(map, 0), Sector(map, 0), tail, tail}, {Chunk(map), Chunk(map), tailChunk, tailChunk}),
+                return {Composed({Sector(map, 0), Sector(map, 0), tail, tail},
+                                 {Chunk(map), Chunk(map), tailChunk, tailChunk}),
                         kSet};
             });
         }

@@ -28,10 +28,8 @@ int TestHost::SectorEnableGet(int sector_op, uint32_t sector) {
 void TestHost::SectorEnableSet(int sector_op, uint32_t sector, int on) {
     sectorLog.push_back(SectorCall{false, sector_op, sector, on});
     if (sector_op != SECTOR_OP_ERASE && sector_op != SECTOR_OP_PROGRAM) return;
-    if (on)
-        deselected[sector_op].erase(sector);
-    else
-        deselected[sector_op].insert(sector);
+    if (on) deselected[sector_op].erase(sector);
+    else deselected[sector_op].insert(sector);
 }
 
 void TestHost::SectorEnableUpdate() {

@@ -54,6 +54,7 @@ struct WalkCase {
 };
 
 TEST(Icera, Translations) {
+    // clang-format off
     const WalkCase cases[] = {
         {"defaults, no bad blocks",
          {},
@@ -79,6 +80,7 @@ TEST(Icera, Translations) {
          {{19, {19, 19, 19, 19}}, {20, {21, 20, 20, 20}}, {115, {116, 115, 115, 115}},
           {200, {200, 200, 200, 200}}, {201, {201, 201, 201, 202}}, {249, {249, 249, 249, 250}}}},
     };
+    // clang-format on
     for (uint32_t id : kIds)
         for (const WalkCase& c : cases) {
             SCOPED_TRACE(testing::Message() << id << ": " << c.name);
@@ -91,8 +93,7 @@ TEST(Icera, Translations) {
             for (const Expect& e : c.expect) {
                 uint32_t phys[4] = {};
                 m.BlockNumTranslate(e.logical, phys);
-                for (int s = 0; s < 4; ++s)
-                    EXPECT_EQ(phys[s], e.phys[s]) << "logical " << e.logical << " socket " << s;
+                for (int s = 0; s < 4; ++s) EXPECT_EQ(phys[s], e.phys[s]) << "logical " << e.logical << " socket " << s;
             }
         }
 }
@@ -132,6 +133,7 @@ TEST(Icera, SocketsFailedAtPowerUp) {
     Bad eightInBoot(nineInBoot.begin(), nineInBoot.end() - 1);
     Bad fortyOneInFs;
     for (uint32_t b = 100; b < 141; ++b) fortyOneInFs.push_back({b, 0x1});
+    // clang-format off
     const FailCase cases[] = {
         {"bad header copy", {}, {{2, 0x1}},
          "There are too many bad blocks(1) within header copy area on DUT4, only #0 BB allowed\n"},
@@ -145,6 +147,7 @@ TEST(Icera, SocketsFailedAtPowerUp) {
          {{20, 0x1}, {30, 0x1}, {40, 0x1}, {50, 0x1}, {60, 0x1}},
          "There are too many bad blocks(5) within FS partition(0) on DUT4, only #4 BB allowed\n"},
     };
+    // clang-format on
     for (uint32_t id : kIds)
         for (const FailCase& c : cases) {
             SCOPED_TRACE(testing::Message() << id << ": " << c.name);
@@ -183,6 +186,7 @@ struct RefuseCase {
 };
 
 TEST(Icera, InitializeRefuses) {
+    // clang-format off
     const RefuseCase cases[] = {
         {"3 allowed in 4 copies", {{"ICERA: Max BB in Header Area", 3}}, "Too many BB allowed in header area!"},
         // Without wrap: no header copy at all ends here, not in the scan.
@@ -197,6 +201,7 @@ TEST(Icera, InitializeRefuses) {
          "Filesystem start block error"},
         {"file system start at P", {{"ICERA: Filesystem Start Block", 2008}}, "Filesystem start block error"},
     };
+    // clang-format on
     for (uint32_t id : kIds)
         for (const RefuseCase& c : cases) {
             SCOPED_TRACE(testing::Message() << id << ": " << c.name);

@@ -22,9 +22,9 @@
 #include "bbm/scheme_cases.h"
 #include "core/LM_Phapi.h"
 #include "platform/hw.h"
+#include "platform/ose.h"
 #include "programmer/host/Job.h"
 #include "programmer/host/JobHost.h"
-#include "platform/ose.h"
 #include "programmer/sim/sim_programmer.h"
 
 namespace {

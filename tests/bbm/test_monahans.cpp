@@ -71,6 +71,7 @@ struct TableRow {
 // The examples of the "Monahans BBM" and "Boot Rom" tables, worked out by
 // hand: the n-th lowest bad block gets the n-th unlisted block counting from
 // the reserve's top down (or its start up); block numbers little-endian.
+// clang-format off
 const TableRow kTableRows[] = {
     {"R 16, bad 5 9 2047", kMonahans, {{"MON: Number of Reserved blocks", 16}}, {{5, 9, 2047}, {}, {}, {}},
      {{5, 0, 2046}, {9, 0, 2045}, {5, 1, 5}, {9, 2, 9}, {9, 3, 9}, {10, 0, 10}},
@@ -129,6 +130,7 @@ const TableRow kTableRows[] = {
      {0x4E, 0x52, 0x02, 0x00, 0x05, 0x00, 0xEC, 0x07, 0x09, 0x00, 0xED, 0x07},
      {}},
 };
+// clang-format on
 
 TEST(MonahansTable, TranslationsAndTablePages) {
     for (const TableRow& r : kTableRows) {
@@ -154,16 +156,17 @@ TEST(MonahansTable, SixteenBitBusExchangesTheTableBytes) {
     Device d(kMonahans, kDev16, {{"MON: Number of Reserved blocks", 16}});
     ASSERT_EQ(d.PowerUp0({5, 9, 2047}), 0);
     const Bytes t = d.Page(0, 63, 0);
-    EXPECT_EQ(Sub(t, 0, 16), (Bytes{0x52, 0x4E, 0x00, 0x03, 0x00, 0x05, 0x07, 0xFE, 0x00, 0x09, 0x07, 0xFD, 0x07, 0xFF,
-                                    0xFF, 0xFF}));
+    EXPECT_EQ(Sub(t, 0, 16),
+              (Bytes{0x52, 0x4E, 0x00, 0x03, 0x00, 0x05, 0x07, 0xFE, 0x00, 0x09, 0x07, 0xFD, 0x07, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(d.Phys(5, 0), 2046u);
 }
 
 TEST(MonahansTable, ForceFillLeavesPagesFortyToSixtyTwoErased) {
     for (uint32_t force : {1u, 2u}) {
         SCOPED_TRACE(force);
-        Device d(kMonahans, kDev,
-                 {{"MON: Number of Reserved blocks", 16}, {"MON: Force filling FF to reserved bad block tables", force}});
+        Device d(
+            kMonahans, kDev,
+            {{"MON: Number of Reserved blocks", 16}, {"MON: Force filling FF to reserved bad block tables", force}});
         ASSERT_EQ(d.PowerUp0({}), 0);
         const Bytes img = Pattern();
         EXPECT_EQ(d.PageOver(0, 39, 2, img), img);
@@ -183,7 +186,7 @@ struct SpareRow {
     uint8_t imageSpare;  // the image's spare bytes (main bytes are 0xFF)
     uint32_t from;       // spare offset of `code`
     Bytes code;
-    uint8_t rest;        // every other spare byte
+    uint8_t rest;  // every other spare byte
 };
 
 const Bytes kSixByte = {0xFA, 0xFA, 0x7F, 0x41, 0x01, 0x00};
@@ -204,6 +207,7 @@ Params With(Params p, const Params& more) {
     p.insert(p.end(), more.begin(), more.end());
     return p;
 }
+// clang-format off
 const SpareRow kSpareRows[] = {
     {"6-byte code", kMonahans, With(kR16, {{"Spare area", 1}}), 0xFF, 40, Repeat(kSixByte, Bytes(6, 0x00), 3), 0xFF},
     {"6-byte code off", kMonahans, kR16, 0xFF, 0, Bytes(64, 0xFF), 0xFF},
@@ -223,6 +227,7 @@ const SpareRow kSpareRows[] = {
     {"V2 count 0: internal ECC positions", kInternalV2, With(kR16, {{"Spare area", 1}, {"OMAP ECC Block Cnt", 0}}), 0x00,
      0, InternalSpare(0x00), 0x00},
 };
+// clang-format on
 
 TEST(MonahansSpare, CodeOfTheTablePage) {
     for (const SpareRow& r : kSpareRows) {
@@ -260,6 +265,7 @@ TEST(MonahansSpare, OnChipEccState) {
         int block;
         int state;
     };
+    // clang-format off
     const Row rows[] = {
         {kInternal, kR16, 0, 15},      {kInternal, kR16, 7, 15},
         {kInternalV2, kR16, 0, 0},     {kInternalV2, kR16, 1, 15},
@@ -267,6 +273,7 @@ TEST(MonahansSpare, OnChipEccState) {
         {kInternalV2, With(kR16, {{"OMAP ECC Block Cnt", 3}}), 2, 0},
         {kMonahans, kR16, 0, 0},
     };
+    // clang-format on
     for (const Row& r : rows) {
         Device d(r.id, kDev, r.params);
         EXPECT_EQ(d.Scheme().QueryExpOnChipECCState(r.block), r.state) << r.id << " block " << r.block;
@@ -287,6 +294,7 @@ Geometry SmallSpare() {
     g.spare_words = 16;
     return g;
 }
+// clang-format off
 const Refusal kRefusals[] = {
     {"R missing", kMonahans, kDev, {}, "Missed Special Feature 'MON: Number of Reserved blocks'"},
     {"R over N", kMonahans, kDev, {{"MON: Number of Reserved blocks", 2049}},
@@ -313,6 +321,7 @@ const Refusal kRefusals[] = {
     {"Boot Rom 16 spare bytes", kBootRom, SmallSpare(), {{"RBA area: Number of blocks", 40}},
      "Only Large page devices supportted by this BBM now"},
 };
+// clang-format on
 
 TEST(MonahansRefusals, LiteralTexts) {
     for (const Refusal& r : kRefusals) {

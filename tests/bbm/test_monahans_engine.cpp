@@ -28,10 +28,10 @@ struct Case {
     const char* name;
     uint32_t id;
     rig::Params params;
-    uint32_t blocks;    // of the chips
-    uint32_t logical;   // the scheme's logical blocks
-    bool table;         // logical block 0's last page is the "NR" table
-    rig::Spans windows;  // (first logical block, blocks) programmed and read
+    uint32_t blocks;            // of the chips
+    uint32_t logical;           // the scheme's logical blocks
+    bool table;                 // logical block 0's last page is the "NR" table
+    rig::Spans windows;         // (first logical block, blocks) programmed and read
     std::vector<uint32_t> bmp;  // logical blocks whose page 0 is a FlashFX BMP page
 };
 
@@ -42,6 +42,7 @@ struct Case {
 // the composite's logical 289 and 290.
 const rig::Params kR6 = {{"MON: Number of Reserved blocks", 6}, {"Spare area", 1}};
 const rig::Spans kFirst8 = {{0, 8}};
+// clang-format off
 const Case kCases[] = {
     {"Monahans BBM", 108, kR6, kBlocks, 26, true, kFirst8, {}},
     {"Monahans with BCH ECC", 248, kR6, kBlocks, 26, true, kFirst8, {}},
@@ -55,6 +56,7 @@ const Case kCases[] = {
     {"Monahans_FX41_MIX", 236, {{"MON: Number of Reserved blocks", 5}}, 300, 291, true, {{0, 8}, {287, 4}},
      {289, 290}},
 };
+// clang-format on
 
 // Different bad blocks per socket, block 0 good everywhere (and block 6,
 // the composite's FlashFX block 0).

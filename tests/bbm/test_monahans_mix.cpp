@@ -36,6 +36,7 @@ struct Row {
     std::vector<std::pair<uint32_t, uint32_t>> socket0;  // (logical, physical on socket 0)
     Bytes table;                                         // socket 0's table start
 };
+// clang-format off
 const Row kRows[] = {
     {"no bad block", {{}, {}, {}, {}}, {{0, 0}, {5, 5}, {6, 6}, {1995, 1995}, {1996, 2041}, {1997, 2042}},
      {0x4E, 0x52, 0x00, 0x00, 0xFF}},
@@ -45,6 +46,7 @@ const Row kRows[] = {
     {"bad 100: FlashFX's replacement", {{100}, {}, {}, {}}, {{100, 2040}, {3, 3}, {1996, 2041}},
      {0x4E, 0x52, 0x01, 0x00, 0x64, 0x00, 0xFF, 0x07, 0xFF}},
 };
+// clang-format on
 
 TEST(MonahansMix, AreasAndTranslations) {
     for (const Row& r : kRows) {
@@ -56,8 +58,9 @@ TEST(MonahansMix, AreasAndTranslations) {
         for (const auto& t : r.socket0) EXPECT_EQ(d.Phys(t.first, 0), t.second) << "logical " << t.first;
         for (uint32_t l : {3u, 100u}) EXPECT_EQ(d.Phys(l, 1), l);
         EXPECT_EQ(Sub(d.Page(0, 63, 0), 0, r.table.size()), r.table);
-        EXPECT_TRUE(d.Logged("Monahans Managed Area takes #6 blocks(in the front of the chip) and reserved #5 blocks "
-                             "for BB(at the end of the chip)\n"));
+        EXPECT_TRUE(
+            d.Logged("Monahans Managed Area takes #6 blocks(in the front of the chip) and reserved #5 blocks "
+                     "for BB(at the end of the chip)\n"));
         EXPECT_TRUE(d.Logged("Bad blocking scheme = Monahans BBM"));
         EXPECT_TRUE(d.Logged("Bad blocking scheme = Datalight FlashFX Pro 4.1"));
     }
@@ -157,6 +160,7 @@ TEST(MonahansMix, Refusals) {
     Geometry small = kDev;
     small.page_size = 512;
     small.spare_words = 16;
+    // clang-format off
     const Refusal rows[] = {
         {"512-byte pages", small, kR5, "Only 2048 page devices supportted by this BBM now"},
         {"M + R = N", kDev, {{"MONFX41_MIX: Monahans blocks", 2043}, {"MON: Number of Reserved blocks", 5}},
@@ -167,6 +171,7 @@ TEST(MonahansMix, Refusals) {
          "the value of 'MON: Next Block of Reserved Area' is over range!"},
         {"inner R missing", kDev, {}, "Missed Special Feature 'MON: Number of Reserved blocks'"},
     };
+    // clang-format on
     for (const Refusal& r : rows) {
         SCOPED_TRACE(r.name);
         const FlashProgError e = testsupport::Raised([&] { Device d(kMix, r.geo, r.params); });

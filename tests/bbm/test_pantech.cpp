@@ -48,6 +48,7 @@ struct WalkCase {
 };
 
 TEST(PantechH9, PartitionWalks) {
+    // clang-format off
     const WalkCase cases[] = {
         {"no bad blocks",
          {},
@@ -63,6 +64,7 @@ TEST(PantechH9, PartitionWalks) {
          {{9, {9, 9, 9, 9}}, {400, {400, 401, 400, 400}}}},
         {"bad 1030 on socket 3", {{1030, 0x8}}, {{1029, {1029, 1029, 1029, 1029}}, {1030, {1030, 1030, 1030, 1031}}}},
     };
+    // clang-format on
     for (const WalkCase& c : cases) {
         SCOPED_TRACE(c.name);
         SchemeKit kit(kWalkGeo);
@@ -200,6 +202,7 @@ struct FailCase {
 TEST(PantechH9, OverflowFailsOneSocket) {
     std::vector<std::pair<uint32_t, uint8_t>> many;
     for (uint32_t b = 1030; b < 1030 + 382; ++b) many.push_back({b, 0x2});
+    // clang-format off
     const FailCase cases[] = {
         {"boot fills partition 0", kWalkGeo, 384, 0, {{5, 0x2}},
          "Device Block in block map exceeds device FS start."},
@@ -208,6 +211,7 @@ TEST(PantechH9, OverflowFailsOneSocket) {
         {"list past its page", Geometry{2048, 2048, 8, 1000, 32, 4, 8}, 10, 100, many,
          "Too many bad blocks for the partition's bad block list."},
     };
+    // clang-format on
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (int answer : {1, 0}) {

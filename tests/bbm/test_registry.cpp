@@ -13,8 +13,8 @@
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/BBSchemeRegistration.h"
 #include "bbm/raises.h"
-#include "bbm/scheme_manifest.h"
 #include "bbm/scheme_kit.h"
+#include "bbm/scheme_manifest.h"
 #include "core/LM_Phapi.h"
 #include "platform/ose.h"
 

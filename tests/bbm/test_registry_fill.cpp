@@ -141,8 +141,8 @@ TEST_F(RegistryFill, ZLastFullRegistryAndEmptyEntry) {
     // An empty entry: the listing stops with an assertion; selection passes it by.
     const int withNull = BadBlockMgr::AddBBScheme(nullptr);
     EXPECT_EQ(withNull, base + 6);
-    EXPECT_TRUE(RaisesError([] { BadBlockMgr::GetAllBBSchemes(); }, ALGERR_ASSERT, 180, kBase,
-                            "assert failed: fpQuery!=NULL"));
+    EXPECT_TRUE(
+        RaisesError([] { BadBlockMgr::GetAllBBSchemes(); }, ALGERR_ASSERT, 180, kBase, "assert failed: fpQuery!=NULL"));
     bbmtest::Geometry g;
     BadBlockMgr::BB_SCHEME_PARAMS p = g.Params(&host);
     host.values["Bad block handling type"] = 9004;

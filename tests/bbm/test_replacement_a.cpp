@@ -42,7 +42,8 @@ ImagePageInfo Window(SchemeKit& kit, uint32_t blocks) {
 }
 
 // The page PageDataGet hands socket s.
-std::vector<uint8_t> PageOf(SchemeKit& kit, uint32_t blk, uint32_t page, int s, BadBlockMgr::DATA_MODE_E* modeOut = nullptr) {
+std::vector<uint8_t> PageOf(SchemeKit& kit, uint32_t blk, uint32_t page, int s,
+                            BadBlockMgr::DATA_MODE_E* modeOut = nullptr) {
     BadBlockMgr& m = *kit.Scheme();
     ImagePageInfo w = Window(kit, kit.Geo().image_blocks);
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
@@ -127,8 +128,8 @@ TEST(FileSystemStyle, SixteenBitFieldsAndLargeBlockNumbers) {
         kit.Host().nativeByteOrder = order;
         kit.Build(11);
         ASSERT_EQ(kit.PowerUp(Info(64, {{3, 0x1}})), bbmtest::PowerUpResult::Passed);
-        const std::vector<uint8_t> want = order == 0 ? std::vector<uint8_t>{0x00, 0x03, 0x00, 0x38}
-                                                     : std::vector<uint8_t>{0x03, 0x00, 0x38, 0x00};
+        const std::vector<uint8_t> want =
+            order == 0 ? std::vector<uint8_t>{0x00, 0x03, 0x00, 0x38} : std::vector<uint8_t>{0x03, 0x00, 0x38, 0x00};
         EXPECT_EQ(Bytes(PageOf(kit, 0, 0, 0), 8, 4), want);
     }
 }
@@ -209,8 +210,8 @@ struct CeCase {
     const char* name;
     std::vector<uint32_t> bad;  // on socket 0
     uint32_t tableBlock;
-    uint32_t count;                                        // V[0]
-    std::vector<std::pair<uint32_t, uint32_t>> entries;    // V[u] = value
+    uint32_t count;                                      // V[0]
+    std::vector<std::pair<uint32_t, uint32_t>> entries;  // V[u] = value
     bool failed;
 };
 
@@ -244,7 +245,9 @@ TEST(WindowsCeStyle, TableBlockEntriesAndCounts) {
         for (const auto& e : c.entries) EXPECT_EQ(Entry(pages, e.first), e.second) << "V[" << e.first << "]";
         // A bad data block goes to its entry, a good one stays.
         for (uint32_t b : c.bad) {
-            if (b < 2007) { EXPECT_EQ(Translate(m, b)[0], Entry(pages, b + 1)); }
+            if (b < 2007) {
+                EXPECT_EQ(Translate(m, b)[0], Entry(pages, b + 1));
+            }
         }
         EXPECT_EQ(Translate(m, 2)[0], 2u);
         if (c.failed) {
@@ -285,12 +288,14 @@ TEST(WindowsCeStyle, ImageShiftedByOnePage) {
         uint32_t blk, page;
         int imagePage;  // -1: all 0xFF
     };
+    // clang-format off
     const Row rows[] = {
         {0, 0, 1}, {0, 2, 3}, {0, 3, 4},  // last page: the next block's first, from the window
         {2, 3, 12},
         {3, 3, -1},     // the window's last block: image page 16 lies past the image
         {2007, 0, 0},   // the table block's page 0: the image's first page
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.blk << "/" << r.page);
         const std::vector<uint8_t> want =
@@ -334,11 +339,12 @@ struct MotoCase {
     const char* name;
     std::vector<std::pair<uint32_t, uint8_t>> bad;
     std::vector<std::pair<uint32_t, std::vector<uint32_t>>> translations;
-    std::vector<std::pair<uint32_t, uint32_t>> bbm;   // socket 0: block -> entry
-    std::vector<std::pair<uint32_t, uint8_t>> bbt;    // socket 0: BBT byte -> value
+    std::vector<std::pair<uint32_t, uint32_t>> bbm;  // socket 0: block -> entry
+    std::vector<std::pair<uint32_t, uint8_t>> bbt;   // socket 0: BBT byte -> value
 };
 
 TEST(MotorolaNand, TranslationsAndTables) {
+    // clang-format off
     const MotoCase cases[] = {
         {"no bad blocks",
          {},
@@ -357,6 +363,7 @@ TEST(MotorolaNand, TranslationsAndTables) {
          {},
          {}},
     };
+    // clang-format on
     for (const MotoCase& c : cases) {
         SCOPED_TRACE(c.name);
         SchemeKit kit(kMotoGeo);

@@ -28,7 +28,7 @@ struct Case {
     const char* name;
     uint32_t id;
     rig::Params params;
-    size_t imageBytes;               // the file the host holds
+    size_t imageBytes;                  // the file the host holds
     std::vector<uint32_t> blankBlocks;  // blocks of the file left all 0xFF
     std::vector<uint32_t> bad[4];
     std::vector<uint32_t> dataBlocks;  // logical blocks carrying image pages
@@ -43,10 +43,10 @@ struct Case {
 size_t Linear(uint32_t l, uint32_t p) { return size_t{l} * kPages + p; }
 
 rig::Params PocketMory() {
-    return bbmtest::PocketMoryParams(
-        {{1, 2, 4, 6, 10, 11, 13}, {1, 3, 5, 9, 10, 12, 15}, {1, 1, 2, 2, 0, 0, 2}, 0});
+    return bbmtest::PocketMoryParams({{1, 2, 4, 6, 10, 11, 13}, {1, 3, 5, 9, 10, 12, 15}, {1, 1, 2, 2, 0, 0, 2}, 0});
 }
 
+// clang-format off
 const Case kCases[] = {
     // Reserve 12..15; socket 1 loses reserve block 12, socket 2 two reserve
     // blocks, socket 3 block 5.
@@ -94,6 +94,7 @@ const Case kCases[] = {
          EXPECT_EQ(page[2048 + 8], 0x00);
      }},
 };
+// clang-format on
 
 void RunJob(const Case& c) {
     SCOPED_TRACE(c.name);
@@ -130,8 +131,8 @@ void RunJob(const Case& c) {
         ASSERT_NO_FATAL_FAILURE(rig::ReadBack(r, s, back, img.size(), {{0, scheme->NumBlocksReadGet()}}));
         for (uint32_t l : c.dataBlocks)
             for (uint32_t p = 1; p < kPages; p += 21)
-                EXPECT_EQ(std::memcmp(back.data() + Linear(l, p) * kPage, img.data() + c.imagePage(l, p) * kPage, kPage),
-                          0)
+                EXPECT_EQ(
+                    std::memcmp(back.data() + Linear(l, p) * kPage, img.data() + c.imagePage(l, p) * kPage, kPage), 0)
                     << "read back logical " << l << " page " << p;
     }
     rig::PowerDownClean(r);

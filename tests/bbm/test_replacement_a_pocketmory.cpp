@@ -29,10 +29,8 @@ void SetLayout(SchemeKit& kit, const Layout& l) {
 }
 
 // The worked layout: one bank of 2,048 blocks.
-const Layout kExample = {{1, 4, 10, 30, 1000, 1008, 1101},
-                         {3, 9, 29, 999, 1007, 1100, 2047},
-                         {1, 2, 10, 900, 8, 0, 900},
-                         0};
+const Layout kExample = {
+    {1, 4, 10, 30, 1000, 1008, 1101}, {3, 9, 29, 999, 1007, 1100, 2047}, {1, 2, 10, 900, 8, 0, 900}, 0};
 // One page a block, an image reaching past the context block.
 const Geometry kExampleGeo{2048, 1001, 1, 40, 2048, 64};
 
@@ -68,15 +66,16 @@ std::vector<uint8_t> Bytes(const std::vector<uint8_t>& v, size_t from, size_t n)
 
 struct MapCase {
     const char* name;
-    std::vector<uint32_t> bad;                           // on socket 1
-    std::vector<std::pair<uint32_t, uint32_t>> map;      // logical -> physical on socket 1
-    uint32_t count;                                      // context offset 144
-    std::vector<uint32_t> list;                          // the first list entries
-    std::vector<uint8_t> status;                         // offsets 2008..2011
-    uint32_t selector;                                   // offset 140
+    std::vector<uint32_t> bad;                       // on socket 1
+    std::vector<std::pair<uint32_t, uint32_t>> map;  // logical -> physical on socket 1
+    uint32_t count;                                  // context offset 144
+    std::vector<uint32_t> list;                      // the first list entries
+    std::vector<uint8_t> status;                     // offsets 2008..2011
+    uint32_t selector;                               // offset 140
 };
 
 TEST(PocketMory, MapsAndContexts) {
+    // clang-format off
     const MapCase cases[] = {
         {"no bad blocks",
          {},
@@ -123,6 +122,7 @@ TEST(PocketMory, MapsAndContexts) {
         // The TOC's first good block; a bad partition-1 block has no block.
         {"TOC and partition 1", {2, 4, 5}, {{4, 6}, {2, kNo}, {1, 1}}, 0, {0}, {0, 0, 0, 0}, 3},
     };
+    // clang-format on
     for (const MapCase& c : cases) {
         SCOPED_TRACE(c.name);
         SchemeKit kit(kExampleGeo);
@@ -215,10 +215,8 @@ TEST(PocketMory, SectorSelection) {
 
 TEST(PocketMory, TwoBanks) {
     // Option bits 24..27: two banks of 1,024 blocks with the same partitions.
-    const Layout l = {{1, 4, 10, 30, 500, 508, 601},
-                      {3, 9, 29, 499, 507, 600, 1023},
-                      {1, 2, 10, 400, 8, 0, 400},
-                      0x01000000};
+    const Layout l = {
+        {1, 4, 10, 30, 500, 508, 601}, {3, 9, 29, 499, 507, 600, 1023}, {1, 2, 10, 400, 8, 0, 400}, 0x01000000};
     SchemeKit kit(Geometry{2048, 1600, 1, 40, 2048, 64});
     SetLayout(kit, l);
     BadBlockMgr& m = kit.Build(kId);
@@ -294,6 +292,7 @@ TEST(PocketMory, Refusals) {
         edit(l);
         return l;
     };
+    // clang-format off
     const Refusal cases[] = {
         {"End past the device", with([](Layout& l) { l.end[6] = 2048; }), "Partition End Address exceeds device size."},
         {"End all ones", with([](Layout& l) { l.end[6] = 0xFFFFFFFFu; }), "Partition End Address exceeds device size."},
@@ -310,6 +309,7 @@ TEST(PocketMory, Refusals) {
         {"partition 5 of 9 blocks", with([](Layout& l) { l.end[4] = 1008; l.start[5] = 1009; }),
          "PocketMory partition 5 holds more than 8 blocks."},
     };
+    // clang-format on
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
         SchemeKit kit(kExampleGeo);

@@ -124,12 +124,14 @@ TEST(LexmarkRBA, HeaderAndTablePages) {
     struct Row {
         const char* name;
         std::vector<std::pair<uint32_t, uint8_t>> bad;
-        Bytes entries0;      // socket 0's table sector bytes 0..7
-        Bytes tableSlice0;   // socket 0's page-63 spare bytes 32..47
+        Bytes entries0;     // socket 0's table sector bytes 0..7
+        Bytes tableSlice0;  // socket 0's page-63 spare bytes 32..47
     };
     const Row rows[] = {
         {"no bad blocks", {}, Bytes(8, 0xFF), erasedSlice},
-        {"bad 10 and 20 on socket 0", {{10, 0x1}, {20, 0x1}}, Hex("FF 07 0A 00 FE 07 14 00"),
+        {"bad 10 and 20 on socket 0",
+         {{10, 0x1}, {20, 0x1}},
+         Hex("FF 07 0A 00 FE 07 14 00"),
          Hex("00 C8 C8 C8") + Repeat(Hex("1C 00 E3 0F"), 3)},
     };
     for (const Row& r : rows) {
@@ -232,20 +234,31 @@ TEST(LexmarkRBA, TooManyBadBlocksFailTheSocket) {
 
 TEST(LexmarkRBA, ParameterRefusals) {
     const Geometry g{256, 1, 64, 40, 2048, 64, 8};
-    ExpectRefusals(g, 222, [](SchemeKit& k) { LexParams(k); }, {
-        {"no manufacturer", {}, "Lex: Manufactory ID", "Missed Special Feature 'Lex: Manufactory ID'"},
-        {"no device id", {}, "Lex: Device ID", "Missed Special Feature 'Lex: Device ID'"},
-        {"no reserve", {}, "Lex: Number of Reserved blocks",
-         "Missed Special Feature 'Lex: Number of Reserved blocks'"},
-        {"reserve beyond the device", {{"Lex: Number of Reserved blocks", 257}}, nullptr,
-         "the value of 'Lex: Number of Reserved blocks' is over range!"},
-        {"reserve beyond the table's 128 entries", {{"Lex: Number of Reserved blocks", 129}}, nullptr,
-         "the value of 'Lex: Number of Reserved blocks' is over range!"},
-        {"next block beyond the device", {{"Lex: Next Block of Reserved Area", 257}}, nullptr,
-         "the value of 'Lex: Next Block of Reserved Area' is over range!"},
-        {"next block below the reserve", {{"Lex: Next Block of Reserved Area", 215}}, nullptr,
-         "the value of 'Lex: Next Block of Reserved Area' is over range!"},
-    });
+    ExpectRefusals(g, 222, [](SchemeKit& k) { LexParams(k); },
+                   {
+                       {"no manufacturer", {}, "Lex: Manufactory ID", "Missed Special Feature 'Lex: Manufactory ID'"},
+                       {"no device id", {}, "Lex: Device ID", "Missed Special Feature 'Lex: Device ID'"},
+                       {"no reserve",
+                        {},
+                        "Lex: Number of Reserved blocks",
+                        "Missed Special Feature 'Lex: Number of Reserved blocks'"},
+                       {"reserve beyond the device",
+                        {{"Lex: Number of Reserved blocks", 257}},
+                        nullptr,
+                        "the value of 'Lex: Number of Reserved blocks' is over range!"},
+                       {"reserve beyond the table's 128 entries",
+                        {{"Lex: Number of Reserved blocks", 129}},
+                        nullptr,
+                        "the value of 'Lex: Number of Reserved blocks' is over range!"},
+                       {"next block beyond the device",
+                        {{"Lex: Next Block of Reserved Area", 257}},
+                        nullptr,
+                        "the value of 'Lex: Next Block of Reserved Area' is over range!"},
+                       {"next block below the reserve",
+                        {{"Lex: Next Block of Reserved Area", 215}},
+                        nullptr,
+                        "the value of 'Lex: Next Block of Reserved Area' is over range!"},
+                   });
     // 128 entries and the reserve's own start are accepted.
     SchemeKit kit(g);
     LexParams(kit, 128);
@@ -315,7 +328,7 @@ TEST(LexmarkRBA, TableReadBackFromTheChips) {
     struct Row {
         const char* name;
         uint32_t swap;
-        int spoil;  // socket whose table page gets a stray byte, or -1
+        int spoil;                                         // socket whose table page gets a stray byte, or -1
         std::vector<std::pair<uint32_t, uint8_t>> expect;  // (block, sockets)
     };
     const Row rows[] = {
@@ -358,6 +371,7 @@ TEST(Hyundai, MapPagesAndTranslations) {
         Bytes code;                 // spare bytes 6..8
         std::vector<std::pair<uint32_t, uint32_t>> socket0;
     };
+    // clang-format off
     const Row rows[] = {
         {"no bad blocks", {}, Hex("81 7E 00 00") + Bytes(12, 0xFF), Hex("FF FF FF"), {{5, 5}, {2046, 2046}, {2047, 2047}}},
         {"bad 5 and 2044", {5, 2044}, Hex("81 7E 01 00 05 00 FD 07 FC 07 00 00 FF FF FF FF"), Hex("33 FF CF"),
@@ -367,6 +381,7 @@ TEST(Hyundai, MapPagesAndTranslations) {
         {"bad 100, 200 and map block 2046", {100, 200, 2046},
          Hex("81 7E 02 00 64 00 FD 07 C8 00 FC 07 FF FF FF FF"), {}, {{100, 2045}, {200, 2044}, {2046, 2046}}},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         SchemeKit kit(kHyGeo);
@@ -468,18 +483,20 @@ TEST(MtkWsp, ControlPages) {
         const char* name;
         std::vector<uint32_t> bad;  // on socket 1
         uint32_t ctrl0, ctrl1;
-        Bytes nextFree;      // page 0 bytes 12..13
-        Bytes mask;          // page 3 bytes 0..7
-        Bytes list;          // page 4 bytes 0..15
-        Bytes maskCode;      // page 3 spare bytes 8..15
+        Bytes nextFree;  // page 0 bytes 12..13
+        Bytes mask;      // page 3 bytes 0..7
+        Bytes list;      // page 4 bytes 0..15
+        Bytes maskCode;  // page 3 spare bytes 8..15
         std::vector<std::pair<uint32_t, uint32_t>> repl;
     };
+    // clang-format off
     const Row rows[] = {
         {"no bad blocks", {}, 63, 62, Hex("2E 00"), Bytes(8, 0xFF), Bytes(16, 0xFF), Bytes(8, 0x00), {{5, 5}}},
         {"bad 5, 9 and R", {5, 9, 46}, 63, 62, Hex("31 00"), Hex("DF FD FF FF FF FF FF FF"),
          Hex("05 00 09 00") + Bytes(12, 0xFF), Hex("0C 00 0C 00 00 00 00 00"), {{5, 47}, {9, 48}, {10, 10}}},
         {"bad last block", {63}, 62, 61, Hex("2E 00"), Bytes(8, 0xFF), Bytes(16, 0xFF), Bytes(8, 0x00), {}},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         SchemeKit kit(kWspGeo);
@@ -544,7 +561,11 @@ TEST(MtkWsp, TablesThatOverflowFailTheSocket) {
         const char* text;
     };
     const Row rows[] = {
-        {"list of two entries, three bad blocks", 4, 8, {3, 5, 7}, "Bad block Table overflow : 3 bad blocks on DUT1 \n"},
+        {"list of two entries, three bad blocks",
+         4,
+         8,
+         {3, 5, 7},
+         "Bad block Table overflow : 3 bad blocks on DUT1 \n"},
         {"mask of 16 blocks, bad block 20", 16, 2, {20}, "Bad block Table overflow : 1 bad blocks on DUT1 \n"},
     };
     for (const Row& r : rows) {
@@ -563,15 +584,22 @@ TEST(MtkWsp, TablesThatOverflowFailTheSocket) {
 }
 
 TEST(MtkWsp, Refusals) {
-    ExpectRefusals(kWspGeo, 148, [](SchemeKit& k) { WspParams(k); }, {
-        {"no list size", {}, "Bad Block Table Size", "Missing parameter: Bad Block Table Size"},
-        {"no mask size", {}, "Bit Mask Table Size", "Missing parameter: Bit Mask Table Size"},
-        {"reserve past the device", {{"Bad Block Table Size", 63}}, nullptr, "RBA area exceeds device size."},
-        {"reserve over the whole device", {{"Bad Block Table Size", 62}}, nullptr, "UBA start block is in RBA area."},
-        {"mask past page 3", {{"Bit Mask Table Size", 2049}}, nullptr, "Bit Mask Table Size exceeds the page size"},
-        {"list size past 16 bits", {{"Bad Block Table Size", 0xFFFFFFFFu}}, nullptr,
-         "Invalid setting for \"Bad Block Table Size\""},
-    });
+    ExpectRefusals(
+        kWspGeo, 148, [](SchemeKit& k) { WspParams(k); },
+        {
+            {"no list size", {}, "Bad Block Table Size", "Missing parameter: Bad Block Table Size"},
+            {"no mask size", {}, "Bit Mask Table Size", "Missing parameter: Bit Mask Table Size"},
+            {"reserve past the device", {{"Bad Block Table Size", 63}}, nullptr, "RBA area exceeds device size."},
+            {"reserve over the whole device",
+             {{"Bad Block Table Size", 62}},
+             nullptr,
+             "UBA start block is in RBA area."},
+            {"mask past page 3", {{"Bit Mask Table Size", 2049}}, nullptr, "Bit Mask Table Size exceeds the page size"},
+            {"list size past 16 bits",
+             {{"Bad Block Table Size", 0xFFFFFFFFu}},
+             nullptr,
+             "Invalid setting for \"Bad Block Table Size\""},
+        });
     // Eight pages hold list pages 4 .. 7: 4 x 1,024 bytes, no more.
     for (uint32_t list : {4096u, 4097u}) {
         SchemeKit kit(Geometry{8192, 16, 8, 4, 2048, 64, 8});
@@ -597,6 +625,7 @@ TEST(TdHiffs, MapSectors) {
         std::vector<std::pair<uint32_t, const char*>> entries;
         std::vector<std::pair<uint32_t, uint32_t>> repl;
     };
+    // clang-format off
     const Row rows[] = {
         {"no bad blocks", {}, 2007, 2006, {{0, "FC FF FF 00"}, {1, "FC FF FF 00"}, {2, "FF FF FF 00"}, {41, "FF FF FF 00"},
                                            {42, "FF FF FF FF"}, {119, "FF FF FF FF"}}, {{100, 100}}},
@@ -605,6 +634,7 @@ TEST(TdHiffs, MapSectors) {
         {"bad 100 and 2047", {100, 2047}, 2007, 2006, {{41, "F9 FF FF 00"}, {40, "64 00 00 00"}}, {{100, 2046}}},
         {"bad 2006", {2006}, 2008, 2007, {{0, "F9 FF FF 00"}, {1, "FC FF FF 00"}, {2, "FC FF FF 00"}}, {}},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         SchemeKit kit(kHiffsGeo);
@@ -646,10 +676,11 @@ TEST(TdHiffs, OtherReserveBlocksAreLeftAlone) {
     for (uint32_t b = 2008; b < 2048; ++b) reserve.insert(b);
     EXPECT_EQ(kit.Host().deselected[1], reserve);
     // A line longer than the event log's: the host keeps it whole here.
-    EXPECT_NE(std::find(kit.Host().evtlogOverlong.begin(), kit.Host().evtlogOverlong.end(),
-                        "The two sectors(#2007, #2006) of sector table are reserved as 'BBM map blocks' and there should "
-                        "be empty in your data file\n"),
-              kit.Host().evtlogOverlong.end());
+    EXPECT_NE(
+        std::find(kit.Host().evtlogOverlong.begin(), kit.Host().evtlogOverlong.end(),
+                  "The two sectors(#2007, #2006) of sector table are reserved as 'BBM map blocks' and there should "
+                  "be empty in your data file\n"),
+        kit.Host().evtlogOverlong.end());
 }
 
 TEST(TdHiffs, MoreThan118BadBlocksRefused) {
@@ -665,8 +696,10 @@ TEST(TdHiffs, MoreThan118BadBlocksRefused) {
         }
         EXPECT_EQ(e.Code(), ALGERR_GENERAL);
         EXPECT_EQ(e.Text(), std::string("Too many bad block allowed"));
-        EXPECT_EQ(kit.Host().evtlog.back(), "ERROR: ONLY 120 bad blocks at maximum supported!, but currently "
-                                            "m_blk_bad_max = #" + std::to_string(m) + "\n");
+        EXPECT_EQ(kit.Host().evtlog.back(),
+                  "ERROR: ONLY 120 bad blocks at maximum supported!, but currently "
+                  "m_blk_bad_max = #" +
+                      std::to_string(m) + "\n");
     }
 }
 

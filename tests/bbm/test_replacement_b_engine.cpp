@@ -29,11 +29,12 @@ struct Job {
     uint32_t blocks;
     rig::Params params;
     std::vector<uint32_t> bad[4];
-    rig::Spans windows;  // (first logical block, count)
-    std::vector<uint32_t> dataBlocks;                    // logical blocks that carry the image unchanged
+    rig::Spans windows;                                    // (first logical block, count)
+    std::vector<uint32_t> dataBlocks;                      // logical blocks that carry the image unchanged
     std::vector<std::pair<uint32_t, uint32_t>> generated;  // (logical block, page) the scheme builds
 };
 
+// clang-format off
 const rig::Params kLexParams = {
     {"Lex: Manufactory ID", 0xEC}, {"Lex: Device ID", 0xDA}, {"Lex: Number of Reserved blocks", 4},
     {"Check BB Marker In DataFile", 0}};
@@ -51,6 +52,7 @@ const Job kJobs[] = {
     // image's first blocks and the map blocks.
     {"HYUNDAI", 218, 1024, {}, {{3}, {5, 1010}, {}, {1, 2}}, {{0, 6}, {1022, 2}}, Range(0, 6), {{1022, 0}, {1023, 0}}},
 };
+// clang-format on
 
 void RunJob(const Job& j) {
     SCOPED_TRACE(j.name);
@@ -79,7 +81,8 @@ void RunJob(const Job& j) {
             ASSERT_LT(phys[s], j.blocks);
             EXPECT_FALSE(r.sim.Chip(s).FactoryBad(phys[s]));
             r.sim.Chip(s).CopyPage(phys[s] * 64 + g.second, page);
-            EXPECT_NE(std::memcmp(page, img.data() + size_t{g.first} * kBlockBytes + size_t{g.second} * kPage, kPage), 0)
+            EXPECT_NE(std::memcmp(page, img.data() + size_t{g.first} * kBlockBytes + size_t{g.second} * kPage, kPage),
+                      0)
                 << "logical " << g.first << " page " << g.second;
         }
         // Read back: the image's blocks where they were.

@@ -31,8 +31,9 @@ std::string ExampleJob(const char* name, uint32_t id) {
     std::istringstream in(ReadAll(std::string(NAND_SOURCE_DIR) + "/examples/" + name));
     std::string text, line;
     while (std::getline(in, line))
-        text += (line.rfind("Bad block handling type", 0) == 0 ? "Bad block handling type = " + std::to_string(id) : line) +
-                "\n";
+        text +=
+            (line.rfind("Bad block handling type", 0) == 0 ? "Bad block handling type = " + std::to_string(id) : line) +
+            "\n";
     return text;
 }
 
@@ -65,8 +66,8 @@ TEST(ReplacementRuns, EachSchemeRunsFromItsJobFile) {
         // image's and are read back as entries.
         if (j.id == 222) std::fill(img.begin() + 63 * kPage + 1024, img.begin() + 63 * kPage + 1536, 0xFF);
         WriteFile(image, std::string(img.begin(), img.end()));
-        ASSERT_EQ(Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "erase,program,verify",
-                            "--blocks", "8", "--report", report},
+        ASSERT_EQ(Nandprog({"run", job, "--chips", chips, "--image", image, "--ops", "erase,program,verify", "--blocks",
+                            "8", "--report", report},
                            &out),
                   0)
             << out;

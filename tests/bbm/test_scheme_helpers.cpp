@@ -58,10 +58,8 @@ TEST(Crc, ModelsAgainstCheckValuesAndKnownVectors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint32_t got = c.engine.Compute(c.data.data(), c.data.size());
-        if (std::string(c.what) == "erased sector")
-            EXPECT_EQ(got & 0xFFu, 0x96u);
-        else
-            EXPECT_EQ(got, c.want);
+        if (std::string(c.what) == "erased sector") EXPECT_EQ(got & 0xFFu, 0x96u);
+        else EXPECT_EQ(got, c.want);
         // In two pieces, the same answer.
         const size_t half = c.data.size() / 2;
         EXPECT_EQ(c.engine.Finish(c.engine.Update(c.engine.Update(c.engine.Begin(), c.data.data(), half),
@@ -184,12 +182,14 @@ TEST(SocketFailPost, LineReportAndAnswer) {
         int hostAnswer;
         int want;
     };
+    // clang-format off
     const Case cases[] = {
         {"usual report, host goes on", FailLine::EventLog, AlgorithmTypes::DEV_OP_READ, 0, 1, 1, 0},
         {"usual report, host stops", FailLine::EventLog, AlgorithmTypes::DEV_OP_READ, 0, 1, 0, 1},
         {"debug console, own op and address", FailLine::DebugConsole, AlgorithmTypes::DEV_OP_BADBLOCK, 0x1234, 7, 1,
          0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestHost host;
@@ -262,6 +262,7 @@ TEST(SpecialMarkTable, TheRuleByBusPageSizeAndParameters) {
         bool readMasks = true;
     };
     using F = SpecialMarkTable::FixedMarks;
+    // clang-format off
     const Case cases[] = {
         {"x8 2048, gated, nothing set", 8, 2048, true, {}, Table(32, {0}, 3)},
         {"x8 2048, gate 1, offset 5", 8, 2048, true,
@@ -291,6 +292,7 @@ TEST(SpecialMarkTable, TheRuleByBusPageSizeAndParameters) {
          F::FiveInsteadOnSmall},
         {"x8 512, entry 0 only", 8, 512, true, {}, Table(32, {0}, 3), F::ZeroOnly},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MarkKit m(c.bits, c.mainBytes);
@@ -315,6 +317,7 @@ TEST(SpecialMarkTable, RefusalsKeepNoTable) {
         uint32_t length = 32;
         unsigned refuseAlloc = 0;  // MemAlloc calls after the scheme's own
     };
+    // clang-format off
     const Case cases[] = {
         {"gated, offset N - 1", 8, true, {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 31}}, 553,
          "Invalid setting for \"Bad Block Marker Offset\""},
@@ -326,6 +329,7 @@ TEST(SpecialMarkTable, RefusalsKeepNoTable) {
         {"no memory for the table", 8, true, {}, 553, "No enough memory for the special bad block mark table", 32, 1},
         {"a table of one entry", 8, true, {}, 553, "No enough memory for the special bad block mark table", 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MarkKit m(c.bits, 2048);
@@ -379,8 +383,8 @@ TEST(SpecialMarkTable, BuiltOnceAndChecked) {
             EXPECT_EQ(fixed.Has(), 1);
             EXPECT_EQ(std::vector<uint16_t>(fixed.Get(), fixed.Get() + c.t.size()), c.t);
         } else {
-            EXPECT_TRUE(RaisesError([&] { fixed.Adopt(&m.kit.Host(), c.t.data(), 3, 301, kHere); }, ALGERR_ASSERT,
-                                    301, kHere, "assert failed: special bad block mark table"));
+            EXPECT_TRUE(RaisesError([&] { fixed.Adopt(&m.kit.Host(), c.t.data(), 3, 301, kHere); }, ALGERR_ASSERT, 301,
+                                    kHere, "assert failed: special bad block mark table"));
             EXPECT_EQ(fixed.Has(), 0);
         }
     }
@@ -409,7 +413,7 @@ TEST(GoodBlockWalk, UpAndDownBounded) {
     SchemeKit kit(Small());
     BadBlockMgr& s = kit.Build(1);
     std::vector<uint8_t> info(16, 0);
-    info[0] = 0x1;   // socket 0: 0, 1, 14, 15 bad
+    info[0] = 0x1;  // socket 0: 0, 1, 14, 15 bad
     info[1] = 0x1;
     info[14] = 0x1;
     info[15] = 0x3;  // socket 1: 15 bad
@@ -456,6 +460,7 @@ TEST(BadBlockLimitCheck, ReportsEachSocketOverTheLimit) {
         std::vector<std::string> lines;
         int want;
     };
+    // clang-format off
     const Case cases[] = {
         {"host goes on", 1, nullptr,
          {"Found too many bad blocks: 3, on DUT4, max allowed is 2 \n",
@@ -467,12 +472,13 @@ TEST(BadBlockLimitCheck, ReportsEachSocketOverTheLimit) {
          1},
         {"own text", 1, "%d bad on SKT %d (limit %d)", {"3 bad on SKT 4 (limit 2)", "4 bad on SKT 2 (limit 2)"}, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(Small());
         Probe& p = static_cast<Probe&>(kit.BuildWith(&Probe::Construct));
         std::vector<uint8_t> info(16, 0);
-        for (uint32_t b : {3u, 5u, 7u}) info[b] |= 0x1;     // socket 0: 3
+        for (uint32_t b : {3u, 5u, 7u}) info[b] |= 0x1;      // socket 0: 3
         for (uint32_t b : {2u, 4u, 6u, 8u}) info[b] |= 0x4;  // socket 2: 4
         info[9] |= 0x2;                                      // socket 1: 2, at the limit
         kit.PowerUp(info);
@@ -514,10 +520,10 @@ TEST(SFValueGetRequired, AbsentOrOutsideTheRange) {
     BadBlockMgr& s = kit.Build(1);
     kit.Host().values["Some Blocks"] = 7;
     EXPECT_EQ(s.SFValueGetRequired("Some Blocks", 7, 9, 400, kHere), 7u);
-    EXPECT_TRUE(RaisesError([&] { s.SFValueGetRequired("Other Blocks", 0, 9, 401, kHere); }, ALGERR_GENERAL, 401,
-                            kHere, "Missing parameter: Other Blocks"));
-    EXPECT_TRUE(RaisesError([&] { s.SFValueGetRequired("Some Blocks", 8, 9, 402, kHere); }, ALGERR_GENERAL, 402,
-                            kHere, "Invalid setting for \"Some Blocks\""));
+    EXPECT_TRUE(RaisesError([&] { s.SFValueGetRequired("Other Blocks", 0, 9, 401, kHere); }, ALGERR_GENERAL, 401, kHere,
+                            "Missing parameter: Other Blocks"));
+    EXPECT_TRUE(RaisesError([&] { s.SFValueGetRequired("Some Blocks", 8, 9, 402, kHere); }, ALGERR_GENERAL, 402, kHere,
+                            "Invalid setting for \"Some Blocks\""));
     EXPECT_TRUE(RaisesError([&] { s.SFValueGetRequired("Some Blocks", 0, 6, 403, kHere, "Too many blocks"); },
                             ALGERR_GENERAL, 403, kHere, "Too many blocks"));
 }
@@ -528,12 +534,14 @@ TEST(NfcSectors, IndexMapOfAPage) {
     struct Case {
         uint32_t main, sectored, page;
     };
+    // clang-format off
     const Case cases[] = {
         {2048, 0, 0},       {2048, 511, 511},   {2048, 512, 2048},  {2048, 527, 2063},
         {2048, 528, 512},   {2048, 1055, 2079}, {2048, 1583, 2095}, {2048, 1567, 1535}, {2048, 2111, 2111},
         {2048, 1584, 1536}, {512, 527, 527},    {512, 528, 528},    {4096, 8 * 528, 8 * 528},
         {4096, 7 * 528 + 512, 4096 + 7 * 16},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(NfcSectorToPage(c.main, c.sectored), c.page) << c.main << " " << c.sectored;
         EXPECT_EQ(NfcPageToSector(c.main, c.page), c.sectored) << c.main << " " << c.page;

@@ -148,9 +148,8 @@ TEST_F(Kit, HostRecordsAndLimits) {
     h.SectorEnableSet(SECTOR_OP_PROGRAM, 3, 0);
     h.SectorEnableUpdate();
     h.SectorEnableSet(SECTOR_OP_ERASE, 5, 1);
-    EXPECT_EQ(h.sectorLog, (std::vector<TestHost::SectorCall>{{false, SECTOR_OP_PROGRAM, 3, 0},
-                                                              {true, 0, 0, 0},
-                                                              {false, SECTOR_OP_ERASE, 5, 1}}));
+    EXPECT_EQ(h.sectorLog, (std::vector<TestHost::SectorCall>{
+                               {false, SECTOR_OP_PROGRAM, 3, 0}, {true, 0, 0, 0}, {false, SECTOR_OP_ERASE, 5, 1}}));
 
     // The n-th call refused, the others granted; or every one from n on.
     h.memAllocRefuseAt = h.MemAllocCalls() + 2;
@@ -178,9 +177,9 @@ TEST_F(Kit, HostRecordsAndLimits) {
 // scheme, read back as the image.
 TEST_F(Kit, DefaultScanProgramAndReadBack) {
     SchemeKit kit(Small());
-    kit.Chips().MarkBad(0, 2);                  // spare byte 0 of pages 0 and 1
-    kit.Chips().MarkBad(2, 5, 0, 0x00, {1});    // page 1 only
-    kit.Chips().MarkBad(3, 7, 3);               // spare byte 3: not where this scheme looks
+    kit.Chips().MarkBad(0, 2);                // spare byte 0 of pages 0 and 1
+    kit.Chips().MarkBad(2, 5, 0, 0x00, {1});  // page 1 only
+    kit.Chips().MarkBad(3, 7, 3);             // spare byte 3: not where this scheme looks
     kit.Build(kSkip);
     std::vector<uint8_t> want(12, 0);
     want[2] = 0x1;
@@ -279,8 +278,8 @@ TEST_F(Kit, EraseThroughTheSchemeOrTheWholeDevice) {
         kit.PowerUp(info);
         kit.Host().SectorEnableSet(SECTOR_OP_ERASE, 1, 0);
         const SchemeKit::Erased e = kit.Erase();
-        const std::vector<uint32_t> s0 = bbm ? std::vector<uint32_t>{0, 2, 3, 4, 5, 6, 7}
-                                             : std::vector<uint32_t>{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+        const std::vector<uint32_t> s0 =
+            bbm ? std::vector<uint32_t>{0, 2, 3, 4, 5, 6, 7} : std::vector<uint32_t>{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
         std::vector<uint32_t> s1 = s0;
         if (!bbm) s1.erase(s1.begin() + 3);  // the bad block 4 is left alone
         EXPECT_EQ(e.blocks[0], s0);
@@ -298,9 +297,9 @@ TEST_F(Kit, PreProgrammedBlocksAndDataModes) {
     ASSERT_EQ(kit.PreProgBlocks().size(), 1u);
     EXPECT_EQ(kit.PreProgBlocks()[0].logical, 2u);
     const bbmtest::Layout l = kit.ProgramChips();
-    EXPECT_EQ(l.blocks[0].modes, (std::vector<BadBlockMgr::DATA_MODE_E>{
-                                     BadBlockMgr::DATA_MODE_GANG, BadBlockMgr::DATA_MODE_SET,
-                                     BadBlockMgr::DATA_MODE_GANG, BadBlockMgr::DATA_MODE_GANG}));
+    EXPECT_EQ(l.blocks[0].modes,
+              (std::vector<BadBlockMgr::DATA_MODE_E>{BadBlockMgr::DATA_MODE_GANG, BadBlockMgr::DATA_MODE_SET,
+                                                     BadBlockMgr::DATA_MODE_GANG, BadBlockMgr::DATA_MODE_GANG}));
     const uint32_t pb = kit.Geo().PageBytes();
     // Page 1 is each socket's own page; block 10 holds logical block 2's image bytes.
     EXPECT_EQ(kit.Chips().Page(2, 0, 1), std::vector<uint8_t>(pb, 2));

@@ -50,9 +50,10 @@ using bbmtest::SchemeCase;
 // or at 8 above the XSR boot area); the limit is S - K bad blocks.
 const Geometry kGbbm20Geo{64, 64, 8, 13, 512, 16, 8};
 const Geometry kGbbm22Geo{64, 64, 8, 10, 512, 16, 8};
-const std::vector<std::pair<std::string, uint32_t>> kGbbmAreas = {
-    {"Unlocked area: Start block", 16}, {"RBA area: Start block", 48}, {"RBA area: Number of blocks", 16},
-    {"UBA area: Start block", 0}};
+const std::vector<std::pair<std::string, uint32_t>> kGbbmAreas = {{"Unlocked area: Start block", 16},
+                                                                  {"RBA area: Start block", 48},
+                                                                  {"RBA area: Number of blocks", 16},
+                                                                  {"UBA area: Start block", 0}};
 std::vector<std::pair<std::string, uint32_t>> With(std::vector<std::pair<std::string, uint32_t>> a,
                                                    const std::vector<std::pair<std::string, uint32_t>>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -75,6 +76,7 @@ const Geometry kFfxMvGeo{128, 128, 2, 3, 512, 64, 8};
 const Geometry kFfxTiGeo{32, 32, 2, 4, 64, 8, 8};
 const Geometry kFfx33Geo{64, 64, 4, 4, 64, 8, 8};
 const Geometry kFfxBcmGeo{64, 64, 2, 4, 512, 16, 8};
+// clang-format off
 const std::vector<std::pair<std::string, uint32_t>> kFfxTiParams = {
     {"TI Parition: 1st Image Start Block", 0}, {"TI Partition: 2nd Image Start Block", 6},
     {"TI Partition: FS Image Start Block", 12}, {"TI Partition: 1st Image Code Size (blocks)", 4},
@@ -90,6 +92,7 @@ Geometry MtkGeometry() {
     g.spare_words = 16;
     return g;
 }
+// clang-format on
 
 // FDM: partitions 1 (blocks 0..2) and 2 (3..6, with map pages), the FS
 // partition from block 20 (one region, 4 FS blocks); fdm45 adds the window
@@ -169,7 +172,7 @@ std::vector<std::pair<std::string, uint32_t>> MtkWctParams() {
 // The Monahans tables: a reserve of 6 blocks at the top of 32, the table page
 // with its spare code.
 const std::vector<std::pair<std::string, uint32_t>> kMonahans = {{"MON: Number of Reserved blocks", 6},
-                                                                {"Spare area", 1}};
+                                                                 {"Spare area", 1}};
 // The Voicemate2 layouts on this device's 2,048 blocks (pages of 512 + 16
 // bytes, two a block): the image leaves blank what its layout can leave
 // without a block, the folded blocks and the last blocks of every skip
@@ -218,8 +221,7 @@ void Voicemate2LanguageImage(std::vector<uint8_t>& image, const Geometry& g) {
 // block of two, the context block is alone in partition 5. A logical block
 // left on a bad block has no physical block.
 std::vector<std::pair<std::string, uint32_t>> PocketMoryParams() {
-    return bbmtest::PocketMoryParams(
-        {{1, 4, 6, 10, 20, 24, 30}, {3, 5, 9, 19, 23, 29, 63}, {2, 1, 2, 6, 0, 0, 20}, 0});
+    return bbmtest::PocketMoryParams({{1, 4, 6, 10, 20, 24, 30}, {3, 5, 9, 19, 23, 29, 63}, {2, 1, 2, 6, 0, 0, 20}, 0});
 }
 // The reserved partition (blocks 24..29) holds no image data: its pages are
 // all 0xFF and not programmed, so replacements do not collide with them.
@@ -228,6 +230,7 @@ void PocketMoryImage(std::vector<uint8_t>& image, const Geometry& g) {
     std::fill(image.begin() + 24 * block, image.begin() + 30 * block, 0xFF);
 }
 
+// clang-format off
 const SchemeCase kSchemeCases[] = {
     {0, false, {}, {}},    // "None" writes through bad blocks
     {1, true, {}, {}},     // "Skip Bad Blocks"
@@ -386,6 +389,7 @@ const SchemeCase kSchemeCases[] = {
     {234, true, bbttest::With({{"BBT Enabled", 1}}, bbttest::Partitions({{0, 11, 9}, {12, 23, 9}, {24, 31, 2}})),
      K9Small(2)},
 };
+// clang-format on
 
 const SchemeCase* CaseFor(uint32_t id) {
     for (const SchemeCase& c : kSchemeCases)
@@ -424,8 +428,7 @@ TEST(SchemeRules, EveryRegisteredSchemeTakesPart) {
         if (!hasRow && ex == nullptr)
             ADD_FAILURE() << "scheme id " << id << " \"" << name
                           << "\" has no kSchemeCases row and no exemption with a reason";
-        if (hasRow && ex != nullptr)
-            ADD_FAILURE() << "scheme id " << id << " has a kSchemeCases row and an exemption";
+        if (hasRow && ex != nullptr) ADD_FAILURE() << "scheme id " << id << " has a kSchemeCases row and an exemption";
         if (ex != nullptr && (ex->reason == nullptr || ex->reason[0] == '\0'))
             ADD_FAILURE() << "scheme id " << id << ": exemption without a reason";
     }

@@ -83,6 +83,7 @@ TEST(IMX51, SmpSettingsRefused) {
         int line;  // 0: the scheme's own line
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {
         {"an end block at the device end", 1, false, 0, 65 * B - 1, B, 468, "Partition End Address exceeds device size."},
         {"no partition", 0, false, 0, B - 1 + B, B, 438, "Invalid setting for \"SMP Partition Number\""},
@@ -91,6 +92,7 @@ TEST(IMX51, SmpSettingsRefused) {
         {"a length beyond the device", 1, false, 63 * B, 0xFFFFFFFFu, 2 * B, 0, "Partition Length exceeds its partition."},
         {"partition 2 missing", 2, false, 0, 2 * B - 1, B, 445, "Missing parameter: SMP Partition 2 Start"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(ImxGeometry());
@@ -98,8 +100,7 @@ TEST(IMX51, SmpSettingsRefused) {
         Partition(kit, 1, c.start, c.end, c.length);
         if (c.line != 0)
             EXPECT_TRUE(bbmtest::RaisesError([&] { kit.Build(197); }, ALGERR_GENERAL, c.line, kImxFile, c.text));
-        else
-            EXPECT_TRUE(skiptest::RaisesCode([&] { kit.Build(197); }, ALGERR_GENERAL, kImxFile, c.text));
+        else EXPECT_TRUE(skiptest::RaisesCode([&] { kit.Build(197); }, ALGERR_GENERAL, kImxFile, c.text));
     }
     // A partition without its End or Length.
     for (const char* missing : {"End", "Length"}) {
@@ -107,8 +108,8 @@ TEST(IMX51, SmpSettingsRefused) {
         kit.Host().values["SMP Partition Number"] = 1;
         Partition(kit, 1, 0, 2 * B - 1, B);
         kit.Host().values.erase(std::string("SMP Partition 1 ") + missing);
-        EXPECT_TRUE(bbmtest::RaisesError([&] { kit.Build(197); }, ALGERR_GENERAL, missing[0] == 'E' ? 446 : 447, kImxFile,
-                                         std::string("Missing parameter: SMP Partition 1 ") + missing));
+        EXPECT_TRUE(bbmtest::RaisesError([&] { kit.Build(197); }, ALGERR_GENERAL, missing[0] == 'E' ? 446 : 447,
+                                         kImxFile, std::string("Missing parameter: SMP Partition 1 ") + missing));
     }
     // No partition count at all; a 4,096-byte page.
     {
@@ -147,8 +148,7 @@ TEST(IMX51, TablePagesPerSocket) {
     SchemeKit kit(skiptest::K9Geometry(2048, 2, 2, 40));
     BBMgr_Skip_iMX51_2Kpage& s = BuildImx(kit);
     // Before a power-up: the tables of a device without bad blocks.
-    for (int sk = 0; sk < 4; ++sk)
-        EXPECT_EQ(skiptest::Bytes(s.TablePage(sk, 1), 2112), ImxTablePage({}, true)) << sk;
+    for (int sk = 0; sk < 4; ++sk) EXPECT_EQ(skiptest::Bytes(s.TablePage(sk, 1), 2112), ImxTablePage({}, true)) << sk;
     ASSERT_EQ(kit.PowerUp(Info(2048, {{1, {5, 2047}}, {2, {4, 5, 6}}})), bbmtest::PowerUpResult::Passed);
     for (int copy = 0; copy < 2; ++copy) {
         SCOPED_TRACE(copy);
@@ -274,8 +274,8 @@ TEST(SgBbt, TablesOnTheTwoHighestGoodBlocks) {
         }
     }
     // Page 2 comes from the image, which must reach the block.
-    EXPECT_TRUE(bbmtest::RaisesError([&] { PageGet(kit, 2047, 2); }, ALGERR_BLOCK_RANGE, 993, "bbm/BadBlockMgr.cpp",
-                                     ""));
+    EXPECT_TRUE(
+        bbmtest::RaisesError([&] { PageGet(kit, 2047, 2); }, ALGERR_BLOCK_RANGE, 993, "bbm/BadBlockMgr.cpp", ""));
 }
 
 TEST(SgBbt, WorkSpace) {
@@ -285,8 +285,7 @@ TEST(SgBbt, WorkSpace) {
         if (bytes < 33792)
             EXPECT_TRUE(bbmtest::RaisesError([&] { kit.Build(227); }, ALGERR_WORKSPACE, 421, kSgFile,
                                              "Work Space not large enough, check Database !!!"));
-        else
-            EXPECT_NO_THROW(kit.Build(227));
+        else EXPECT_NO_THROW(kit.Build(227));
     }
 }
 
@@ -296,7 +295,7 @@ TEST(SgBbt, WorkSpace) {
 TEST(TopDownTables, BadBlocksBelowTheTop) {
     struct Case {
         uint32_t id;
-        uint32_t bad;   // bad blocks 1 .. bad on socket 2
+        uint32_t bad;  // bad blocks 1 .. bad on socket 2
         bool fails;
     };
     const Case cases[] = {{197, 8, true}, {197, 7, true}, {197, 6, false},

@@ -187,15 +187,14 @@ TEST(Dps, Refusals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(c.g);
-        if (c.line != 0)
-            EXPECT_TRUE(bbmtest::RaisesError([&] { kit.Build(84); }, c.code, c.line, kDpsFile, c.text));
-        else
-            EXPECT_TRUE(skiptest::RaisesCode([&] { kit.Build(84); }, c.code, kDpsFile, c.text));
+        if (c.line != 0) EXPECT_TRUE(bbmtest::RaisesError([&] { kit.Build(84); }, c.code, c.line, kDpsFile, c.text));
+        else EXPECT_TRUE(skiptest::RaisesCode([&] { kit.Build(84); }, c.code, kDpsFile, c.text));
     }
     // The page copies refused by the host (the mark table is the first buffer).
     SchemeKit kit(DpsGeometry());
     kit.Host().memAllocRefuseAt = 2;
-    EXPECT_TRUE(bbmtest::RaisesError([&] { kit.Build(84); }, ALGERR_GENERAL, 184, kDpsFile, "Allocation of DPS Failed."));
+    EXPECT_TRUE(
+        bbmtest::RaisesError([&] { kit.Build(84); }, ALGERR_GENERAL, 184, kDpsFile, "Allocation of DPS Failed."));
     kit.Destroy();
     EXPECT_EQ(kit.Host().LiveHostBuffers(), 0);
 }
@@ -296,6 +295,7 @@ TEST(Mx31, Refusals) {
         const char* file;
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {
         {"a signature byte differs", [](SchemeKit& k) { k.Image()[60 * kMx31Block + 2] = 0x0E; }, ALGERR_BLOCK_RANGE, 436,
          kMx31File, ""},
@@ -306,15 +306,14 @@ TEST(Mx31, Refusals) {
         {"no host memory for the maps", [](SchemeKit& k) { k.Host().memAllocRefuseAt = 1; }, ALGERR_GENERAL, 0,
          kMx31File, "No memory for the block maps"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(Mx31Geometry());
         Mx31Kit(kit);
         c.set(kit);
-        if (c.line != 0)
-            EXPECT_TRUE(bbmtest::RaisesError([&] { kit.Build(134); }, c.code, c.line, c.file, c.text));
-        else
-            EXPECT_TRUE(skiptest::RaisesCode([&] { kit.Build(134); }, c.code, c.file, c.text));
+        if (c.line != 0) EXPECT_TRUE(bbmtest::RaisesError([&] { kit.Build(134); }, c.code, c.line, c.file, c.text));
+        else EXPECT_TRUE(skiptest::RaisesCode([&] { kit.Build(134); }, c.code, c.file, c.text));
     }
     // "Bad Block Marker Offset" 1.
     {
@@ -426,6 +425,7 @@ TEST(Mx51, Refusals) {
         int code, line;  // line 0: the scheme's own
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {
         {"a reversed signature", [](SchemeKit& k) { std::memcpy(k.Image().data() + 60 * 8 * 4320, "\x40\x0D\xB1\xB1", 4); },
          ALGERR_BLOCK_RANGE, 486, ""},
@@ -434,6 +434,7 @@ TEST(Mx51, Refusals) {
         {"no host memory for the BADT pages", [](SchemeKit& k) { k.Host().memAllocRefuseAt = 6; }, ALGERR_GENERAL, 672,
          "No Enough memory allocated\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(Mx51Geometry());

@@ -88,8 +88,8 @@ TEST(SgBbtPages, PresetAndCleanSocket) {
 TEST(SgBbtPages, BadBlocksInHeaderMapAndCodes) {
     struct Case {
         std::vector<BadBlockMgr::BadBlkTable> list;
-        uint8_t code0[2];                 // BBT0 header's first code
-        uint8_t mapCode0[2];              // the map pages' first code
+        uint8_t code0[2];     // BBT0 header's first code
+        uint8_t mapCode0[2];  // the map pages' first code
         std::vector<std::pair<uint32_t, uint8_t>> mapBytes;
     };
     const Case cases[] = {
@@ -149,9 +149,9 @@ TEST(BootTable, OffsetsAndFields) {
 
 TEST(Sector528, CodesLowByteFirst) {
     struct Case {
-        const char* data;    // the first bytes of the 512 (zeros after)
-        const char* spare;   // spare bytes 512..514
-        uint8_t want[5];     // bytes 518..522
+        const char* data;   // the first bytes of the 512 (zeros after)
+        const char* spare;  // spare bytes 512..514
+        uint8_t want[5];    // bytes 518..522
     };
     // make_ecc_512byte("abc") = 0x30FFFF, of zeros 0xFFFFFF; make_ecc_3byte of
     // three zero bytes 0x3FF, of "abc" 0x0C3.

@@ -136,8 +136,8 @@ TEST(Hcc, Refusals) {
     }
     SchemeKit kit(HccGeometry());
     kit.Host().memAllocRefuseAt = 1;
-    EXPECT_TRUE(skiptest::RaisesCode([&] { kit.Build(166); }, ALGERR_GENERAL, kHccFile,
-                                     "No memory for the bad-block pages"));
+    EXPECT_TRUE(
+        skiptest::RaisesCode([&] { kit.Build(166); }, ALGERR_GENERAL, kHccFile, "No memory for the bad-block pages"));
     kit.Destroy();
     EXPECT_EQ(kit.Host().LiveHostBuffers(), 0);
 }

@@ -78,6 +78,7 @@ struct MapCase {
 };
 
 TEST(SkipLayouts, TranslationAndBlockCounts) {
+    // clang-format off
     const MapCase cases[] = {
         // Zones, first scheme: zone 0 holds 0..1000, zone 1 1001..2000.
         {"21, no bad blocks", 21, Zones(), {}, {}, 2001, 2001,
@@ -138,6 +139,7 @@ TEST(SkipLayouts, TranslationAndBlockCounts) {
         {"39, 1 and 5 bad on socket 0", 39, Palm(), {}, {{{1, 5}, {}, {}, {}}}, 8, 8,
          {{0, All(0)}, {1, {2, 1, 1, 1}}, {4, {6, 4, 4, 4}}}},
     };
+    // clang-format on
     for (const MapCase& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(c.geo);
@@ -181,6 +183,7 @@ struct UpCase {
 
 TEST(SkipLayouts, PowerUpFailures) {
     const PowerUpResult kPass = PowerUpResult::Passed, kStop = PowerUpResult::BadBlocksReadFailed;
+    // clang-format off
     const UpCase cases[] = {
         {"21, 22 in zone 1", 21, Zones(), {}, {{Blocks(1024, 22), {}, {}, {}}}, 1, {}, {}, kPass},
         {"21, 23 in zone 1, go on", 21, Zones(), {}, {{Blocks(1024, 23), {}, {}, {}}}, 1,
@@ -224,6 +227,7 @@ TEST(SkipLayouts, PowerUpFailures) {
         {"39, 510 listed do not", 39, Palm(1024, 600), {}, {{{}, {}, {}, Blocks(10, 510)}}, 1,
          {"Too many bad blocks for the table page on Skt3 (510 bad blks)"}, {0x8}, kPass},
     };
+    // clang-format on
     for (const UpCase& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(c.geo);
@@ -305,8 +309,8 @@ TEST(SkipLayouts, PalmOneTablePage) {
     std::vector<uint8_t> clean = Erased(), bad = Erased();
     Put(clean, 0, {0xCE, 0xFA, 0xAD, 0xBA, 0x00, 0x00, 0x00, 0x00, 0xAF, 0xDE, 0xFE, 0xCA});
     Put(clean, 2049, {0xA0, 0x25, 0x62, 0xC5});
-    Put(bad, 0, {0xCE, 0xFA, 0xAD, 0xBA, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xBC, 0x02, 0x00, 0x00,
-                 0xAF, 0xDE, 0xFE, 0xCA});
+    Put(bad, 0, {0xCE, 0xFA, 0xAD, 0xBA, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00,
+                 0x00, 0x00, 0xBC, 0x02, 0x00, 0x00, 0xAF, 0xDE, 0xFE, 0xCA});
     Put(bad, 2049, {0xB8, 0x7F, 0xD7, 0x45});
     SchemeKit kit(Palm(1024));
     kit.Build(39);
@@ -343,7 +347,8 @@ TEST(SkipLayouts, ReadBackMarkTableAndRefusals) {
         EXPECT_EQ(t[5], SPECIAL_BBMARK_LOW_AND);
         for (int k = 6; k <= 64; ++k) EXPECT_EQ(t[k], SPECIAL_BBMARK_END) << k;
         bool posted = false;
-        for (const std::string& l : kit.Host().evtlog) posted = posted || l == "BB mark located at #5th of spare area, style is 0x3\n";
+        for (const std::string& l : kit.Host().evtlog)
+            posted = posted || l == "BB mark located at #5th of spare area, style is 0x3\n";
         EXPECT_TRUE(posted);
     }
     const std::string file = "bbm/skip/BBMgr_ReadBack.cpp";
@@ -352,12 +357,14 @@ TEST(SkipLayouts, ReadBackMarkTableAndRefusals) {
         int line;  // 0: not checked
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {
         {{{"BBM RB: BB Mark Style", 3}}, 251, "'BBM RB: BB Mark Location' missed"},
         {{{"BBM RB: BB Mark Style", 3}, {"BBM RB: BB Mark Location", 64}}, 246, "'BBM RB: BB Mark Location' has bad value"},
         {{{"BBM RB: BB Mark Style", 7}, {"BBM RB: BB Mark Location", 5}}, 0, "'BBM RB: BB Mark Style' has bad value"},
         {{{"BBM RB: BB Mark Style", 15}, {"BBM RB: BB Mark Location", 5}}, 0, "'BBM RB: BB Mark Style' has bad value"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         SchemeKit kit(Geometry{64, 64, 4, 8, 2048, 64});
@@ -411,6 +418,7 @@ TEST(SkipLayouts, ReadBackEventLog) {
         std::vector<std::string> summary;  // between the head (and the bad-block note) and the tail
         bool readBad;
     };
+    // clang-format off
     const Case cases[] = {
         {"same positions, defaults", {},
          {"Only blocks #0th ~ #63th of the chip will be read and other location of the image file is meaningless\n",
@@ -423,6 +431,7 @@ TEST(SkipLayouts, ReadBackEventLog) {
           "#10th ~ #14th blocks of the chip will located from 0th ~ #4th blocks of the image file.\n"},
          true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit;
@@ -470,6 +479,7 @@ TEST(SkipLayouts, ProgramFlagTraces) {
         Geometry geo;
         std::vector<Call> calls;
     };
+    // clang-format off
     const Case cases[] = {
         {127, Pan(), pan},
         {169, Pan(), pan},
@@ -478,6 +488,7 @@ TEST(SkipLayouts, ProgramFlagTraces) {
         {72, Mode(100), {Call{false, SECTOR_OP_PROGRAM, 99, 1}, Call{false, SECTOR_OP_ERASE, 99, 1}, Call{true, 0, 0, 0}}},
         {53, Mode(), {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         SchemeKit kit(c.geo);
@@ -504,6 +515,7 @@ TEST(SkipLayouts, ErrorsWithTheirLinesAndTexts) {
         std::string file, text;
         unsigned refuseAlloc = 0;  // the host refuses its n-th MemAlloc
     };
+    // clang-format off
     const Case cases[] = {
         {"21, marker offset 1 with 512-word pages", 21, Geometry{2048, 16, 1, 40, 512, 16},
          {{"Bad Block Marker Offset", 1}}, {}, kNo, 0, kNo, 553, 155, zone1, "Invalid setting for \"BB Marker Offset\""},
@@ -540,6 +552,7 @@ TEST(SkipLayouts, ErrorsWithTheirLinesAndTexts) {
         {"127, no memory for the maps", 127, Pan(), {}, {}, kNo, 0, kNo, 553, 0, "bbm/skip/BBMgr_PAN_No_Map.cpp",
          "No enough memory for the block maps", 2},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(c.geo);
@@ -585,12 +598,14 @@ TEST(SkipLayouts, ReadBackVerifiesExactlyWhatReadFills) {
         Params params;
         uint32_t first, last;  // the window, chip blocks
     };
+    // clang-format off
     const Case cases[] = {
         {"from 10, 5 blocks", {{"BBM RB: Read Chip Blocks From", 10}, {"BBM RB: Total Read Blocks", 5}}, 10, 14},
         {"from 10, size 0: to the end", {{"BBM RB: Read Chip Blocks From", 10}, {"BBM RB: Total Read Blocks", 0}}, 10,
          63},
         {"from 10, no size: to the end too", {{"BBM RB: Read Chip Blocks From", 10}}, 10, 63},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit;
@@ -605,7 +620,8 @@ TEST(SkipLayouts, ReadBackVerifiesExactlyWhatReadFills) {
             const bool filled = l >= c.first && l <= c.last && l != 12;
             for (int s = 0; s < MAX_SOCKET_NUM; ++s)
                 for (uint32_t p = 0; p < 4; ++p) {
-                    EXPECT_EQ(prog.blocks[l].pages[s][p].empty(), !filled) << "program, logical " << l << " socket " << s;
+                    EXPECT_EQ(prog.blocks[l].pages[s][p].empty(), !filled)
+                        << "program, logical " << l << " socket " << s;
                     EXPECT_EQ(read.blocks[l].pages[s][p].empty(), !filled) << "read, logical " << l << " socket " << s;
                 }
         }

@@ -90,8 +90,8 @@ TEST(Mtk6516, MarkPositions) {
         uint32_t value;
         int markByte;  // -1: refused
     };
-    const Case cases[] = {{false, 0, 2096}, {true, 0x0FFFFFFF, 2096}, {true, 0, 2048}, {true, 31, 2110}, {true, 32, -1},
-                          {true, 0x80000000u, -1}};
+    const Case cases[] = {{false, 0, 2096}, {true, 0x0FFFFFFF, 2096}, {true, 0, 2048},
+                          {true, 31, 2110}, {true, 32, -1},           {true, 0x80000000u, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         SchemeKit kit(MtkGeometry());
@@ -147,6 +147,7 @@ TEST(Mtk6516, SocketsWithoutAPlace) {
         std::vector<uint32_t> last, extra;  // logical 55 and 56 per socket
     };
     const uint32_t none = 0xFFFFFFFFu;
+    // clang-format off
     const Case cases[] = {
         {"8 bad below the last data block: it would take the mark block's block", 238, false,
          Info(64, {{2, {1, 2, 3, 4, 5, 6, 7, 8}}}), 0x4, {55, 55, none, 55}, {63, 63, 63, 63}},
@@ -161,6 +162,7 @@ TEST(Mtk6516, SocketsWithoutAPlace) {
         {"7 bad: the extra block is the last block", 242, false, Info(64, {{0, {1, 2, 3, 4, 5, 6, 7}}}), 0,
          {62, 55, 55, 55}, {63, 56, 56, 56}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(MtkGeometry());
@@ -286,7 +288,8 @@ TEST(SkipBbt, MapOfTheFullDevice) {
     for (uint32_t b = 1968; b < 2112; ++b) ASSERT_EQ(p1[b], 0xFF) << b;
     for (uint32_t b = 2048; b < 2112; ++b) ASSERT_EQ(p0[b], 0xFF) << b;
     // Socket 0 with bad blocks 3 and 5 (c = 2).
-    const uint32_t want[][2] = {{0, 0}, {2, 2}, {3, 4}, {4, 6}, {1000, 1002}, {2005, 2007}, {2006, 0xFFFF}, {2007, 0xFFFF}};
+    const uint32_t want[][2] = {{0, 0},       {2, 2},       {3, 4},         {4, 6},
+                                {1000, 1002}, {2005, 2007}, {2006, 0xFFFF}, {2007, 0xFFFF}};
     for (const auto& w : want) EXPECT_EQ(MapEntry(kit, 0, w[0], 1024), w[1]) << w[0];
 }
 
@@ -310,8 +313,7 @@ TEST(SkipBbt, MapCutAtNMinusC) {
         std::vector<uint32_t> bad;
         for (uint32_t b = 0; b < c; ++b) bad.push_back(60 - b);
         kit.PowerUp(Info(64, {{1, bad}}));
-        for (uint32_t i = 0; i < 64; ++i)
-            EXPECT_EQ(MapEntry(kit, 1, i, 16), i < 54 - c ? i : 0xFFFFu) << i;
+        for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(MapEntry(kit, 1, i, 16), i < 54 - c ? i : 0xFFFFu) << i;
         // Page L holds nothing once c reaches N mod E.
         const uint8_t* page3 = PageGet(kit, 0, 3).For(1);
         bool allFF = true;

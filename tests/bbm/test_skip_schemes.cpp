@@ -85,12 +85,13 @@ struct TableCase {
     uint32_t id;
     Geometry geo;
     Params params;
-    int has;                            // HasSpecialBBmark
-    uint32_t length;                    // entries compared
+    int has;                             // HasSpecialBBmark
+    uint32_t length;                     // entries compared
     std::map<uint32_t, uint16_t> marks;  // entries other than 0 (the end code included)
 };
 
 TEST(SkipMarkTables, WholeTablePerCase) {
+    // clang-format off
     const TableCase cases[] = {
         {"60, x8, offset 3: bytes 0, 5 and 3", 60, Small(), {{kOffset, 3}}, 1, 32, {{0, 3}, {3, 3}, {5, 3}, {31, 15}}},
         {"60, x8, offset 30: the last entry before the end code", 60, Small(), {{kOffset, 30}}, 1, 32,
@@ -112,6 +113,7 @@ TEST(SkipMarkTables, WholeTablePerCase) {
         {"94, x8: byte 5, not declared", 94, Large(), {{kRGBStart, 0}, {kRGBCount, 0}}, 0, 64, {{5, 3}, {63, 15}}},
         {"94, x16: word 0, not declared", 94, Large(16), {{kRGBStart, 0}, {kRGBCount, 0}}, 0, 64, {{0, 1}, {63, 15}}},
     };
+    // clang-format on
     for (const TableCase& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(c.geo);
@@ -142,11 +144,12 @@ struct RefusalCase {
     bool refuseMemory;  // the host refuses the scheme's first MemAlloc
     const char* cls;    // the raising source
     const char* text;
-    bool raisesAgain;   // a second Initialize raises the same (no table left behind)
+    bool raisesAgain;  // a second Initialize raises the same (no table left behind)
 };
 
 TEST(SkipMarkTables, RefusalsKeepNoTable) {
     const char* kWidth = "device data width specified niether 16 nor 8!?";
+    // clang-format off
     const RefusalCase cases[] = {
         {"60 without its offset", 60, Small(), {}, false, "BBMgr_Skip_BBMark", "Missing parameter: Bad Block Marker Offset",
          true},
@@ -167,6 +170,7 @@ TEST(SkipMarkTables, RefusalsKeepNoTable) {
         {"146, no host memory", 146, Small(), {}, true, "BBMgr_EMP_SDKR2A",
          "No enough memory for the special bad block mark table", false},
     };
+    // clang-format on
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(c.geo);
@@ -218,6 +222,7 @@ struct ErrorCase {
 TEST(SkipSchemeErrors, InitializeRefusals) {
     const char* kLarge = "Only Large page devices supportted by this BBM now";
     // 64 blocks, 8 allowed bad: a private area of up to 56 blocks.
+    // clang-format off
     const ErrorCase cases[] = {
         {"88, 16-word spare", 88, Small(), {}, "BBMgr_Skip_Inventec", kLarge},
         {"94, 16-word spare", 94, Small(), {{kRGBStart, 0}, {kRGBCount, 0}}, "BBMgr_Skip_RGB", kLarge},
@@ -235,6 +240,7 @@ TEST(SkipSchemeErrors, InitializeRefusals) {
         {"94, 32-bit bus", 94, Large(32), {{kRGBStart, 0}, {kRGBCount, 0}}, "BBMgr_Skip_RGB",
          "device data width specified niether 16 nor 8!?"},
     };
+    // clang-format on
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(c.geo);
@@ -267,12 +273,14 @@ TEST(SkipSchemeErrors, ReportBadBlockBeforeInitialize) {
 TEST(SkipSchemeErrors, TranslationPastTheDeviceEndNamesTheScheme) {
     // Socket 3 is inactive and has a bad block: the last logical block runs
     // past the device there, and every one of these schemes raises 40.
+    // clang-format off
     const std::pair<uint32_t, const char*> cases[] = {
         {23, "BBMgr_Thales_Nav_Skip"}, {60, "BBMgr_Skip_BBMark"}, {88, "BBMgr_Skip_Inventec"},
         {94, "BBMgr_Skip_RGB"},        {98, "BBMgr_Skip_MLC"},     {107, "BBMgr_Skip_PRA"},
         {139, "BBMgr_Skip_MLC3"},      {146, "BBMgr_EMP_SDKR2A"},  {150, "BBMgr_Magellan_Nav_Skip"},
         {254, "BBMgr_Skip_with_Check_image_ECC"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         SchemeKit kit(Large(), 0x7);
@@ -293,9 +301,9 @@ struct PlaceCase {
     Geometry geo;
     Params params;
     BadLists bad;
-    uint32_t first;                       // first logical block checked
+    uint32_t first;                           // first logical block checked
     std::vector<std::vector<uint32_t>> phys;  // per socket, from `first` on
-    uint32_t numProg;                     // NumBlocksProgGet (= NumBlocksReadGet)
+    uint32_t numProg;                         // NumBlocksProgGet (= NumBlocksReadGet)
 };
 
 TEST(SkipPlacement, MapsAndCountsForGivenBadBlocks) {
@@ -303,6 +311,7 @@ TEST(SkipPlacement, MapsAndCountsForGivenBadBlocks) {
     // and 7 on socket 3: logical blocks 0..7 by the skip rule, worked out
     // by hand.
     const BadLists kBad = {{2}, {3, 4}, {}, {6, 7}};
+    // clang-format off
     const std::vector<std::vector<uint32_t>> kSkip = {
         {0, 1, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 5, 6, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 8, 9}};
     Geometry g200 = Large();
@@ -336,6 +345,7 @@ TEST(SkipPlacement, MapsAndCountsForGivenBadBlocks) {
         {"254: block 0 bad counts for the walk", 254, Large(), {}, {{0, 2}, {3}, {}, {}}, 0,
          {{0, 3, 4, 5}, {0, 1, 2, 4}, {0, 1, 2, 3}, {0, 1, 2, 3}}, 56},
     };
+    // clang-format on
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(c.geo);
@@ -349,7 +359,8 @@ TEST(SkipPlacement, MapsAndCountsForGivenBadBlocks) {
             uint32_t phys[4];
             s.BlockNumTranslate(c.first + static_cast<uint32_t>(i), phys);
             for (int sk = 0; sk < 4; ++sk)
-                EXPECT_EQ(phys[sk], c.phys[static_cast<size_t>(sk)][i]) << "logical " << c.first + i << " socket " << sk;
+                EXPECT_EQ(phys[sk], c.phys[static_cast<size_t>(sk)][i])
+                    << "logical " << c.first + i << " socket " << sk;
         }
         ose::DebugConsoleTake();
     }
@@ -381,13 +392,13 @@ struct FailCase {
     Geometry geo;
     Params params;
     BadLists bad;
-    int answer;                               // the host's answer to a failure report
-    std::vector<std::string> lines;           // event-log lines, the bad-block report left out
-    std::vector<std::string> debug;           // texts the debug console must hold
+    int answer;                      // the host's answer to a failure report
+    std::vector<std::string> lines;  // event-log lines, the bad-block report left out
+    std::vector<std::string> debug;  // texts the debug console must hold
     std::vector<TestHost::FailReport> reports;
     PowerUpResult result;
-    std::vector<uint32_t> listed;             // bad blocks listed per socket
-    std::vector<uint32_t> found;              // bad blocks found per socket
+    std::vector<uint32_t> listed;  // bad blocks listed per socket
+    std::vector<uint32_t> found;   // bad blocks found per socket
 };
 
 std::vector<std::string> SchemeLines(const std::vector<std::string>& log) {
@@ -401,7 +412,8 @@ std::vector<std::string> SchemeLines(const std::vector<std::string>& log) {
 }
 
 TEST(SkipPowerUp, FailuresLinesAndReports) {
-    const char* kInv = "BBMgr_Skip_Inventec::ReportBadBlock() ERROR:  badblk#9 found within the block#0~#9 is not allowed\n";
+    const char* kInv =
+        "BBMgr_Skip_Inventec::ReportBadBlock() ERROR:  badblk#9 found within the block#0~#9 is not allowed\n";
     const char* kRgb103 =
         "BBMgr_Skip_RGB::ReportBadBlock() ERROR:  badblk#103 found within the block#100~#103 is not allowed\n";
     Geometry g128 = Large();
@@ -410,6 +422,7 @@ TEST(SkipPowerUp, FailuresLinesAndReports) {
     Geometry gTight = Large();
     gTight.blk_bad_max = 2;
     const Params kArea100 = {{kRGBStart, 100}, {kRGBCount, 4}};
+    // clang-format off
     const FailCase cases[] = {
         {"88: block 9 bad on socket 0", 88, Large(), {}, {{9}, {}, {}, {}}, 1, {}, {kInv},
          {{6, 0x1, 9 * 4096 + 2048, 0}}, PowerUpResult::Passed, {0, 0, 0, 0}, {1, 0, 0, 0}},
@@ -441,6 +454,7 @@ TEST(SkipPowerUp, FailuresLinesAndReports) {
          {{0, 2}, {0}, {}, {}}, 1, {"Bad block in Required good block area on Skt4"}, {}, {{6, 0x1, 0, 1}},
          PowerUpResult::Passed, {2, 1, 0, 0}, {2, 1, 0, 0}},
     };
+    // clang-format on
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(c.geo);
@@ -467,7 +481,8 @@ TEST(SkipPowerUp, ReportCountsProtectedBlocksAsFound) {
     kit.Build(88);
     kit.PowerUp(InfoOf({{9, 20}, {}, {}, {}}, 64));
     bool seen = false;
-    for (const std::string& l : kit.Host().evtlog) seen = seen || l == "Skt4 bad blocks= < 2> found(only  1 listed) 20,";
+    for (const std::string& l : kit.Host().evtlog)
+        seen = seen || l == "Skt4 bad blocks= < 2> found(only  1 listed) 20,";
     EXPECT_TRUE(seen);
     ose::DebugConsoleTake();
 }
@@ -572,7 +587,7 @@ TEST(SkipPages, APageOutsideTheWindowRaisesBeforeAnyPageRule) {
         BadBlockMgr::DATA_MODE_E mode;
         uint8_t* data[4] = {};
         EXPECT_TRUE(testsupport::RaisesError([&] { kit.Scheme()->PageDataGet(0, 2, mode, data, ipi); },
-                                         ALGERR_BLOCK_RANGE, 1003, "bbm/BadBlockMgr.cpp", ""));
+                                             ALGERR_BLOCK_RANGE, 1003, "bbm/BadBlockMgr.cpp", ""));
         ose::DebugConsoleTake();
     }
 }

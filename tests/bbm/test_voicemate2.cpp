@@ -57,6 +57,7 @@ struct TranslateCase {
 // Data region 0 of id 51 starts at 2048 - 1524 = 524; id 65's language
 // region 0 at 2048 - 4 x 398 = 456, region 3 at 1650.
 TEST(Voicemate2, Translations) {
+    // clang-format off
     const TranslateCase cases[] = {
         {"51, no bad blocks", 51, {},
          {{0, {0, 0, 0, 0}}, {1, {1, 1, 1, 1}}, {64, {64, 64, 64, 64}}, {65, {65, 65, 65, 65}},
@@ -99,6 +100,7 @@ TEST(Voicemate2, Translations) {
         {"65, bad 450 on socket 2", 65, {{450, 0x4}},
          {{449, {449, 449, 449, 449}}, {450, {450, 450, 451, 450}}, {455, {455, 455, kNo, 455}}}},
     };
+    // clang-format on
     for (const TranslateCase& c : cases) {
         SCOPED_TRACE(c.name);
         SchemeKit kit(kGeo);
@@ -171,6 +173,7 @@ struct PageCase {
 };
 
 TEST(Voicemate2, ManagementPageWithoutBadBlocks) {
+    // clang-format off
     const PageCase cases[] = {
         {"51", 51,
          {1, 65, 65, 67, 67, 69, 69, 71, 71, 73, 73, 75, 75, 77, 77, 79, 79, 82, 82, 193, 193, 449, 449, 513, 1718,
@@ -181,6 +184,7 @@ TEST(Voicemate2, ManagementPageWithoutBadBlocks) {
           449},
          RegionEntries(456, 4)},
     };
+    // clang-format on
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.name);
         SchemeKit kit(kDevGeo);
@@ -264,6 +268,7 @@ struct RewriteCase {
 // socket 2 bad 592, socket 3 bad 2000.
 TEST(Voicemate2, TableRewritePerSocket) {
     const uint32_t fill = 0xA5A5A5A5u;  // the image's ECC words
+    // clang-format off
     const RewriteCase cases[] = {
         {"block 10 moves on socket 0", {524, 8, 10 * kBM + 0x44}, 526,
          {11 * kBM + 0x44, 10 * kBM + 0x44, 10 * kBM + 0x44, 10 * kBM + 0x44}},
@@ -284,11 +289,11 @@ TEST(Voicemate2, TableRewritePerSocket) {
          {81 * kBM + 0x10, 83 * kBM + 0x10, 81 * kBM + 0x10, 81 * kBM + 0x10}},
         {"block 79 already there", {79, 24, 81 * kBM}, 80, {81 * kBM, 83 * kBM, 81 * kBM, 81 * kBM}},
     };
+    // clang-format on
     SchemeKit kit(kGeo);
     Prepare(kit, 51);
     std::vector<uint8_t>& image = kit.Image();
-    for (uint32_t b : {524u, 525u, 592u, 79u})
-        std::memset(image.data() + size_t{b} * kBB, 0xFF, kBB);
+    for (uint32_t b : {524u, 525u, 592u, 79u}) std::memset(image.data() + size_t{b} * kBB, 0xFF, kBB);
     for (uint32_t b : {526u, 527u, 593u, 80u})
         for (uint32_t o = 0; o < kBB; o += 4) PutBE32(image.data(), size_t{b} * kBB + o, fill);
     for (const RewriteCase& c : cases) PutWords(image, {c.word});
@@ -510,7 +515,8 @@ TEST(Voicemate2, ShortRegionsFailOneSocket) {
             BadBlockMgr& m = kit.Build(c.id);
             const PowerUpResult r = kit.PowerUp(Info(c.geo, c.bad));
             ASSERT_EQ(kit.Host().failReports.size(), 1u);
-            EXPECT_EQ(kit.Host().failReports[0], (bbmtest::TestHost::FailReport{AlgorithmTypes::DEV_OP_READ, c.socket, 0, 1}));
+            EXPECT_EQ(kit.Host().failReports[0],
+                      (bbmtest::TestHost::FailReport{AlgorithmTypes::DEV_OP_READ, c.socket, 0, 1}));
             bool logged = false;
             for (const std::string& line : kit.Host().evtlog) logged = logged || line == c.text;
             EXPECT_TRUE(logged);

@@ -12,14 +12,10 @@ namespace ecctest {
 
 using Bytes = std::vector<unsigned char>;
 
-inline Bytes Filled(size_t n, unsigned char v)
-{
-    return Bytes(n, v);
-}
+inline Bytes Filled(size_t n, unsigned char v) { return Bytes(n, v); }
 
 // "AB CD 01" -> {0xAB, 0xCD, 0x01}
-inline Bytes Hex(const std::string& s)
-{
+inline Bytes Hex(const std::string& s) {
     Bytes out;
     int nib = -1;
     for (char c : s) {
@@ -43,8 +39,7 @@ inline Bytes Hex(const std::string& s)
     return out;
 }
 
-inline std::string ToHex(const unsigned char* p, size_t n)
-{
+inline std::string ToHex(const unsigned char* p, size_t n) {
     std::string s;
     char b[4];
     for (size_t i = 0; i < n; ++i) {
@@ -57,22 +52,17 @@ inline std::string ToHex(const unsigned char* p, size_t n)
     return s;
 }
 
-inline std::string ToHex(const Bytes& v)
-{
-    return ToHex(v.data(), v.size());
-}
+inline std::string ToHex(const Bytes& v) { return ToHex(v.data(), v.size()); }
 
 // Block of n bytes with only bit `bit` of byte `byte` set.
-inline Bytes OneBit(size_t n, size_t byte, int bit)
-{
+inline Bytes OneBit(size_t n, size_t byte, int bit) {
     Bytes b(n, 0);
     b[byte] = static_cast<unsigned char>(1u << bit);
     return b;
 }
 
 // Block of n bytes starting with the given text, zeros after it.
-inline Bytes Text(size_t n, const std::string& t)
-{
+inline Bytes Text(size_t n, const std::string& t) {
     Bytes b(n, 0);
     for (size_t i = 0; i < t.size() && i < n; ++i) {
         b[i] = static_cast<unsigned char>(t[i]);
@@ -81,8 +71,7 @@ inline Bytes Text(size_t n, const std::string& t)
 }
 
 // xorshift32, for a few arbitrary blocks.
-inline Bytes Random(size_t n, uint32_t seed)
-{
+inline Bytes Random(size_t n, uint32_t seed) {
     Bytes b(n);
     uint32_t x = seed ? seed : 1;
     for (auto& v : b) {
@@ -97,8 +86,7 @@ inline Bytes Random(size_t n, uint32_t seed)
 // Polynomials over GF(2) as bit vectors, index i = coefficient of x^i.
 using Poly = std::vector<uint8_t>;
 
-inline int Degree(const Poly& p)
-{
+inline int Degree(const Poly& p) {
     for (int i = static_cast<int>(p.size()) - 1; i >= 0; --i) {
         if (p[i]) {
             return i;
@@ -107,8 +95,7 @@ inline int Degree(const Poly& p)
     return -1;
 }
 
-inline Poly PolyMul(const Poly& a, const Poly& b)
-{
+inline Poly PolyMul(const Poly& a, const Poly& b) {
     if (a.empty() || b.empty()) {
         return Poly();
     }
@@ -125,8 +112,7 @@ inline Poly PolyMul(const Poly& a, const Poly& b)
 
 // "0x1464A5..." (without the implicit top term when top_degree > 0, which is
 // then added) -> polynomial.
-inline Poly PolyFromHex(const std::string& hex, int top_degree)
-{
+inline Poly PolyFromHex(const std::string& hex, int top_degree) {
     Poly p(static_cast<size_t>(top_degree) + 1, 0);
     int bit = 0;
     for (int i = static_cast<int>(hex.size()) - 1; i >= 0; --i) {
@@ -153,8 +139,7 @@ inline Poly PolyFromHex(const std::string& hex, int top_degree)
 
 // Bit-serial remainder of the message (bits in the order they are fed, the
 // first the highest degree) times x^deg(g), divided by g.
-inline Poly Remainder(const std::vector<uint8_t>& bits, const Poly& g)
-{
+inline Poly Remainder(const std::vector<uint8_t>& bits, const Poly& g) {
     const int d = Degree(g);
     Poly r(static_cast<size_t>(d), 0);
     for (uint8_t b : bits) {
@@ -173,8 +158,7 @@ inline Poly Remainder(const std::vector<uint8_t>& bits, const Poly& g)
 }
 
 // Feeding orders of byte sequences.
-inline std::vector<uint8_t> BitsMsbFirst(const Bytes& b)
-{
+inline std::vector<uint8_t> BitsMsbFirst(const Bytes& b) {
     std::vector<uint8_t> v;
     for (unsigned char c : b) {
         for (int j = 7; j >= 0; --j) {
@@ -184,8 +168,7 @@ inline std::vector<uint8_t> BitsMsbFirst(const Bytes& b)
     return v;
 }
 
-inline std::vector<uint8_t> BitsLsbFirst(const Bytes& b)
-{
+inline std::vector<uint8_t> BitsLsbFirst(const Bytes& b) {
     std::vector<uint8_t> v;
     for (unsigned char c : b) {
         for (int j = 0; j < 8; ++j) {
@@ -198,8 +181,7 @@ inline std::vector<uint8_t> BitsLsbFirst(const Bytes& b)
 // Arithmetic of GF(2^m) built from its polynomial, bit by bit.
 class TestField {
 public:
-    TestField(int m, uint32_t poly) : m_(m), poly_(poly), n_((1u << m) - 1), exp_(2 * n_), log_(n_ + 1, 0)
-    {
+    TestField(int m, uint32_t poly) : m_(m), poly_(poly), n_((1u << m) - 1), exp_(2 * n_), log_(n_ + 1, 0) {
         uint32_t v = 1;
         for (uint32_t i = 0; i < n_; ++i) {
             exp_[i] = v;
@@ -208,8 +190,7 @@ public:
             v = MulSlow(v, 2);
         }
     }
-    uint32_t MulSlow(uint32_t a, uint32_t b) const
-    {
+    uint32_t MulSlow(uint32_t a, uint32_t b) const {
         uint32_t r = 0;
         while (b) {
             if (b & 1) {
@@ -223,8 +204,7 @@ public:
         }
         return r;
     }
-    uint32_t Mul(uint32_t a, uint32_t b) const
-    {
+    uint32_t Mul(uint32_t a, uint32_t b) const {
         if (!a || !b) {
             return 0;
         }
@@ -236,8 +216,7 @@ public:
 
     // Minimal polynomial of alpha^e: the product of (x + alpha^c) over the
     // conjugates c = e * 2^k; its coefficients lie in GF(2).
-    Poly Minimal(uint32_t e) const
-    {
+    Poly Minimal(uint32_t e) const {
         std::vector<uint32_t> conj;
         uint32_t c = e % n_;
         do {
@@ -264,8 +243,7 @@ public:
     }
 
     // Least common multiple of the minimal polynomials of alpha^1..alpha^(2t).
-    Poly BchGenerator(int t) const
-    {
+    Poly BchGenerator(int t) const {
         std::vector<uint32_t> leaders;
         Poly g{1};
         for (uint32_t e = 1; e <= static_cast<uint32_t>(2 * t); ++e) {

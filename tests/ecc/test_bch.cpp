@@ -13,31 +13,26 @@ using namespace ecctest;
 
 namespace {
 
-const Poly& G8()
-{
+const Poly& G8() {
     static const Poly g = PolyFromHex("15F914E07B0C138741C5C4FB23", 104);
     return g;
 }
-const Poly& G4()
-{
+const Poly& G4() {
     static const Poly g = PolyFromHex("4523043AB86AB", 52);
     return g;
 }
 // The PocketMory code's generator as given in bits, x^53 included.
-const Poly& G4x1()
-{
+const Poly& G4x1() {
     static const Poly g = PolyFromHex("1CF650C4FC8BFD", 53);
     return g;
 }
-const Poly& G4m13()
-{
+const Poly& G4m13() {
     static const Poly g = PolyFromHex("381A10BDA2D8F", 52);
     return g;
 }
 
 // Remainder coefficients c(hi)..c(lo) packed into bytes, bit 7 first.
-Bytes PackMsb(const Poly& r, int top)
-{
+Bytes PackMsb(const Poly& r, int top) {
     Bytes out;
     for (int b = top; b >= 0; b -= 8) {
         int v = 0;
@@ -52,19 +47,12 @@ Bytes PackMsb(const Poly& r, int top)
 
 // Each layout as a feeding order (the bits in the order they enter the
 // division) and a packing of the remainder.
-std::vector<uint8_t> Bits13(const Bytes& d)
-{
-    return BitsMsbFirst(d);
-}
+std::vector<uint8_t> Bits13(const Bytes& d) { return BitsMsbFirst(d); }
 
-Bytes Post13(const Poly& r)
-{
-    return PackMsb(r, 103);
-}
+Bytes Post13(const Poly& r) { return PackMsb(r, 103); }
 
 // Ecc_13B_BCH: pairs exchanged, tail reversed, each byte LSB first.
-std::vector<uint8_t> BitsEcc13B(const Bytes& d)
-{
+std::vector<uint8_t> BitsEcc13B(const Bytes& d) {
     Bytes copy = d;
     for (size_t i = 0; i + 1 < 512; i += 2) {
         std::swap(copy[i], copy[i + 1]);
@@ -74,8 +62,7 @@ std::vector<uint8_t> BitsEcc13B(const Bytes& d)
 }
 
 // Least significant byte first, ecc[0] bit 0 = c0.
-Bytes PostEcc13B(const Poly& r)
-{
+Bytes PostEcc13B(const Poly& r) {
     Bytes out(13, 0);
     for (int c = 0; c < 104; ++c) {
         out[static_cast<size_t>(c / 8)] |= static_cast<unsigned char>(r[static_cast<size_t>(c)] << (c % 8));
@@ -83,8 +70,7 @@ Bytes PostEcc13B(const Poly& r)
     return out;
 }
 
-Bytes ComplementSwap(const Bytes& d)
-{
+Bytes ComplementSwap(const Bytes& d) {
     Bytes c(d.size());
     for (size_t i = 0; i + 1 < d.size(); i += 2) {
         c[i] = static_cast<unsigned char>(~d[i + 1]);
@@ -93,13 +79,9 @@ Bytes ComplementSwap(const Bytes& d)
     return c;
 }
 
-std::vector<uint8_t> BitsMx51(const Bytes& d)
-{
-    return BitsMsbFirst(ComplementSwap(d));
-}
+std::vector<uint8_t> BitsMx51(const Bytes& d) { return BitsMsbFirst(ComplementSwap(d)); }
 
-Bytes PostMx51(const Poly& r)
-{
+Bytes PostMx51(const Poly& r) {
     Bytes b = PackMsb(r, 103);
     b.push_back(0);
     Bytes out = ComplementSwap(b);
@@ -109,8 +91,7 @@ Bytes PostMx51(const Poly& r)
 }
 
 // R * 2^12 as 64 bits.
-Poly Shift12(const Poly& r)
-{
+Poly Shift12(const Poly& r) {
     Poly shifted(64, 0);
     for (int c = 0; c < 52; ++c) {
         shifted[static_cast<size_t>(c + 12)] = r[static_cast<size_t>(c)];
@@ -118,23 +99,13 @@ Poly Shift12(const Poly& r)
     return shifted;
 }
 
-Bytes PostImx51(const Poly& r)
-{
-    return ComplementSwap(PackMsb(Shift12(r), 63));
-}
+Bytes PostImx51(const Poly& r) { return ComplementSwap(PackMsb(Shift12(r), 63)); }
 
-Bytes Post4bits(const Poly& r)
-{
-    return PackMsb(Shift12(r), 63);
-}
+Bytes Post4bits(const Poly& r) { return PackMsb(Shift12(r), 63); }
 
-Bytes Ref13(const Bytes& d)
-{
-    return Post13(Remainder(Bits13(d), G8()));
-}
+Bytes Ref13(const Bytes& d) { return Post13(Remainder(Bits13(d), G8())); }
 
-codeparams Params()
-{
+codeparams Params() {
     codeparams cp;
     std::memset(&cp, 0, sizeof cp);
     decparams dp;
@@ -146,28 +117,22 @@ codeparams Params()
     return cp;
 }
 
-Bytes RunEncReg(const Bytes& d)
-{
+Bytes RunEncReg(const Bytes& d) {
     Bytes e(7, 0xAA);
     enc_reg(static_cast<uint32_t>(d.size()), d.data(), e.data());
     return e;
 }
 
-Bytes PostEncReg(const Poly& r)
-{
-    return PackMsb(r, 52);
-}
+Bytes PostEncReg(const Poly& r) { return PackMsb(r, 52); }
 
-Bytes Run13(const Bytes& d)
-{
+Bytes Run13(const Bytes& d) {
     codeparams cp = Params();
     Bytes e(13);
     bch_compute_checks(&cp, d.data(), e.data());
     return e;
 }
 
-Bytes RunEcc13B(const Bytes& d)
-{
+Bytes RunEcc13B(const Bytes& d) {
     Bytes e(14, 0xEE);
     Ecc_13B_BCH(d.data(), e.data(), static_cast<int>(d.size()));
     EXPECT_EQ(e[13], 0xEE) << "exactly 13 bytes";
@@ -175,22 +140,19 @@ Bytes RunEcc13B(const Bytes& d)
     return e;
 }
 
-Bytes RunMx51(const Bytes& d)
-{
+Bytes RunMx51(const Bytes& d) {
     Bytes e(16, 0xEE);
     ECC_Skip_MX51_14BYTE(d.data(), e.data());
     return e;
 }
 
-Bytes RunImx51(const Bytes& d)
-{
+Bytes RunImx51(const Bytes& d) {
     Bytes e(8);
     ECC_Skip_iMX51_8BYTE(d.data(), e.data());
     return e;
 }
 
-Bytes Run4bits(const Bytes& d)
-{
+Bytes Run4bits(const Bytes& d) {
     Bytes e(8, 0xEE);
     BCH_4bits_m13(d.data(), e.data(), 512, 8);
     return e;
@@ -198,8 +160,7 @@ Bytes Run4bits(const Bytes& d)
 
 // MediaTek sector: the 520 protected bytes, then 8 bytes that the encoder
 // only writes parity into; the 52 parity bits as the encoder leaves them.
-Bytes RunV31(const Bytes& d)
-{
+Bytes RunV31(const Bytes& d) {
     Bytes sector = d;
     sector.resize(528, 0);
     make_ecc_512_4bit_v31(sector.data());
@@ -209,8 +170,7 @@ Bytes RunV31(const Bytes& d)
 }
 
 // The parity continues the stream: bit q of bytes 520.. holds c(51 - q).
-Bytes PostV31(const Poly& r)
-{
+Bytes PostV31(const Poly& r) {
     Bytes out(7, 0);
     for (int q = 0; q < 52; ++q) {
         out[static_cast<size_t>(q / 8)] |= static_cast<unsigned char>(r[static_cast<size_t>(51 - q)] << (q % 8));
@@ -220,8 +180,7 @@ Bytes PostV31(const Poly& r)
 
 }  // namespace
 
-TEST(Bch, GeneratorsFromTheFields)
-{
+TEST(Bch, GeneratorsFromTheFields) {
     const TestField f13(13, 0x201B);   // x^13 + x^4 + x^3 + x + 1
     const TestField f13b(13, 0x2E91);  // x^13 + x^11 + x^10 + x^9 + x^7 + x^4 + 1
     EXPECT_EQ(f13.BchGenerator(8), G8());
@@ -231,8 +190,7 @@ TEST(Bch, GeneratorsFromTheFields)
     EXPECT_EQ(Degree(G4()), 52);
 }
 
-TEST(Bch, PocketMoryCode)
-{
+TEST(Bch, PocketMoryCode) {
     // (x + 1) times the t = 4 generator of the field.
     EXPECT_EQ(PolyMul(Poly{1, 1}, G4()), G4x1());
     struct Vector {
@@ -253,15 +211,15 @@ TEST(Bch, PocketMoryCode)
     for (int v : {0x01, 0x80, 0xA5}) {
         Bytes step(7, 0);
         enc_mult(static_cast<unsigned char>(v), step.data());
-        EXPECT_EQ(ToHex(step), ToHex(PostEncReg(Remainder(BitsMsbFirst(Bytes{static_cast<unsigned char>(v)}), G4x1()))));
+        EXPECT_EQ(ToHex(step),
+                  ToHex(PostEncReg(Remainder(BitsMsbFirst(Bytes{static_cast<unsigned char>(v)}), G4x1()))));
     }
     Bytes g1(7, 0);
     enc_mult(1, g1.data());
     EXPECT_EQ(ToHex(g1), "E7 B2 86 27 E4 5F E8");
 }
 
-TEST(Bch, GeneratorBytesAndEncodingTable)
-{
+TEST(Bch, GeneratorBytesAndEncodingTable) {
     EXPECT_EQ(ToHex(_bgenpoly_data, 13), "15 F9 14 E0 7B 0C 13 87 41 C5 C4 FB 23");
     EXPECT_EQ(ToHex(PackMsb(G8(), 103)), ToHex(_bgenpoly_data, 13));
     for (int v = 0; v < 256; ++v) {
@@ -274,8 +232,7 @@ TEST(Bch, GeneratorBytesAndEncodingTable)
     EXPECT_EQ(std::memcmp(_encode_LUT_data[1], _bgenpoly_data, 13), 0);
 }
 
-TEST(Bch, InitializeFillsTheRecord)
-{
+TEST(Bch, InitializeFillsTheRecord) {
     const codeparams cp = Params();
     EXPECT_EQ(cp.m, 13);
     EXPECT_EQ(cp.two_t, 16);
@@ -298,8 +255,7 @@ TEST(Bch, InitializeFillsTheRecord)
     EXPECT_EQ(cp.n, 8191);
 }
 
-TEST(Bch, KnownAnswers)
-{
+TEST(Bch, KnownAnswers) {
     Bytes abc515 = Filled(515, 0);
     abc515[0] = 'a';
     abc515[1] = 'b';
@@ -310,6 +266,7 @@ TEST(Bch, KnownAnswers)
         Bytes data;
         std::string want;
     };
+    // clang-format off
     const std::vector<Case> table = {
         {"bch_compute_checks", Run13, Filled(512, 0), "00 00 00 00 00 00 00 00 00 00 00 00 00"},
         {"bch_compute_checks", Run13, OneBit(512, 511, 0), "15 F9 14 E0 7B 0C 13 87 41 C5 C4 FB 23"},
@@ -331,6 +288,7 @@ TEST(Bch, KnownAnswers)
         {"BCH_4bits_m13", Run4bits, Filled(512, 0xFF), "E6 AB A8 AE 6F 98 90 00"},
         {"BCH_4bits_m13", Run4bits, Text(512, "abc"), "C0 9E 4F 41 EE D2 50 00"},
     };
+    // clang-format on
     for (const Case& c : table) {
         EXPECT_EQ(ToHex(c.run(c.data)), c.want) << c.codec;
     }
@@ -354,8 +312,7 @@ struct Encoder {
 // linear in the bits fed, so for a single-bit block it is the remainder of
 // the zero block plus x^(L - 1 - t + deg g) mod g, t being the place where
 // that bit is fed; the powers of x are stepped once per codec.
-TEST(Bch, EveryCodecMatchesTheDivisionOnEverySingleBit)
-{
+TEST(Bch, EveryCodecMatchesTheDivisionOnEverySingleBit) {
     const std::vector<Encoder> encoders = {
         {"bch_compute_checks", 512, Run13, Bits13, &G8(), Post13},
         {"Ecc_13B_BCH", 515, RunEcc13B, BitsEcc13B, &G8(), PostEcc13B},
@@ -428,8 +385,7 @@ TEST(Bch, EveryCodecMatchesTheDivisionOnEverySingleBit)
     }
 }
 
-TEST(Bch, TableOfTheRecordIsTheOneUsed)
-{
+TEST(Bch, TableOfTheRecordIsTheOneUsed) {
     // A copy of the table at another address takes the row-by-row path.
     static unsigned char copy[256][13];
     std::memcpy(copy, _encode_LUT_data, sizeof copy);
@@ -449,8 +405,7 @@ TEST(Bch, TableOfTheRecordIsTheOneUsed)
     EXPECT_NE(ToHex(e, 13), ToHex(Ref13(d)));
 }
 
-TEST(Bch, FourBitCodeClearsAndBoundsItsOutput)
-{
+TEST(Bch, FourBitCodeClearsAndBoundsItsOutput) {
     const Bytes d = Filled(512, 0xFF);
     Bytes e(12, 0xEE);
     BCH_4bits_m13(d.data(), e.data(), 512, 10);
@@ -463,8 +418,7 @@ TEST(Bch, FourBitCodeClearsAndBoundsItsOutput)
 // Whole 528-byte sectors in place: known answers, the bytes outside the
 // parity left as they were, and the single message bit that pins the bit
 // order (x^52 mod g = 45 23 04 3A B8 6A B0 as R * 2^12, each byte reversed).
-TEST(Bch, MediaTekSectorInPlace)
-{
+TEST(Bch, MediaTekSectorInPlace) {
     struct Case {
         const char* what;
         Bytes sector;
@@ -503,8 +457,7 @@ TEST(Bch, MediaTekSectorInPlace)
 // The eight-bytes-a-step division against the bit-serial one on random
 // buffers: every fixed-size codec on more buffers, and the codecs that take
 // a length at lengths that end anywhere within a step.
-TEST(Bch, SlicedDivisionMatchesTheBitwiseOneOnRandomBuffers)
-{
+TEST(Bch, SlicedDivisionMatchesTheBitwiseOneOnRandomBuffers) {
     const std::vector<Encoder> fixed = {
         {"Ecc_13B_BCH", 515, RunEcc13B, BitsEcc13B, &G8(), PostEcc13B},
         {"ECC_Skip_MX51_14BYTE", 524, RunMx51, BitsMx51, &G8(), PostMx51},

@@ -15,8 +15,7 @@ namespace {
 
 enum class Order { Byte, Swap16, Swap32 };
 
-uint32_t Address(size_t byte, int bit, Order o)
-{
+uint32_t Address(size_t byte, int bit, Order o) {
     size_t i = byte;
     if (o == Order::Swap16) {
         i ^= 1;
@@ -33,8 +32,7 @@ struct RefParities {
     int all = 0;
 };
 
-RefParities Reference(const unsigned char* d, size_t bytes, Order o)
-{
+RefParities Reference(const unsigned char* d, size_t bytes, Order o) {
     RefParities r;
     for (size_t i = 0; i < bytes; ++i) {
         for (int j = 0; j < 8; ++j) {
@@ -55,8 +53,7 @@ RefParities Reference(const unsigned char* d, size_t bytes, Order o)
 }
 
 // One byte from a layout text such as "P6 N6 ~P5 0 1 ~ALL", bit 7 first.
-unsigned char Pack(const std::string& layout, const RefParities& r)
-{
+unsigned char Pack(const std::string& layout, const RefParities& r) {
     std::istringstream in(layout);
     std::string tok;
     int v = 0, count = 0;
@@ -85,8 +82,7 @@ unsigned char Pack(const std::string& layout, const RefParities& r)
     return static_cast<unsigned char>(v);
 }
 
-Bytes PackAll(const std::vector<std::string>& layout, const RefParities& r)
-{
+Bytes PackAll(const std::vector<std::string>& layout, const RefParities& r) {
     Bytes out;
     for (const auto& l : layout) {
         out.push_back(Pack(l, r));
@@ -104,8 +100,7 @@ struct Codec {
     std::function<Bytes(const Bytes&)> run;
 };
 
-Bytes Be(uint32_t v, int bytes)
-{
+Bytes Be(uint32_t v, int bytes) {
     Bytes b;
     for (int i = bytes - 1; i >= 0; --i) {
         b.push_back(static_cast<unsigned char>(v >> (8 * i)));
@@ -115,24 +110,20 @@ Bytes Be(uint32_t v, int bytes)
 
 const std::vector<std::string> kEccGen3 = {"P6 N6 P5 N5 P4 N4 P3 N3", "P10 N10 P9 N9 P8 N8 P7 N7",
                                            "P2 N2 P1 N1 P0 N0 P11 N11"};
-const std::vector<std::string> kEccGen3Inv = {"~P6 ~N6 ~P5 ~N5 ~P4 ~N4 ~P3 ~N3",
-                                              "~P10 ~N10 ~P9 ~N9 ~P8 ~N8 ~P7 ~N7",
+const std::vector<std::string> kEccGen3Inv = {"~P6 ~N6 ~P5 ~N5 ~P4 ~N4 ~P3 ~N3", "~P10 ~N10 ~P9 ~N9 ~P8 ~N8 ~P7 ~N7",
                                               "~P2 ~N2 ~P1 ~N1 ~P0 ~N0 ~P11 ~N11"};
 const std::vector<std::string> kHamming3 = {"N7 N6 N5 N4 N3 N2 N1 N0", "P7 P6 P5 P4 P3 P2 P1 P0",
                                             "P11 P10 P9 P8 N11 N10 N9 N8"};
-const std::vector<std::string> kCompute256 = {"~P10 ~N10 ~P9 ~N9 ~P8 ~N8 ~P7 ~N7",
-                                              "~P6 ~N6 ~P5 ~N5 ~P4 ~N4 ~P3 ~N3",
+const std::vector<std::string> kCompute256 = {"~P10 ~N10 ~P9 ~N9 ~P8 ~N8 ~P7 ~N7", "~P6 ~N6 ~P5 ~N5 ~P4 ~N4 ~P3 ~N3",
                                               "~P2 ~N2 ~P1 ~N1 ~P0 ~N0 1 1"};
 
-Bytes Run3(void (*f)(const unsigned char*, bool, unsigned char*), const Bytes& d, bool inv)
-{
+Bytes Run3(void (*f)(const unsigned char*, bool, unsigned char*), const Bytes& d, bool inv) {
     Bytes o(3);
     f(d.data(), inv, o.data());
     return o;
 }
 
-std::vector<Codec> Codecs()
-{
+std::vector<Codec> Codecs() {
     std::vector<Codec> c;
     c.push_back({"EccGen3(false)", 512, Order::Byte, kEccGen3, [](const Bytes& d) {
                      EccGen3(d.data(), false);
@@ -142,9 +133,11 @@ std::vector<Codec> Codecs()
                      EccGen3(d.data(), true);
                      return Bytes(ecc_gen, ecc_gen + 3);
                  }});
-    c.push_back({"EccGen3 to a buffer", 512, Order::Byte, kEccGen3Inv,
-                 [](const Bytes& d) { return Run3(EccGen3, d, true); }});
-    c.push_back({"GetECC", 512, Order::Byte,
+    c.push_back(
+        {"EccGen3 to a buffer", 512, Order::Byte, kEccGen3Inv, [](const Bytes& d) { return Run3(EccGen3, d, true); }});
+    c.push_back({"GetECC",
+                 512,
+                 Order::Byte,
                  {kEccGen3Inv[0], kEccGen3Inv[1], kEccGen3Inv[2], "1 ~ALL 1 ~ALL 0 0 0 0"},
                  [](const Bytes& d) {
                      Bytes o(4);
@@ -155,24 +148,31 @@ std::vector<Codec> Codecs()
                      make_ecc_512(d.data());
                      return Bytes(ecc_gen, ecc_gen + 3);
                  }});
-    c.push_back({"make_ecc_512 (byte terms)", 512, Order::Byte,
-                 {"P6 N6 P5 N5 N4 P4 N3 P3", kEccGen3[1], kEccGen3[2]}, [](const Bytes& d) {
+    c.push_back({"make_ecc_512 (byte terms)",
+                 512,
+                 Order::Byte,
+                 {"P6 N6 P5 N5 N4 P4 N3 P3", kEccGen3[1], kEccGen3[2]},
+                 [](const Bytes& d) {
                      Bytes o(3);
                      make_ecc_512(d.data(), o.data());
                      return o;
                  }});
-    c.push_back({"GetECCVal", 512, Order::Byte,
-                 {"N7 N6 N5 N4 N3 N2 N1 N0", "0 0 0 0 N11 N10 N9 N8", "P7 P6 P5 P4 P3 P2 P1 P0",
-                  "0 0 0 0 P11 P10 P9 P8"},
-                 [](const Bytes& d) {
-                     Bytes o(4);
-                     GetECCVal(d.data(), o.data());
-                     return o;
-                 }});
-    c.push_back({"NANDCalcSwEcc", 512, Order::Byte,
-                 {"0 0 0 0 0 0 0 0", "N11 N10 N9 N8 N7 N6 N5 N4", "N3 N2 N1 N0 P11 P10 P9 P8",
-                  "P7 P6 P5 P4 P3 P2 P1 P0"},
-                 [](const Bytes& d) { return Be(NANDCalcSwEcc(d.data(), 512), 4); }});
+    c.push_back(
+        {"GetECCVal",
+         512,
+         Order::Byte,
+         {"N7 N6 N5 N4 N3 N2 N1 N0", "0 0 0 0 N11 N10 N9 N8", "P7 P6 P5 P4 P3 P2 P1 P0", "0 0 0 0 P11 P10 P9 P8"},
+         [](const Bytes& d) {
+             Bytes o(4);
+             GetECCVal(d.data(), o.data());
+             return o;
+         }});
+    c.push_back(
+        {"NANDCalcSwEcc",
+         512,
+         Order::Byte,
+         {"0 0 0 0 0 0 0 0", "N11 N10 N9 N8 N7 N6 N5 N4", "N3 N2 N1 N0 P11 P10 P9 P8", "P7 P6 P5 P4 P3 P2 P1 P0"},
+         [](const Bytes& d) { return Be(NANDCalcSwEcc(d.data(), 512), 4); }});
     c.push_back({"ECC_Hamming_3BYTE mode 1", 512, Order::Byte, kHamming3, [](const Bytes& d) {
                      Bytes o(3);
                      ECC_Hamming_3BYTE(d.data(), o.data(), 1);
@@ -183,43 +183,56 @@ std::vector<Codec> Codecs()
                      ECC_Hamming_3BYTE(d.data(), o.data(), 2);
                      return o;
                  }});
-    c.push_back({"make_ecc_512byte", 512, Order::Byte,
+    c.push_back({"make_ecc_512byte",
+                 512,
+                 Order::Byte,
                  {"0 0 0 0 0 0 0 0", "~P3 ~N3 ~P2 ~N2 ~P1 ~N1 ~P0 ~N0", "~P11 ~N11 ~P10 ~N10 ~P9 ~N9 ~P8 ~N8",
                   "~P7 ~N7 ~P6 ~N6 ~P5 ~N5 ~P4 ~N4"},
                  [](const Bytes& d) { return Be(make_ecc_512byte(d.data()), 4); }});
-    c.push_back({"make_ecc_3byte", 3, Order::Byte,
+    c.push_back({"make_ecc_3byte",
+                 3,
+                 Order::Byte,
                  {"0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0", "0 0 0 0 0 0 ~P3 ~N3", "~P2 ~N2 ~P1 ~N1 ~P0 ~N0 ~P4 ~N4"},
                  [](const Bytes& d) { return Be(make_ecc_3byte(d.data()), 4); }});
-    c.push_back({"make_ecc_256_ECC2", 256, Order::Byte,
-                 {"0 ~N10 ~N9 ~N8 ~N7 ~N6 ~N5 ~N4", "~N3 ~N2 ~N1 ~N0 0 ~P10 ~P9 ~P8",
-                  "~P7 ~P6 ~P5 ~P4 ~P3 ~P2 ~P1 ~P0"},
+    c.push_back(
+        {"make_ecc_256_ECC2",
+         256,
+         Order::Byte,
+         {"0 ~N10 ~N9 ~N8 ~N7 ~N6 ~N5 ~N4", "~N3 ~N2 ~N1 ~N0 0 ~P10 ~P9 ~P8", "~P7 ~P6 ~P5 ~P4 ~P3 ~P2 ~P1 ~P0"},
+         [](const Bytes& d) {
+             Bytes o(3);
+             make_ecc_256_ECC2(o.data(), d.data());
+             return o;
+         }});
+    c.push_back({"make_ecc_8_ECC2",
+                 8,
+                 Order::Byte,
+                 {"0 ~ALL ~N5 ~N4 ~N3 ~N2 ~N1 ~N0", "0 1 ~P5 ~P4 ~P3 ~P2 ~P1 ~P0"},
                  [](const Bytes& d) {
-                     Bytes o(3);
-                     make_ecc_256_ECC2(o.data(), d.data());
-                     return o;
-                 }});
-    c.push_back({"make_ecc_8_ECC2", 8, Order::Byte,
-                 {"0 ~ALL ~N5 ~N4 ~N3 ~N2 ~N1 ~N0", "0 1 ~P5 ~P4 ~P3 ~P2 ~P1 ~P0"}, [](const Bytes& d) {
                      Bytes o(2);
                      make_ecc_8_ECC2(o.data(), d.data());
                      return o;
                  }});
-    c.push_back({"GetECC_XSR 8-bit", 512, Order::Byte,
-                 {"~P8 ~N8 ~P7 ~N7 ~P6 ~N6 ~P5 ~N5", "~P0 ~N0 ~P11 ~N11 ~P10 ~N10 ~P9 ~N9",
-                  "~P4 ~N4 ~P3 ~N3 ~P2 ~N2 ~P1 ~N1"},
-                 [](const Bytes& d) {
-                     Bytes o(3);
-                     GetECC_XSR(d.data(), o.data(), 1);
-                     return o;
-                 }});
-    c.push_back({"GetECC_XSR 16-bit", 512, Order::Byte,
-                 {"~P9 ~N9 ~P8 ~N8 ~P7 ~N7 ~P6 ~N6", "~P1 ~N1 ~P0 ~N0 ~P11 ~N11 ~P10 ~N10",
-                  "~P5 ~N5 ~P4 ~N4 ~P3 ~N3 ~P2 ~N2"},
-                 [](const Bytes& d) {
-                     Bytes o(3);
-                     GetECC_XSR(d.data(), o.data(), 2);
-                     return o;
-                 }});
+    c.push_back(
+        {"GetECC_XSR 8-bit",
+         512,
+         Order::Byte,
+         {"~P8 ~N8 ~P7 ~N7 ~P6 ~N6 ~P5 ~N5", "~P0 ~N0 ~P11 ~N11 ~P10 ~N10 ~P9 ~N9", "~P4 ~N4 ~P3 ~N3 ~P2 ~N2 ~P1 ~N1"},
+         [](const Bytes& d) {
+             Bytes o(3);
+             GetECC_XSR(d.data(), o.data(), 1);
+             return o;
+         }});
+    c.push_back(
+        {"GetECC_XSR 16-bit",
+         512,
+         Order::Byte,
+         {"~P9 ~N9 ~P8 ~N8 ~P7 ~N7 ~P6 ~N6", "~P1 ~N1 ~P0 ~N0 ~P11 ~N11 ~P10 ~N10", "~P5 ~N5 ~P4 ~N4 ~P3 ~N3 ~P2 ~N2"},
+         [](const Bytes& d) {
+             Bytes o(3);
+             GetECC_XSR(d.data(), o.data(), 2);
+             return o;
+         }});
     c.push_back({"Compute256", 256, Order::Byte, kCompute256, [](const Bytes& d) {
                      Bytes o(3);
                      Compute256(d.data(), o.data());
@@ -230,25 +243,19 @@ std::vector<Codec> Codecs()
 
 // The parities of a block with K address bits: address bits at and above K
 // do not exist, so the reference keeps only P_k and N_k below K.
-RefParities Limit(RefParities r, int k)
-{
+RefParities Limit(RefParities r, int k) {
     for (int i = k; i < 16; ++i) {
         r.p[i] = r.n[i] = 0;
     }
     return r;
 }
 
-int AddressBits(size_t block)
-{
+int AddressBits(size_t block) {
     switch (block) {
-    case 3:
-        return 5;
-    case 8:
-        return 6;
-    case 256:
-        return 11;
-    default:
-        return 12;
+    case 3: return 5;
+    case 8: return 6;
+    case 256: return 11;
+    default: return 12;
     }
 }
 
@@ -256,8 +263,7 @@ int AddressBits(size_t block)
 
 // Each codec against its layout, for every single-bit block, the two
 // constant blocks and a few arbitrary ones.
-TEST(Hamming, EveryCodecMatchesItsLayoutOnEverySingleBit)
-{
+TEST(Hamming, EveryCodecMatchesItsLayoutOnEverySingleBit) {
     for (const Codec& c : Codecs()) {
         SCOPED_TRACE(c.name);
         const int k = AddressBits(c.block);
@@ -274,14 +280,13 @@ TEST(Hamming, EveryCodecMatchesItsLayoutOnEverySingleBit)
                 const Bytes got = c.run(d);
                 const Bytes want = PackAll(c.layout, r);
                 if (got != want) {
-                    ADD_FAILURE() << "byte " << i << " bit " << j << ": got " << ToHex(got) << ", want "
-                                  << ToHex(want);
+                    ADD_FAILURE() << "byte " << i << " bit " << j << ": got " << ToHex(got) << ", want " << ToHex(want);
                     return;
                 }
             }
         }
-        for (const Bytes& d : {Filled(c.block, 0x00), Filled(c.block, 0xFF), Random(c.block, 1),
-                               Random(c.block, 77), Random(c.block, 0xC0FFEE)}) {
+        for (const Bytes& d : {Filled(c.block, 0x00), Filled(c.block, 0xFF), Random(c.block, 1), Random(c.block, 77),
+                               Random(c.block, 0xC0FFEE)}) {
             EXPECT_EQ(ToHex(c.run(d)), ToHex(PackAll(c.layout, Limit(Reference(d.data(), d.size(), c.order), k))));
         }
     }
@@ -295,8 +300,7 @@ struct Known {
     std::string want;
 };
 
-Bytes Out(const char* codec, const Bytes& d)
-{
+Bytes Out(const char* codec, const Bytes& d) {
     for (const Codec& c : Codecs()) {
         if (std::string(c.name) == codec) {
             return c.run(d);
@@ -309,10 +313,9 @@ Bytes Out(const char* codec, const Bytes& d)
 }  // namespace
 
 // The known answers, one table for all codecs that return bytes.
-TEST(Hamming, KnownAnswers)
-{
-    const Bytes z512 = Filled(512, 0), f512 = Filled(512, 0xFF), b0 = OneBit(512, 0, 0),
-                b7 = OneBit(512, 511, 7), abc = Text(512, "abc");
+TEST(Hamming, KnownAnswers) {
+    const Bytes z512 = Filled(512, 0), f512 = Filled(512, 0xFF), b0 = OneBit(512, 0, 0), b7 = OneBit(512, 511, 7),
+                abc = Text(512, "abc");
     const Bytes z256 = Filled(256, 0), f256 = Filled(256, 0xFF), b0_256 = OneBit(256, 0, 0),
                 b7_256 = OneBit(256, 255, 7), abc256 = Text(256, "abc");
     const Bytes z8 = Filled(8, 0), f8 = Filled(8, 0xFF), b0_8 = OneBit(8, 0, 0), b7_8 = OneBit(8, 7, 7),
@@ -383,8 +386,7 @@ TEST(Hamming, KnownAnswers)
     }
 }
 
-TEST(Hamming, SharedBufferHoldsTheLastResult)
-{
+TEST(Hamming, SharedBufferHoldsTheLastResult) {
     const Bytes b0 = OneBit(512, 0, 0);
     EccGen3(b0.data(), false);
     EXPECT_EQ(ToHex(ecc_gen, 3), "55 55 55");
@@ -396,8 +398,7 @@ TEST(Hamming, SharedBufferHoldsTheLastResult)
     EXPECT_EQ(ToHex(ecc_gen, 3), "5A 55 55");
 }
 
-TEST(Hamming, NANDCalcSwEccEqualsGetECCVal)
-{
+TEST(Hamming, NANDCalcSwEccEqualsGetECCVal) {
     for (uint32_t seed : {3u, 99u, 12345u}) {
         const Bytes d = Random(512, seed);
         unsigned char v[4];
@@ -407,8 +408,7 @@ TEST(Hamming, NANDCalcSwEccEqualsGetECCVal)
     }
 }
 
-TEST(Hamming, GetECCParityByte)
-{
+TEST(Hamming, GetECCParityByte) {
     Bytes d = Filled(512, 0);
     d[100] = 0x07;  // three bits: odd
     unsigned char e[4];
@@ -421,8 +421,7 @@ TEST(Hamming, GetECCParityByte)
 
 // Each half of the block with the bytes of its 16-bit units exchanged, coded
 // like Compute256; the caller's data stay as they were.
-TEST(Hamming, Monahans2x3ByteCodesEachHalfInSixteenBitOrder)
-{
+TEST(Hamming, Monahans2x3ByteCodesEachHalfInSixteenBitOrder) {
     struct Case {
         Bytes data;
         std::string want;
@@ -465,8 +464,7 @@ namespace {
 
 // The 16-bit value of a 256-byte block (or a shorter tail of one at byte
 // address base) from the reference parities.
-uint16_t Ecc1Reference(const unsigned char* d, size_t bytes, size_t base)
-{
+uint16_t Ecc1Reference(const unsigned char* d, size_t bytes, size_t base) {
     Bytes block(256, 0);
     for (size_t i = 0; i < bytes; ++i) {
         block[base + i] = d[i];
@@ -486,8 +484,7 @@ uint16_t Ecc1Reference(const unsigned char* d, size_t bytes, size_t base)
     return static_cast<uint16_t>(v);
 }
 
-std::string Ecc1(const Bytes& d, uint32_t len, size_t values)
-{
+std::string Ecc1(const Bytes& d, uint32_t len, size_t values) {
     Bytes out(2 * values + 2, 0xEE);  // and one spare value of canary bytes
     unsigned char* end = NAND_m_Ecc1Calculate(d.data(), out.data(), len);
     EXPECT_EQ(end, out.data() + 2 * values);
@@ -496,8 +493,7 @@ std::string Ecc1(const Bytes& d, uint32_t len, size_t values)
 
 }  // namespace
 
-TEST(Hamming, NandEcc1KnownAnswersAndLengths)
-{
+TEST(Hamming, NandEcc1KnownAnswersAndLengths) {
     struct Case {
         Bytes data;
         uint32_t len;
@@ -531,8 +527,7 @@ TEST(Hamming, NandEcc1KnownAnswersAndLengths)
 
 // A length that is a multiple of 32 but not of 256: the leading units are
 // the last units of a block, every further value covers 256 bytes.
-TEST(Hamming, NandEcc1LeadingPartialBlock)
-{
+TEST(Hamming, NandEcc1LeadingPartialBlock) {
     for (uint32_t len : {96u, 352u, 32u, 224u}) {
         const Bytes d = Random(len, len);
         const size_t lead = (len / 32) % 8;
@@ -552,8 +547,7 @@ TEST(Hamming, NandEcc1LeadingPartialBlock)
     }
 }
 
-TEST(Hamming, ParityTableAndParityCode)
-{
+TEST(Hamming, ParityTableAndParityCode) {
     for (int v = 0; v < 256; ++v) {
         int p = 0;
         int bits[9];
@@ -569,8 +563,7 @@ TEST(Hamming, ParityTableAndParityCode)
 }
 
 // The codecs read only their block and never write it.
-TEST(Hamming, ReadOnlyTheirBlock)
-{
+TEST(Hamming, ReadOnlyTheirBlock) {
     // Exactly sized heap blocks: a read past the end shows under the
     // address sanitizer.
     for (size_t n : {3u, 8u, 256u, 512u}) {
@@ -578,12 +571,8 @@ TEST(Hamming, ReadOnlyTheirBlock)
         const std::vector<unsigned char> before = d;
         unsigned char o[8];
         switch (n) {
-        case 3:
-            make_ecc_3byte(d.data());
-            break;
-        case 8:
-            make_ecc_8_ECC2(o, d.data());
-            break;
+        case 3: make_ecc_3byte(d.data()); break;
+        case 8: make_ecc_8_ECC2(o, d.data()); break;
         case 256:
             make_ecc_256_ECC2(o, d.data());
             Compute256(d.data(), o);

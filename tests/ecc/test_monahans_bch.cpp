@@ -13,8 +13,7 @@ using namespace ecctest;
 
 namespace {
 
-const BCH& Code()
-{
+const BCH& Code() {
     static const BCH* b = new BCH();  // about 129 KB: never on the stack
     return *b;
 }
@@ -24,8 +23,7 @@ const char kG16[] = "1464A5F88435B6FF6EB11FABF673F6AE2F02BF3ECBE322A13B6F3E9EE77
 // The message of the definition: entry 16879 - (8i + j) = bit j of byte i,
 // entries 0..239 zero; its remainder by the generator, packed so that ecc[i]
 // bit 7 - j = c(8i + j).
-Bytes ByDivision(const Bytes& d)
-{
+Bytes ByDivision(const Bytes& d) {
     std::vector<int> msg(16880, 0);
     for (size_t i = 0; i < 2080; ++i) {
         for (int j = 0; j < 8; ++j) {
@@ -43,8 +41,7 @@ Bytes ByDivision(const Bytes& d)
     return ecc;
 }
 
-Bytes BootRom(const Bytes& d)
-{
+Bytes BootRom(const Bytes& d) {
     Bytes e(31, 0xEE);
     CalBootRomEcc(d.data(), e.data());
     EXPECT_EQ(e[30], 0xEE);
@@ -54,8 +51,7 @@ Bytes BootRom(const Bytes& d)
 
 }  // namespace
 
-TEST(MonahansBch, FieldAndRootTables)
-{
+TEST(MonahansBch, FieldAndRootTables) {
     const TestField f(15, 0x8003);  // x^15 + x + 1
     for (uint32_t i = 0; i < 32767; ++i) {
         ASSERT_EQ(BCH::exp2IntConversionTable[i], static_cast<int32_t>(f.Pow(i))) << i;
@@ -79,16 +75,15 @@ TEST(MonahansBch, FieldAndRootTables)
     EXPECT_EQ(std::adjacent_find(want.begin(), want.end()), want.end());
     ASSERT_EQ(BCH::root.size(), 240u);
     EXPECT_TRUE(std::equal(want.begin(), want.end(), BCH::root.begin()));
-    const int32_t head[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                            20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 34, 36};
+    const int32_t head[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
+                            18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 34, 36};
     EXPECT_TRUE(std::equal(std::begin(head), std::end(head), BCH::root.begin()));
     EXPECT_EQ(BCH::root[239], 31744);
     const int32_t pp[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1};
     EXPECT_TRUE(std::equal(std::begin(pp), std::end(pp), BCH::pp.begin()));
 }
 
-TEST(MonahansBch, ArithmeticInLogarithmicForm)
-{
+TEST(MonahansBch, ArithmeticInLogarithmicForm) {
     const BCH& b = Code();
     EXPECT_EQ(b.multiply(32767, 5), 32767);
     EXPECT_EQ(b.multiply(5, 32767), 32767);
@@ -110,8 +105,7 @@ TEST(MonahansBch, ArithmeticInLogarithmicForm)
 
 // The product of the minimal polynomials of alpha, alpha^3, ..., alpha^31,
 // built in the test's own field.
-TEST(MonahansBch, GeneratorFromTheField)
-{
+TEST(MonahansBch, GeneratorFromTheField) {
     const TestField f(15, 0x8003);
     const Poly g = f.BchGenerator(16);
     ASSERT_EQ(Degree(g), 240);
@@ -122,8 +116,7 @@ TEST(MonahansBch, GeneratorFromTheField)
     }
 }
 
-TEST(MonahansBch, RemainderOfShortAndLongMessages)
-{
+TEST(MonahansBch, RemainderOfShortAndLongMessages) {
     const BCH& b = Code();
     const int gen[3] = {1, 1, 1};  // x^2 + x + 1
     const int shortmsg[2] = {1, 1};
@@ -137,16 +130,14 @@ TEST(MonahansBch, RemainderOfShortAndLongMessages)
     EXPECT_EQ(rem[1], 1);
 }
 
-TEST(MonahansBch, KnownAnswers)
-{
+TEST(MonahansBch, KnownAnswers) {
     EXPECT_EQ(ToHex(BootRom(Filled(2080, 0))), ToHex(Bytes(30, 0)));
     EXPECT_EQ(ToHex(BootRom(Filled(2080, 0xFF))),
               "FC 87 5C 7F 5D A4 ED 53 9F 01 99 E8 14 12 E8 CF D7 1B 5D 58 12 3E F8 C1 6F 6C BE 08 C4 ED");
     EXPECT_EQ(ToHex(ByDivision(Filled(2080, 0xFF))), ToHex(BootRom(Filled(2080, 0xFF))));
 }
 
-TEST(MonahansBch, MatchesTheDivision)
-{
+TEST(MonahansBch, MatchesTheDivision) {
     for (uint32_t seed : {1u, 2u}) {
         const Bytes d = Random(2080, seed);
         EXPECT_EQ(ToHex(BootRom(d)), ToHex(ByDivision(d)));
@@ -179,7 +170,8 @@ TEST(MonahansBch, MatchesTheDivision)
         if (i < 16 || i >= 2064 || pos % 13 == 0) {
             Bytes want(30, 0);
             for (int c = 0; c < 240; ++c) {
-                want[static_cast<size_t>(c / 8)] |= static_cast<unsigned char>(xp[static_cast<size_t>(c)] << (7 - c % 8));
+                want[static_cast<size_t>(c / 8)] |=
+                    static_cast<unsigned char>(xp[static_cast<size_t>(c)] << (7 - c % 8));
             }
             ASSERT_EQ(ToHex(BootRom(OneBit(2080, i, pos % 8))), ToHex(want)) << "byte " << i << " bit " << pos % 8;
         }

@@ -13,15 +13,13 @@ using namespace ecctest;
 
 namespace {
 
-const TestField& Gf9()
-{
+const TestField& Gf9() {
     static const TestField f(9, 0x211);  // x^9 + x^4 + 1
     return f;
 }
 
 // The stored parity of a 519-byte block: spare[7..15] after calc_ecc.
-Bytes Parity(const Bytes& d519)
-{
+Bytes Parity(const Bytes& d519) {
     Bytes spare(16, 0x5A);
     EXPECT_EQ(calc_ecc(d519.data(), spare.data()), 0);
     for (int i = 0; i < 7; ++i) {
@@ -34,8 +32,7 @@ Bytes Parity(const Bytes& d519)
 // stream, the data's 462 symbols (the last with 3 data bits, its 6 upper
 // bits zero) followed by r7..r0; symbol 0 the highest degree. It must vanish
 // at alpha^1..alpha^8.
-bool IsCodeword(const Bytes& d519, const Bytes& parity)
-{
+bool IsCodeword(const Bytes& d519, const Bytes& parity) {
     std::vector<uint8_t> bits;
     for (unsigned char c : d519) {
         for (int j = 0; j < 8; ++j) {
@@ -81,8 +78,7 @@ bool IsCodeword(const Bytes& d519, const Bytes& parity)
 
 }  // namespace
 
-TEST(ReedSolomon, FieldTablesFromThePolynomial)
-{
+TEST(ReedSolomon, FieldTablesFromThePolynomial) {
     const TestField& f = Gf9();
     for (uint32_t i = 0; i < 511; ++i) {
         ASSERT_EQ(dec2gf[i], static_cast<int32_t>(f.Pow(i))) << i;
@@ -101,8 +97,7 @@ TEST(ReedSolomon, FieldTablesFromThePolynomial)
 
 // (x + a)(x + a^2)...(x + a^8) multiplied out in the test's field has the
 // coefficient logarithms the encoder is built on.
-TEST(ReedSolomon, GeneratorFromTheField)
-{
+TEST(ReedSolomon, GeneratorFromTheField) {
     const TestField& f = Gf9();
     std::vector<uint32_t> g{1};
     for (uint32_t i = 1; i <= 8; ++i) {
@@ -121,8 +116,7 @@ TEST(ReedSolomon, GeneratorFromTheField)
     }
 }
 
-TEST(ReedSolomon, CalcEccKnownAnswers)
-{
+TEST(ReedSolomon, CalcEccKnownAnswers) {
     Bytes bbt = Filled(519, 0xFF);
     const Bytes tail = Hex("42 62 74 30 01 FF FF");  // "Bbt0" 01 FF FF
     std::copy(tail.begin(), tail.end(), bbt.begin() + 512);
@@ -142,8 +136,7 @@ TEST(ReedSolomon, CalcEccKnownAnswers)
     }
 }
 
-TEST(ReedSolomon, CalcEccGivesACodewordForEverySingleBit)
-{
+TEST(ReedSolomon, CalcEccGivesACodewordForEverySingleBit) {
     for (size_t i = 0; i < 519; ++i) {
         for (int j = 0; j < 8; ++j) {
             const Bytes d = OneBit(519, i, j);
@@ -158,8 +151,7 @@ TEST(ReedSolomon, CalcEccGivesACodewordForEverySingleBit)
 
 // Only the 519 bytes are read: the block is exactly that long (the address
 // sanitizer sees a read past it), and bytes after it do not matter.
-TEST(ReedSolomon, CalcEccReadsOnly519Bytes)
-{
+TEST(ReedSolomon, CalcEccReadsOnly519Bytes) {
     Bytes page = Random(528, 11);
     Bytes a(page.begin(), page.begin() + 519);
     const Bytes pa = Parity(a);
@@ -173,8 +165,7 @@ TEST(ReedSolomon, CalcEccReadsOnly519Bytes)
     EXPECT_EQ(ToHex(page.data() + 519, 9), ToHex(pa));
 }
 
-TEST(ReedSolomon, CalcSparePacksEightSymbols)
-{
+TEST(ReedSolomon, CalcSparePacksEightSymbols) {
     // r7 = 1 in the lowest bits, r0 = 0x1FF at bits 63..71.
     const unsigned int sym[8] = {0x1FF, 0, 0, 0, 0, 0, 0, 1};
     Bytes buf(528, 0x11);
@@ -191,8 +182,7 @@ TEST(ReedSolomon, CalcSparePacksEightSymbols)
     EXPECT_EQ(ToHex(buf.data() + 519, 9), "FF FF FF FF FF FF FF FF FF");
 }
 
-TEST(BinaryGaloisField, KnownAnswers)
-{
+TEST(BinaryGaloisField, KnownAnswers) {
     const BinaryGaloisField f(10);
     EXPECT_EQ(f.m_field_poly, 1033u);
     EXPECT_EQ(f.m_alpha, 2u);
@@ -231,8 +221,7 @@ TEST(BinaryGaloisField, KnownAnswers)
 
 // Every polynomial of the table up to degree 10 is primitive: alpha runs
 // through all 2^m - 1 non-zero elements before it returns to 1.
-TEST(BinaryGaloisField, PolynomialsArePrimitive)
-{
+TEST(BinaryGaloisField, PolynomialsArePrimitive) {
     for (int m = 2; m <= 10; ++m) {
         const BinaryGaloisField f(m);
         const uint32_t n = f.m_field_size - 1;
@@ -256,8 +245,7 @@ TEST(BinaryGaloisField, PolynomialsArePrimitive)
 // The t = 4 generator over GF(2^10), built with the field's operations one
 // factor at a time: nine coefficients, top 1, constant alpha^36, and its
 // roots are alpha^1..alpha^8.
-TEST(BinaryGaloisField, ReedSolomonGeneratorForFourErrors)
-{
+TEST(BinaryGaloisField, ReedSolomonGeneratorForFourErrors) {
     const BinaryGaloisField f(10);
     std::vector<uint32_t> g(9, 0);
     g[0] = 1;

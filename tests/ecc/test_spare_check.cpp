@@ -10,8 +10,7 @@ using namespace ecctest;
 namespace {
 
 // The exclusive-or of 0xFFFF * (n + 1) over the set bits, bit by bit.
-std::string Reference(const Bytes& d, uint32_t len)
-{
+std::string Reference(const Bytes& d, uint32_t len) {
     uint32_t w = 0;
     for (uint32_t i = 0; i < (len / 4) * 4; ++i) {
         for (uint32_t j = 0; j < 8; ++j) {
@@ -25,8 +24,7 @@ std::string Reference(const Bytes& d, uint32_t len)
     return ToHex(b, 4);
 }
 
-std::string Check(const Bytes& d, uint32_t len)
-{
+std::string Check(const Bytes& d, uint32_t len) {
     unsigned char out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
     CalculateECC_SpareArea(out, d.data(), len);
     return ToHex(out, 4);
@@ -34,8 +32,7 @@ std::string Check(const Bytes& d, uint32_t len)
 
 }  // namespace
 
-TEST(SpareCheck, KnownAnswers)
-{
+TEST(SpareCheck, KnownAnswers) {
     struct Case {
         Bytes data;
         uint32_t len;
@@ -55,8 +52,7 @@ TEST(SpareCheck, KnownAnswers)
     }
 }
 
-TEST(SpareCheck, MatchesTheWeightedSum)
-{
+TEST(SpareCheck, MatchesTheWeightedSum) {
     // Every single bit of a 256-byte block, a few bits across a page.
     for (uint32_t i = 0; i < 256; ++i) {
         for (int j = 0; j < 8; ++j) {

@@ -122,7 +122,8 @@ inline void ExpectImageBlock(Rig& r, BadBlockMgr& m, int s, uint32_t l, const Pa
 inline void ExpectImageBlock(Rig& r, BadBlockMgr& m, int s, uint32_t l, const std::vector<uint8_t>& img,
                              uint32_t* phys = nullptr) {
     const uint8_t* block = img.data() + size_t{l} * kJobBlock;
-    ExpectImageBlock(r, m, s, l, [block](uint32_t p) { return block + size_t{p} * kJobPage; }, phys);
+    ExpectImageBlock(
+        r, m, s, l, [block](uint32_t p) { return block + size_t{p} * kJobPage; }, phys);
 }
 
 // Blocks l .. l + n - 1 of `a` and of `b` hold the same bytes.

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "raised.h"
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
 #include "core/stdnand.h"
 #include "include/FlashAlg64"
-#include "programmer/host/Host.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
+#include "programmer/host/Host.h"
 #include "programmer/sim/sim_programmer.h"
+#include "raised.h"
 
 namespace rig {
 
@@ -106,8 +106,8 @@ struct Tables {
         devtable::Put32(p, DEVPARMS::kBBMarkPos, 0x8000);
         devtable::Put32(p, DEVPARMS::kCmdFlags, 1);
         uint8_t* a = ap.bytes;
-        const uint32_t words[] = {blocks, blocks, 64, maxBad, 2048, 64, 3, 30, 500,
-                                  0xA6, 0xA7, 0xA5, 0xA4, 8, 0xA9, 0, 0};
+        const uint32_t words[] = {blocks, blocks, 64,   maxBad, 2048, 64,   3, 30, 500,
+                                  0xA6,   0xA7,   0xA5, 0xA4,   8,    0xA9, 0, 0};
         for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) devtable::Put32(a, 4 * i, words[i]);
         ap.scheme_param_name = nullptr;
         sects.resize(size_t{blocks} * kDevSectorEntryBytes);

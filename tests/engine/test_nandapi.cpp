@@ -43,12 +43,10 @@ TEST_F(NandApiTest, InitializeTakesAddressesInOrder) {
     const std::vector<std::string> first3 = {"SingleBaseAddrGet", "GangBaseAddrGet", "CompValueAddrGet"};
     ASSERT_GE(host.calls.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(host.calls.begin(), host.calls.begin() + 3), first3);
-    const std::vector<int> ids = {HWREG_NAND_CTRL,     HWREG_DUT_DATA0,     HWREG_DUT_DATA1,
-                                  HWREG_DUT_DATA2,     HWREG_DUT_DATA3,     HWREG_DUT_READBACK0,
-                                  HWREG_DUT_READBACK1, HWREG_DUT_READBACK2, HWREG_DUT_READBACK3,
-                                  HWREG_DUT_DATA_SEL,  HWREG_NAND_MODE,     HWREG_OSC_FREQ,
-                                  HWREG_IO_CTRL,       HWREG_BUS_CTRL,      HWREG_SKT_CTRL,
-                                  HWREG_FPGA_VERSION};
+    const std::vector<int> ids = {HWREG_NAND_CTRL,     HWREG_DUT_DATA0,     HWREG_DUT_DATA1,     HWREG_DUT_DATA2,
+                                  HWREG_DUT_DATA3,     HWREG_DUT_READBACK0, HWREG_DUT_READBACK1, HWREG_DUT_READBACK2,
+                                  HWREG_DUT_READBACK3, HWREG_DUT_DATA_SEL,  HWREG_NAND_MODE,     HWREG_OSC_FREQ,
+                                  HWREG_IO_CTRL,       HWREG_BUS_CTRL,      HWREG_SKT_CTRL,      HWREG_FPGA_VERSION};
     EXPECT_EQ(host.reg_queries, ids);
 
     EXPECT_EQ(api->m_single_port_p, kSinglePort);
@@ -97,6 +95,7 @@ struct VersionCase {
 };
 
 TEST_F(NandApiTest, VersionTable) {
+    // clang-format off
     const VersionCase cases[] = {
         {0x00000000,
          {"FPGA version (0x0; revision 0)\n",
@@ -130,6 +129,7 @@ TEST_F(NandApiTest, VersionTable) {
         {0x00001000, {"FPGA version (0x1000; revision 0)\n"}, 0, 0, "", false, false, false, false},
         {0x0600F113, {"FPGA version (0xF113; revision 6)\n"}, 0, 0, "", false, false, false, false},
     };
+    // clang-format on
     for (const VersionCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "version register 0x" << c.reg);
         api->DeleteObj();
@@ -196,6 +196,7 @@ struct PinCase {
 };
 
 TEST_F(NandApiTest, InitPinsTable) {
+    // clang-format off
     const PinCase cases[] = {
         {"legacy, this device", true, false, 8, 0xA6, 0xA7, 0xA5, 0xA4, 0, 0, "", 0x20, 0x10, 0xF0, 0, 0, 0xFFFF},
         {"legacy, CLE on ALE", true, false, 8, 0xA6, 0xA7, 0xA5, 0xA5, 32, 561, "", 0x20, 0x10, 0xF0, 0, 0, 0xFFFF},
@@ -220,6 +221,7 @@ TEST_F(NandApiTest, InitPinsTable) {
         {"state machine, CLE A4", false, true, 8, 6, 5, 0xB2, 0xA4, 33, 666, "unsupported setting for CLE pin",
          0x40000, 0, 0x40000, 3, 0, 0xFFFF},
     };
+    // clang-format on
     for (const PinCase& c : cases) {
         SCOPED_TRACE(c.name);
         api->DeleteObj();
@@ -444,6 +446,7 @@ struct CountCase {
 constexpr uint32_t kUntouched = 0xDEADBEEFu;
 
 TEST_F(CompareTest, BitCountingCompare8) {
+    // clang-format off
     const CountCase cases[] = {
         {"one wrong bit on socket 1 at byte 5", 0, {{1, 5, 0x01}}, 0x2, {kUntouched, 5 | 1u << 24, kUntouched, kUntouched}},
         {"within the budget", 2, {{0, 1, 0x80}, {3, 7, 0x11}}, 0x0, {kUntouched, kUntouched, kUntouched, kUntouched}},
@@ -454,6 +457,7 @@ TEST_F(CompareTest, BitCountingCompare8) {
         {"all sockets", 0, {{0, 0, 1}, {1, 1, 1}, {2, 2, 3}, {3, 7, 0x80}}, 0xF,
          {0 | 1u << 24, 1 | 1u << 24, 2 | 2u << 24, 7 | 1u << 24}},
     };
+    // clang-format on
     ASSERT_EQ(Init(0x10), 0);
     const std::vector<uint16_t> expected = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87};
     uint8_t data[8];

@@ -14,7 +14,9 @@ namespace {
 
 namespace dev = SAM_K9F2G08U0A_TSOP48;
 
-std::vector<uint8_t> Bytes(const uint8_t* p, size_t off, size_t n) { return std::vector<uint8_t>(p + off, p + off + n); }
+std::vector<uint8_t> Bytes(const uint8_t* p, size_t off, size_t n) {
+    return std::vector<uint8_t>(p + off, p + off + n);
+}
 
 struct Field {
     size_t off;
@@ -58,6 +60,7 @@ TEST(DeviceTables, PinTable) {
     const struct {
         int pin;
         std::vector<uint8_t> entry;
+        // clang-format off
     } connected[] = {
         {7, {0, 0, 0, 0x0F, 0, 0, 0, 1}},     {8, {0, 0, 0, 0xA7, 0, 0, 0, 4}},
         {9, {0, 1, 0, 0xA0, 0, 0, 0, 1}},     {12, {0, 0, 0, 0x01, 0, 0, 0, 10}},
@@ -70,6 +73,7 @@ TEST(DeviceTables, PinTable) {
         {42, {0, 0, 0, 0x25, 0, 0, 0, 4}},    {43, {0, 0, 0, 0x26, 0, 0, 0, 4}},
         {44, {0, 0, 0, 0x27, 0, 0, 0, 4}},
     };
+    // clang-format on
     std::vector<bool> listed(49, false);
     for (const auto& c : connected) {
         listed[c.pin] = true;
@@ -127,8 +131,7 @@ TEST(DeviceTables, EngineParameters) {
         {0x44, {0x00, 0x00, 0x00, 0x00}},  // unused, page-engine wait states 0, unused
     };
     for (const Field& f : fields)
-        EXPECT_EQ(Bytes(dev::alg_params.bytes, f.off, f.bytes.size()), f.bytes)
-            << std::hex << "offset 0x" << f.off;
+        EXPECT_EQ(Bytes(dev::alg_params.bytes, f.off, f.bytes.size()), f.bytes) << std::hex << "offset 0x" << f.off;
 }
 
 class DeviceFactory : public ::testing::Test {

@@ -10,9 +10,9 @@
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
 #include "platform/fpga_map.h"
-#include "programmer/host/Host.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
+#include "programmer/host/Host.h"
 #include "programmer/sim/sim_programmer.h"
 
 namespace {

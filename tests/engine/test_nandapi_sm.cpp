@@ -236,6 +236,7 @@ TEST_F(SmTest, ResultReaders) {
         uint8_t ver;
         const char* prog_text;
         const char* ver_text;
+        // clang-format off
     } cases[] = {
         {"idle", 0, 0, 0, 0, "", ""},
         {"idle, DUTs 1 and 3 miscompare", 0, 0xA, 0, 0xA, "", ""},
@@ -247,6 +248,7 @@ TEST_F(SmTest, ResultReaders) {
         {"unexpected", 0x02, 0, 0xFF, 0xFF, "ProgData_GetResult: unexpected failure \n",
          "VerData_GetResult: unexpected failure \n"},
     };
+    // clang-format on
     InitWithSm(4);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -408,8 +410,7 @@ TEST_F(SmTest, CopyFromPageRamWrapsAndKeepsByteOrder) {
     EXPECT_EQ(dst[3], 0x88);
 
     ExpectError(Raised([&] { api->ZX_CopyBRAMBuffer(dst, 6, 0, false); }), 32, 1866, "assert failed: (nBytes%4)==0");
-    ExpectError(Raised([&] { api->ZX_CopyBRAMBuffer(dst, 4, 2, false); }), 32, 1867,
-                "assert failed: (byte_addr%4)==0");
+    ExpectError(Raised([&] { api->ZX_CopyBRAMBuffer(dst, 4, 2, false); }), 32, 1867, "assert failed: (byte_addr%4)==0");
 }
 
 TEST_F(SmTest, MassStorageBramAddress) {
@@ -522,12 +523,14 @@ TEST_F(SelfTest, RegisterFaults) {
         uint32_t reg;
         uint16_t stuck_bits;  // bits that read as 0 whatever is written
         int code;
+        // clang-format off
     } cases[] = {
         {"compare port", kCompValue, 0x0001, 1},   {"DUT 0 data", kDutData0, 0x8000, 2},
         {"DUT 2 data", kDutData0 + 8, 0x0100, 4}, {"DUT 3 data", kDutData0 + 12, 0x0010, 5},
         {"data select", kDutDataSel, 0x4000, 6},  {"bus control", kBusCtrl, 0x0002, 7},
         {"bus control high byte", kBusCtrl, 0xFF00, 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bus.on_read = [&](uint32_t a, uint32_t& v) {

@@ -13,7 +13,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "raised.h"
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
 #include "platform/FlashProgAPI.h"
@@ -21,6 +20,7 @@
 #include "platform/fpga_map.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
+#include "raised.h"
 
 namespace nandapi_test {
 
@@ -38,9 +38,7 @@ public:
     static constexpr uint32_t kRamBase = kFpgaBase + 0x10000;  // page buffers, address RAM, streaming page RAM
     static constexpr uint32_t kRamBytes = 0x10000;
 
-    FpgaBus() : ram(kRamBytes / 4, 0), window(NANDHardwareAPI::ZX_PAGE_RAM_SIZE / 4, 0) {
-        mc.ConfigureBoard(1, 3);
-    }
+    FpgaBus() : ram(kRamBytes / 4, 0), window(NANDHardwareAPI::ZX_PAGE_RAM_SIZE / 4, 0) { mc.ConfigureBoard(1, 3); }
 
     // Plain register and RAM cells (no hooks, no trace).
     uint32_t Get(uint32_t a) const {
@@ -50,12 +48,9 @@ public:
         return it == regs.end() ? 0 : it->second;
     }
     void Set(uint32_t a, uint32_t v) {
-        if (InRam(a))
-            ram[(a - kRamBase) / 4] = v;
-        else if (InWindow(a))
-            window[(a - NANDHardwareAPI::ZX_PAGE_RAM_WINDOW) / 4] = v;
-        else
-            regs[a] = v;
+        if (InRam(a)) ram[(a - kRamBase) / 4] = v;
+        else if (InWindow(a)) window[(a - NANDHardwareAPI::ZX_PAGE_RAM_WINDOW) / 4] = v;
+        else regs[a] = v;
     }
 
     uint32_t Read32(uint32_t a) override { return Read(a, 32); }
@@ -132,10 +127,8 @@ private:
         if (tracing) trace.push_back({'W', width, a, v});
         if (on_write && !on_write(a, v)) return;
         if (mc.Contains(a)) {
-            if (width == 32)
-                mc.Write32(a, v);
-            else
-                mc.Write16(a, static_cast<uint16_t>(v));
+            if (width == 32) mc.Write32(a, v);
+            else mc.Write16(a, static_cast<uint16_t>(v));
             return;
         }
         if (a == kCompValue && !chip[0].empty()) {
@@ -173,13 +166,28 @@ public:
     void PinModeSet(int pin, int kind, int level) override { Note("PinModeSet(0x%X,%d,%d)", pin, kind, level); }
     void DelayUS(uint32_t) override {}
     void DelayMS(uint32_t) override {}
-    uint32_t DevBaseAddrGet() override { Note("DevBaseAddrGet"); return kDevBase; }
-    uint32_t GangBaseAddrGet() override { Note("GangBaseAddrGet"); return kGangPort; }
-    uint32_t CompValueAddrGet() override { Note("CompValueAddrGet"); return kCompValue; }
-    uint32_t CompMaskAddrGet() override { Note("CompMaskAddrGet"); return kCompMask; }
+    uint32_t DevBaseAddrGet() override {
+        Note("DevBaseAddrGet");
+        return kDevBase;
+    }
+    uint32_t GangBaseAddrGet() override {
+        Note("GangBaseAddrGet");
+        return kGangPort;
+    }
+    uint32_t CompValueAddrGet() override {
+        Note("CompValueAddrGet");
+        return kCompValue;
+    }
+    uint32_t CompMaskAddrGet() override {
+        Note("CompMaskAddrGet");
+        return kCompMask;
+    }
     const char* InfoStrGet(int) override { return ""; }
     int InfoValueGet(int) override { return 1; }
-    uint32_t SingleBaseAddrGet() override { Note("SingleBaseAddrGet"); return kSinglePort; }
+    uint32_t SingleBaseAddrGet() override {
+        Note("SingleBaseAddrGet");
+        return kSinglePort;
+    }
     void PinConfigInit(int v) override { Note("PinConfigInit(%d)", v); }
     int SocketFailReport(int, uint8_t, uint32_t, uint16_t) override { return 1; }
     int SectorEnableGet(int, uint32_t) override { return 1; }
@@ -206,7 +214,10 @@ public:
     void SocketStateSet(int, int) override {}
     AlgorithmTypes::DEV_OP_E* CurDevOpGet() override { return &cur_op; }
     int SocketStateGet(int) override { return SOCKET_STATE_ACTIVE; }
-    uint32_t WorkspaceGet(void** buffer) override { *buffer = nullptr; return 0; }
+    uint32_t WorkspaceGet(void** buffer) override {
+        *buffer = nullptr;
+        return 0;
+    }
     uint32_t ImageBufGet(uint64_t, void**, uint32_t) override { return 0; }
     void AccessModeSet(int) override {}
     uint32_t RegAddrGet(int id) override {

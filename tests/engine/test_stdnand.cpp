@@ -96,12 +96,13 @@ struct ParamCase {
     std::vector<std::pair<const char*, uint32_t>> params;
     int jobType;
     std::function<void(StdNand&, host::Host&)> check;  // accepted: what the engine took
-    int code;                                           // refused: the error
+    int code;                                          // refused: the error
     int line;
     const char* text;
 };
 
 TEST(StdNandInitialize, JobParametersAcceptedAndRefused) {
+    // clang-format off
     const std::vector<ParamCase> cases = {
         {"error bits 16", {{"Error bits allowed in one page", 16}}, 1,
          [](StdNand& e, host::Host& h) {
@@ -160,6 +161,7 @@ TEST(StdNandInitialize, JobParametersAcceptedAndRefused) {
              EXPECT_TRUE(e.m_bInitDone);
          }, 0, 0, nullptr},
     };
+    // clang-format on
     for (const ParamCase& c : cases) {
         SCOPED_TRACE(c.what);
         Rig r;
@@ -186,7 +188,8 @@ TEST(StdNandInitialize, DeviceFlagsTakenAtSetUp) {
         uint32_t delayUs;
         uint16_t readyBit;
     };
-    for (const Case& c : {Case{0, 1, 0, 0x40}, Case{0x300, 1, 350, 0x40}, Case{0x100, 1 | 1u << 23 | 5u << 20, 50, 0x20}}) {
+    for (const Case& c :
+         {Case{0, 1, 0, 0x40}, Case{0x300, 1, 350, 0x40}, Case{0x100, 1 | 1u << 23 | 5u << 20, 50, 0x20}}) {
         Rig r;
         devtable::Put32(r.tables.parms.bytes, DEVPARMS::kResetFlags, c.resetFlags);
         devtable::Put32(r.tables.parms.bytes, DEVPARMS::kCmdFlags, c.cmdFlags);
@@ -227,12 +230,12 @@ public:
 };
 bool QueryFarMark(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
     switch (q) {
-        case BadBlockMgr::BB_SUPPORT_QUERY_SCHEME_NAME: *out = const_cast<char*>("far mark"); return true;
-        case BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID: *out = reinterpret_cast<void*>(uintptr_t{9101}); return true;
-        case BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME: *out = const_cast<char*>("tests/engine"); return true;
-        case BadBlockMgr::BB_SUPPORT_QUERY_SCHEME_CTR:
-            *out = reinterpret_cast<void*>(&FarMarkScheme::Construct);
-            return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_SCHEME_NAME: *out = const_cast<char*>("far mark"); return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID: *out = reinterpret_cast<void*>(uintptr_t{9101}); return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME: *out = const_cast<char*>("tests/engine"); return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_SCHEME_CTR:
+        *out = reinterpret_cast<void*>(&FarMarkScheme::Construct);
+        return true;
     }
     return false;
 }
@@ -256,12 +259,12 @@ public:
 };
 bool QueryOddStyle(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
     switch (q) {
-        case BadBlockMgr::BB_SUPPORT_QUERY_SCHEME_NAME: *out = const_cast<char*>("odd style"); return true;
-        case BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID: *out = reinterpret_cast<void*>(uintptr_t{9102}); return true;
-        case BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME: *out = const_cast<char*>("tests/engine"); return true;
-        case BadBlockMgr::BB_SUPPORT_QUERY_SCHEME_CTR:
-            *out = reinterpret_cast<void*>(&OddStyleScheme::Construct);
-            return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_SCHEME_NAME: *out = const_cast<char*>("odd style"); return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID: *out = reinterpret_cast<void*>(uintptr_t{9102}); return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME: *out = const_cast<char*>("tests/engine"); return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_SCHEME_CTR:
+        *out = reinterpret_cast<void*>(&OddStyleScheme::Construct);
+        return true;
     }
     return false;
 }
@@ -309,7 +312,8 @@ TEST(StdNandInitialize, BuildsTheFpgaLayerAndTheScheme) {
     EXPECT_EQ(e->m_pDieInfo->last_blk, 15u);
     EXPECT_NE(e->m_MarkBadPage, nullptr);
     bool addrRule = false;
-    for (auto& l : r.host.EventLog()) addrRule = addrRule || l == "BITS[31~12] == block index, BITS[11 ~ 0] == page index with in the block";
+    for (auto& l : r.host.EventLog())
+        addrRule = addrRule || l == "BITS[31~12] == block index, BITS[11 ~ 0] == page index with in the block";
     EXPECT_TRUE(addrRule);
 }
 
@@ -355,8 +359,7 @@ TEST(StdNandPower, PowerUpAndPowerDownCallTraces) {
 
         r.host.ClearRecords();
         r.e->PowerDown();
-        const std::vector<std::string> down =
-            Filter(r.host.Calls(), {"Supply", "PinLevelSet", "PinDriverEnableSet"});
+        const std::vector<std::string> down = Filter(r.host.Calls(), {"Supply", "PinLevelSet", "PinDriverEnableSet"});
         const std::vector<std::string> expectDown = {"PinLevelSet(12,0,0,0)", "PinDriverEnableSet(0)",
                                                      "Supply1Set(0,0)", "Supply2Set(0,0)", "Supply3Set(0,1)"};
         ASSERT_EQ(down.size(), expectDown.size());

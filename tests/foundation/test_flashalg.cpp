@@ -12,9 +12,9 @@
 #include "core/LM_Phapi.h"
 #include "include/FlashAlg64"
 #include "platform/board.h"
-#include "programmer/host/Host.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
+#include "programmer/host/Host.h"
 #include "vtable_index.h"
 
 namespace {
@@ -349,6 +349,7 @@ struct DestructCase {
 };
 
 TEST_F(Algorithms, DestructByType) {
+    // clang-format off
     const DestructCase cases[] = {
         {AlgorithmTypes::ALGO_TYPE_3, true},     {AlgorithmTypes::ALGO_TYPE_4, true},
         {AlgorithmTypes::ALGO_TYPE_STDNAND, true}, {AlgorithmTypes::ALGO_TYPE_6, true},
@@ -356,6 +357,7 @@ TEST_F(Algorithms, DestructByType) {
         {AlgorithmTypes::ALGO_TYPE_DEFAULT, false}, {AlgorithmTypes::ALGO_TYPE_FLASH, false},
         {AlgorithmTypes::ALGO_TYPE_7, false},
     };
+    // clang-format on
     for (const DestructCase& c : cases) {
         SCOPED_TRACE(c.type);
         g_destroyed = g_deleted = 0;

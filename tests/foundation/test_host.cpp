@@ -28,7 +28,7 @@ TEST(Host, ParametersByExactNameAbsentLeavesTheValue) {
     EXPECT_EQ(h.SFStringGet("Verify Level", &text), 0);  // a number is not a text
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(h.ParamsAsked(), (std::vector<std::string>{"Verify Level", "verify level", "Verify Level ",
-                                                          "Partition table", "Verify Level"}));
+                                                         "Partition table", "Verify Level"}));
 }
 
 TEST(Host, ErrorRaiseThrowsAndRecords) {

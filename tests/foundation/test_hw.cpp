@@ -12,10 +12,22 @@ class RecordingBus : public hw::Bus {
 public:
     uint32_t last_addr = 0;
     uint32_t last_value = 0;
-    uint32_t Read32(uint32_t a) override { last_addr = a; return 0x12345678u; }
-    void Write32(uint32_t a, uint32_t v) override { last_addr = a; last_value = v; }
-    uint16_t Read16(uint32_t a) override { last_addr = a; return 0xA55Au; }
-    void Write16(uint32_t a, uint16_t v) override { last_addr = a; last_value = v; }
+    uint32_t Read32(uint32_t a) override {
+        last_addr = a;
+        return 0x12345678u;
+    }
+    void Write32(uint32_t a, uint32_t v) override {
+        last_addr = a;
+        last_value = v;
+    }
+    uint16_t Read16(uint32_t a) override {
+        last_addr = a;
+        return 0xA55Au;
+    }
+    void Write16(uint32_t a, uint16_t v) override {
+        last_addr = a;
+        last_value = v;
+    }
     uint32_t ReadSpr(uint32_t spr) override { return spr == 638 ? 0xFF000000u : 0; }
 };
 
@@ -105,8 +117,8 @@ TEST(HardwareAccess, BlockOperationsDefaultToSingleAccesses) {
     uint16_t mask = 0xFFFF;
     EXPECT_EQ(hw::CompareRun8(0x58, 0x54, bytes, 4, &mask), 2u);
     EXPECT_EQ(mask, 0x4);
-    EXPECT_EQ(bus.log, (std::vector<std::string>{"w16 58 11", "r16 54 0", "w16 58 22", "r16 54 0", "w16 58 33",
-                                                 "r16 54 4"}));
+    EXPECT_EQ(bus.log,
+              (std::vector<std::string>{"w16 58 11", "r16 54 0", "w16 58 22", "r16 54 0", "w16 58 33", "r16 54 4"}));
     bus.log.clear();
     EXPECT_EQ(hw::CompareRun16(0x58, 0x54, words, 2, &mask), 2u);
     EXPECT_EQ(mask, 0);

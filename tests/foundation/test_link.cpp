@@ -8,12 +8,12 @@
 
 #include "core/LM_Phapi.h"
 #include "include/FlashAlg64"
-#include "lm/LmAlgInit.h"
 #include "lm/LinkSignals.h"
+#include "lm/LmAlgInit.h"
 #include "platform/board.h"
-#include "programmer/host/Host.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
+#include "programmer/host/Host.h"
 
 namespace {
 
@@ -46,17 +46,17 @@ void LinkWithoutObject() { LmAlgInit(CreateNothing); }
 
 // One step of a script: what the host sends, and what comes back.
 struct Step {
-    ose::SIGSELECT send;   // signal sent by the host (3 carries the host's interface); 0: none
-    ose::OSBUFSIZE size;   // its size; 0: the record's size
-    int reply;             // signal expected back; 0: none within the wait
+    ose::SIGSELECT send;  // signal sent by the host (3 carries the host's interface); 0: none
+    ose::OSBUFSIZE size;  // its size; 0: the record's size
+    int reply;            // signal expected back; 0: none within the wait
 };
 
 struct Script {
     const char* name;
     void (*entry)();
     std::vector<Step> steps;
-    int destroyed;                        // destructions at the end
-    std::vector<std::string> console;     // texts expected on the debug console, in order
+    int destroyed;                     // destructions at the end
+    std::vector<std::string> console;  // texts expected on the debug console, in order
 };
 
 constexpr ose::OSTIME kNoReplyWaitMs = 20;
@@ -144,18 +144,33 @@ INSTANTIATE_TEST_SUITE_P(
     Scripts, Link,
     ::testing::Values(
         Script{"handshake_then_destruct", LinkWithObject, {{3, 0, 3}, {4, 0, 4}}, 1, {kReceived, kSent, kManual}},
-        Script{"second_destruct_answers_again", LinkWithObject, {{3, 0, 3}, {4, 0, 4}, {4, 0, 4}}, 1,
+        Script{"second_destruct_answers_again",
+               LinkWithObject,
+               {{3, 0, 3}, {4, 0, 4}, {4, 0, 4}},
+               1,
                {kReceived, kSent, kManual}},
-        Script{"signal_3_after_handshake_is_unknown", LinkWithObject, {{3, 0, 3}, {3, 0, 0}, {4, 0, 4}}, 1,
+        Script{"signal_3_after_handshake_is_unknown",
+               LinkWithObject,
+               {{3, 0, 3}, {3, 0, 0}, {4, 0, 4}},
+               1,
                {kSent, kUnknown, kManual}},
-        Script{"other_signal_before_handshake_waits_its_turn", LinkWithObject, {{7, 4, 0}, {3, 0, 3}, {4, 0, 4}}, 1,
+        Script{"other_signal_before_handshake_waits_its_turn",
+               LinkWithObject,
+               {{7, 4, 0}, {3, 0, 3}, {4, 0, 4}},
+               1,
                {kReceived, kSent, kUnknown}},
-        Script{"destruct_before_handshake_waits_too", LinkWithObject, {{4, 0, 0}, {3, 0, 3}, {0, 0, 4}}, 1,
+        Script{"destruct_before_handshake_waits_too",
+               LinkWithObject,
+               {{4, 0, 0}, {3, 0, 3}, {0, 0, 4}},
+               1,
                {kReceived, kSent, kManual}},
-        Script{"short_signal_3_is_not_a_handshake", LinkWithObject, {{3, 4, 0}, {3, 0, 3}, {4, 0, 4}}, 1,
+        Script{"short_signal_3_is_not_a_handshake",
+               LinkWithObject,
+               {{3, 4, 0}, {3, 0, 3}, {4, 0, 4}},
+               1,
                {kUnknown, kReceived, kSent}},
-        Script{"no_object_no_handshake", LinkWithoutObject, {{3, 0, 0}, {4, 0, 4}, {4, 0, 4}}, 0,
-               {kNoObject, kUnknown}},
+        Script{
+            "no_object_no_handshake", LinkWithoutObject, {{3, 0, 0}, {4, 0, 4}, {4, 0, 4}}, 0, {kNoObject, kUnknown}},
         Script{"destruct_without_handshake", LinkWithObject, {{4, 0, 0}}, 0, {}}),
     [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
 

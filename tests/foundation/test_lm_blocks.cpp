@@ -45,8 +45,8 @@ TEST(LoadModuleBlocks, ConfigurationBlock) {
         EXPECT_EQ(sizeof b, 4164u);
         EXPECT_EQ(std::memcmp(raw + 0x24, "OSE load module", 15), 0);
         EXPECT_EQ(std::memcmp(raw + 0x44, "OSE_LM_IDENTITY=", 16), 0);
-        const uint32_t self = (uint32_t(raw[0x14]) << 24) | (uint32_t(raw[0x15]) << 16) |
-                              (uint32_t(raw[0x16]) << 8) | raw[0x17];
+        const uint32_t self =
+            (uint32_t(raw[0x14]) << 24) | (uint32_t(raw[0x15]) << 16) | (uint32_t(raw[0x16]) << 8) | raw[0x17];
         // The pointer is stored in the machine's order; on the big-endian
         // target that is the block's big-endian layout.
         uint32_t native;

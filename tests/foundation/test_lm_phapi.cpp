@@ -7,9 +7,9 @@
 #include "core/LM_Phapi.h"
 #include "platform/board.h"
 #include "platform/fpga_map.h"
-#include "programmer/host/Host.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
+#include "programmer/host/Host.h"
 
 namespace {
 
@@ -48,9 +48,8 @@ TEST_F(Phapi, InitializeAsksTheHostInOrderAndDerivesTheScopeRegister) {
     for (const std::string& c : host.Calls())
         if (c.rfind("RegAddrGet", 0) == 0 || c.find("AddrGet") != std::string::npos) asked.push_back(c);
     const std::vector<std::string> expected = {
-        "RegAddrGet(6)",  "RegAddrGet(5)",       "RegAddrGet(26)",        "RegAddrGet(12)",
-        "SingleBaseAddrGet()", "GangBaseAddrGet()", "CompValueAddrGet()", "CompMaskAddrGet()",
-        "RegAddrGet(8)",  "RegAddrGet(21)"};
+        "RegAddrGet(6)",     "RegAddrGet(5)",      "RegAddrGet(26)",    "RegAddrGet(12)", "SingleBaseAddrGet()",
+        "GangBaseAddrGet()", "CompValueAddrGet()", "CompMaskAddrGet()", "RegAddrGet(8)",  "RegAddrGet(21)"};
     EXPECT_EQ(asked, expected);
     EXPECT_EQ(theLM_Phapi.m_dutSel_p, fpga_map::kDutSel);
     EXPECT_EQ(theLM_Phapi.m_scopeReg_p, 0xFA40000Cu);
@@ -242,9 +241,9 @@ TEST_F(Phapi, AlignedBufferFreeAlwaysPopsTheTop) {
     LM_Phapi::AlignedBufFree(&unrelated);  // not on the stack: still the top goes
     EXPECT_EQ(LM_Phapi::pPSCurPtrNum, 1u);
     EXPECT_EQ(LM_Phapi::AlignedBufGet(8), b);  // b's place is free again
-    LM_Phapi::AlignedBufFree(a);              // pops b's replacement
-    LM_Phapi::AlignedBufFree(nullptr);        // pops a
-    LM_Phapi::AlignedBufFree(nullptr);        // empty: nothing
+    LM_Phapi::AlignedBufFree(a);               // pops b's replacement
+    LM_Phapi::AlignedBufFree(nullptr);         // pops a
+    LM_Phapi::AlignedBufFree(nullptr);         // empty: nothing
     EXPECT_EQ(LM_Phapi::pPSCurPtrNum, 0u);
     EXPECT_EQ(LM_Phapi::AlignedBufGet(4), a);
 }
@@ -282,7 +281,7 @@ TEST_F(Phapi, ActiveMaskIsBits12To15) {
     board.Poke16(fpga_map::kDutSel, 0xA123);
     EXPECT_EQ(theLM_Phapi.ActiveDUTMaskGet(), 0xAu);
     EXPECT_EQ(ActiveDUTMaskGet(), 0xAu);
-    EXPECT_EQ(ActiveSocketMaskGet(), 0x5u);  // socket-number order: bits reversed
+    EXPECT_EQ(ActiveSocketMaskGet(), 0x5u);            // socket-number order: bits reversed
     EXPECT_EQ(theLM_Phapi.ActiveReadSocketGet(), 3u);  // read socket index 1
 }
 

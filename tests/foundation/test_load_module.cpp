@@ -8,9 +8,9 @@
 #include "lm/LmAlgInit.h"
 #include "lm/LoadModule.h"
 #include "platform/board.h"
-#include "programmer/host/Host.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
+#include "programmer/host/Host.h"
 
 namespace {
 

@@ -33,9 +33,9 @@
 
 #include "core/LM_Phapi.h"
 #include "platform/hw.h"
+#include "platform/ose.h"
 #include "programmer/host/Job.h"
 #include "programmer/host/JobHost.h"
-#include "platform/ose.h"
 #include "programmer/sim/fault.h"
 #include "programmer/sim/sim_programmer.h"
 
@@ -72,12 +72,13 @@ struct Outcome {
 
 struct Row {
     const char* name;
-    const char* fault;           // on socket index 1, as nandprog's --fault gives it
-    Outcome engines[3];          // 0x0008, 0xF111, 0xF112
+    const char* fault;   // on socket index 1, as nandprog's --fault gives it
+    Outcome engines[3];  // 0x0008, 0xF111, 0xF112
 };
 
 const uint16_t kEngines[3] = {0x0008, 0xF111, 0xF112};
 
+// clang-format off
 const Row kRows[] = {
     {"program fails on the first page of a block", "program:1:1:0",
      {{0, 0, 0, {{kProgram, 2, 0x1000, 0xC0}}},
@@ -111,6 +112,7 @@ const Row kRows[] = {
       {0, 0, 0, {{kVerify, 2, 0x1005, 0x40}}},
       {0, 0, 0, {{kVerify, 2, 0x1005, 0}}}}},
 };
+// clang-format on
 
 std::vector<uint8_t> Image() {
     std::vector<uint8_t> img(kJobBlocks * kBlockBytes, 0xFF);

@@ -81,6 +81,7 @@ int ProgramWindow(Rig& r, Image& img) {
     return r.e->Program(w);
 }
 
+// clang-format off
 const OneFailure kOneFailure[] = {
     // The status of page p - 1 is checked on every socket it went to, before
     // the sockets are narrowed to those with data for page p; the report
@@ -233,6 +234,7 @@ const OneFailure kOneFailure[] = {
      6, AlgorithmTypes::DEV_OP_PROGRAM, 0x8, 0u, 0u,
      [](Rig& r, Image&) { EXPECT_EQ(r.sim.Chip(0).Stats().programs, 1u); }},  // page 0 only
 };
+// clang-format on
 
 TEST_P(Faults, OneSocketFailureReported) {
     for (const OneFailure& c : kOneFailure) {
@@ -468,6 +470,7 @@ TEST_P(Faults, ARaisedErrorLeavesNoHostBufferOfTheOperation) {
         void (*setUp)(testscheme::Config&);
         int (*run)(Rig&);
     };
+    // clang-format off
     const Case cases[] = {
         {"page-check scan, mark query", "markquery", true, [](testscheme::Config& c) { c.pageCheckStyle = true; },
          nullptr},
@@ -491,6 +494,7 @@ TEST_P(Faults, ARaisedErrorLeavesNoHostBufferOfTheOperation) {
              return r.e->Program(w);
          }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testscheme::Reset();
@@ -503,10 +507,8 @@ TEST_P(Faults, ARaisedErrorLeavesNoHostBufferOfTheOperation) {
         const size_t live = r.host.Leaks().size();
         testscheme::Cfg().raiseIn = c.raiseIn;
         const host::ErrorRecord err = rig::Raised(r, [&] {
-            if (c.up)
-                r.e->PowerUp();
-            else
-                c.run(r);
+            if (c.up) r.e->PowerUp();
+            else c.run(r);
         });
         EXPECT_EQ(err.text, "raised by the test scheme");
         EXPECT_EQ(r.host.Leaks().size(), live) << r.host.LeakReport();

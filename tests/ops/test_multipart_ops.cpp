@@ -71,7 +71,8 @@ Params With(Params p, const Params& more) {
     return p;
 }
 
-const Params kEfs = {{"EFS: Boot/Code Partition Size", 6}, {"EFS: Image Start block", 8}, {"EFS: Device Start block", 10}};
+const Params kEfs = {
+    {"EFS: Boot/Code Partition Size", 6}, {"EFS: Image Start block", 8}, {"EFS: Device Start block", 10}};
 
 Params Qmp(const std::vector<std::array<uint32_t, 3>>& parts) {
     Params p;
@@ -86,6 +87,7 @@ Params Qmp(const std::vector<std::array<uint32_t, 3>>& parts) {
     return p;
 }
 
+// clang-format off
 const OpsCase kCases[] = {
     {66, Smp({{0, 7, 5}, {8, 15, 5}}), {{}, {2}, {9, 10}, {3, 12}},
      {{0, 4, 4, 4}, {1, 2, 3, 2}, {1, 4, 5, 4}, {2, 9, 11, 9}, {2, 12, 14, 12}, {3, 3, 4, 3}, {3, 12, 13, 12}}, {}, ~0u},
@@ -118,6 +120,7 @@ const OpsCase kCases[] = {
     {56, kEfs, {{}, {}, {10}, {}}, {{2, 8, 11, 8}, {0, 8, 10, 8}}, {}, ~0u},
     {43, kEfs, {{}, {1, 2}, {}, {}}, {{1, 5, 7, 5}, {1, 8, 10, 8}}, {{1, 8}, {1, 9}}, ~0u},
 };
+// clang-format on
 
 // Page pg of physical block `phys` on the chip equals page pg of image block
 // `src` (the spare too, below eccFrom).
@@ -152,7 +155,8 @@ TEST(MultipartOps, EachSchemeErasesProgramsVerifiesAndReadsBackOnFourSockets) {
             EXPECT_TRUE(ChipHolds(r, h.socket, h.phys, img.data() + size_t{h.src} * kBlockBytes, c.eccFrom))
                 << "socket " << h.socket << ", physical " << h.phys << ", image block " << h.src;
         for (const auto& b : c.blank)
-            EXPECT_TRUE(ChipHolds(r, b.first, b.second, erased.data(), ~0u)) << "socket " << b.first << " block " << b.second;
+            EXPECT_TRUE(ChipHolds(r, b.first, b.second, erased.data(), ~0u))
+                << "socket " << b.first << " block " << b.second;
         // Each chosen block read back from its socket, one block at a time.
         for (const Holds& h : c.holds) {
             if (h.phys >= c.eccFrom) continue;

@@ -301,8 +301,9 @@ TEST_P(Ops, ImageCarryingABadBlockMarkIsRefused) {
             const host::ErrorRecord err = rig::Raised(r, [&] { r.e->Program(w); });
             EXPECT_EQ(err.code, 553);
             EXPECT_EQ(err.line, 2144);
-            EXPECT_EQ(err.text,
-                      "m_DataWidth = 8, m_bUse8BitBadBlockMarking = 0, adjustedBBMarkOffset = 0, m_BadBlkmarkOffset = 0\n");
+            EXPECT_EQ(
+                err.text,
+                "m_DataWidth = 8, m_bUse8BitBadBlockMarking = 0, adjustedBBMarkOffset = 0, m_BadBlkmarkOffset = 0\n");
             bool posted = false;
             for (const std::string& l : r.host.EventLog())
                 posted = posted || l == "Datafile has invalid bad block mark: blk=0, page=1";
@@ -328,6 +329,7 @@ TEST_P(Ops, SpecialMarkTableOnTheDeviceAndInTheImage) {
     };
     // Socket 0: bytes 0 and 1 marked; socket 1: byte 0; socket 2: byte 2; socket 3: none.
     const uint8_t spare[4][3] = {{0, 0, 0xFF}, {0, 0xFF, 0xFF}, {0xFF, 0xFF, 0}, {0xFF, 0xFF, 0xFF}};
+    // clang-format off
     const Case cases[] = {
         {{SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_END}, 0x1, 1, nullptr},
         {{SPECIAL_BBMARK_LOW_OR, SPECIAL_BBMARK_SKIP, SPECIAL_BBMARK_LOW_OR, SPECIAL_BBMARK_END}, 0x7, 2,
@@ -336,6 +338,7 @@ TEST_P(Ops, SpecialMarkTableOnTheDeviceAndInTheImage) {
         {{SPECIAL_BBMARK_SKIP, SPECIAL_BBMARK_END}, 0x0, 3,
          "Datafile has invalid bad block mark: blk=0, page=0 BBmark != NULL i =  1\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "bad sockets 0x" << std::hex << int(c.badSockets));
         testscheme::Reset();
@@ -350,7 +353,8 @@ TEST_P(Ops, SpecialMarkTableOnTheDeviceAndInTheImage) {
             r.sim.Chip(s).SetPage(4 * 64, page);
         }
         r.Up();
-        for (int s = 0; s < 4; ++s) EXPECT_EQ(r.e->IsBlockBad(static_cast<uint32_t>(s), 4), ((c.badSockets >> s) & 1) != 0) << s;
+        for (int s = 0; s < 4; ++s)
+            EXPECT_EQ(r.e->IsBlockBad(static_cast<uint32_t>(s), 4), ((c.badSockets >> s) & 1) != 0) << s;
         // The image's mark pages go through the same table.
         std::vector<uint8_t> img = MakeImage(1);
         memcpy(img.data() + 2048, spare[c.imageSpare], 3);
@@ -456,6 +460,7 @@ TEST_P(Ops, ResultCodesOfEveryOperation) {
         std::function<int(Rig&, ImagePageInfo&)> op;
         int result;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"program passed", nullptr, [](Rig& r, ImagePageInfo& w) { return r.e->Program(w); }, 0},
         {"program aborted", [](Rig& r) { r.host.SetAbortAtCall(2); },
@@ -492,6 +497,7 @@ TEST_P(Ops, ResultCodesOfEveryOperation) {
         {"erase passed", nullptr, [](Rig& r, ImagePageInfo&) { return r.e->Erase(); }, 0},
         {"read passed", nullptr, [](Rig& r, ImagePageInfo& w) { return r.e->Read(w); }, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Rig r(Opt());
@@ -509,9 +515,8 @@ TEST_P(Ops, ResultCodesOfEveryOperation) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEngines, Ops, testing::ValuesIn(kEngines),
-                         [](const testing::TestParamInfo<Engine>& i) {
-                             return std::string(i.param.fpga == rig::kStandardFpga ? "Register" : "PageEngine");
-                         });
+INSTANTIATE_TEST_SUITE_P(BothEngines, Ops, testing::ValuesIn(kEngines), [](const testing::TestParamInfo<Engine>& i) {
+    return std::string(i.param.fpga == rig::kStandardFpga ? "Register" : "PageEngine");
+});
 
 }  // namespace

@@ -38,7 +38,7 @@ std::vector<uint8_t> MakeImage() {
 struct SchemeCase {
     uint32_t id;
     enum Table { Qmp, Imp, FromZero, FromOne } table;  // how the partitions are named
-    bool broadcom;  // positions in the target's view, device block 992 + q
+    bool broadcom;                                     // positions in the target's view, device block 992 + q
 };
 
 // Socket s's bad positions (in the partitions' view).
@@ -73,6 +73,7 @@ void SetTable(rig::Rig& r, const SchemeCase& c) {
 }
 
 TEST(PartitionOps, EachSchemeErasesProgramsVerifiesAndReadsBackOnFourSockets) {
+    // clang-format off
     const SchemeCase cases[] = {
         {26, SchemeCase::Qmp, false},      {116, SchemeCase::Qmp, false},     {114, SchemeCase::Qmp, false},
         {115, SchemeCase::FromZero, false}, {105, SchemeCase::Qmp, false},    {129, SchemeCase::Qmp, false},
@@ -80,6 +81,7 @@ TEST(PartitionOps, EachSchemeErasesProgramsVerifiesAndReadsBackOnFourSockets) {
         {190, SchemeCase::Qmp, false},      {217, SchemeCase::Qmp, false},    {219, SchemeCase::Qmp, false},
         {182, SchemeCase::FromOne, false},  {221, SchemeCase::Qmp, false},    {231, SchemeCase::Qmp, false},
     };
+    // clang-format on
     std::vector<uint8_t> img = MakeImage();
     for (const SchemeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "scheme " << c.id);
@@ -113,7 +115,8 @@ TEST(PartitionOps, EachSchemeErasesProgramsVerifiesAndReadsBackOnFourSockets) {
                     const uint32_t l = p.start + i;
                     for (uint32_t pg = 0; pg < 64; pg += 21) {
                         r.sim.Chip(s).CopyPage(phys * 64 + pg, page);
-                        ASSERT_EQ(std::memcmp(page, img.data() + size_t{l} * kBlockBytes + size_t{pg} * kPage, kPage), 0)
+                        ASSERT_EQ(std::memcmp(page, img.data() + size_t{l} * kBlockBytes + size_t{pg} * kPage, kPage),
+                                  0)
                             << "socket " << s << ", logical " << l << " in physical " << phys << ", page " << pg;
                     }
                 }

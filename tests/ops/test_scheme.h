@@ -35,7 +35,7 @@ struct Config {
     // Page-check style: page 0 of every block, the mark word compared with
     // 0xFF in its low byte; the scheme keeps the verdicts.
     bool pageCheckStyle = false;
-    bool fillInfo = true;  // BB_GetBadBlockInfo answers true with the verdicts
+    bool fillInfo = true;               // BB_GetBadBlockInfo answers true with the verdicts
     std::vector<uint8_t> pageCheckBad;  // per block: sockets whose mark word differed
     std::vector<uint16_t> special;      // a special mark table (empty: none)
     // Where the scheme raises (553 "raised by the test scheme"): "translate"
@@ -127,7 +127,8 @@ public:
     bool BB_GetBadBlockInfo(uint8_t* info) override {
         if (Cfg().pageCheckStyle) {
             if (!Cfg().fillInfo) return false;
-            for (uint32_t b = 0; b < m_dev_blocks; ++b) info[b] = b < Cfg().pageCheckBad.size() ? Cfg().pageCheckBad[b] : 0;
+            for (uint32_t b = 0; b < m_dev_blocks; ++b)
+                info[b] = b < Cfg().pageCheckBad.size() ? Cfg().pageCheckBad[b] : 0;
             return true;
         }
         for (uint32_t b = 0; b < m_dev_blocks; ++b) info[b] = 0xF0;  // bits beyond the four sockets

@@ -196,7 +196,8 @@ void ExpectReads(Rig& r, const Case& c, const std::vector<std::vector<uint8_t>>&
                     Page want(kPage, 0x5A);
                     if (read && (!c.generated || !c.generated(s, l, p, want)))
                         want.assign(images[w].begin() + off, images[w].begin() + off + kPage);
-                    ASSERT_EQ(Page(buf.begin() + off, buf.begin() + off + kPage), want) << "logical " << l << " page " << p;
+                    ASSERT_EQ(Page(buf.begin() + off, buf.begin() + off + kPage), want)
+                        << "logical " << l << " page " << p;
                 }
             }
         }
@@ -249,7 +250,11 @@ const Lists kBad = {{{3}, {1000, 1024}, {5, 6, 700}, {}}};
 TEST(SkipLayoutOps, Zones) {
     // Socket 0's block 1001 carries its mark at spare byte 53 only, where
     // "Bad Block Marker Offset" 1 tells the engine to look.
-    Case c{"21, mark at spare byte 53", 21, {{"Bad Block Marker Offset", 1}}, kBad, {{0, 4}, {999, 4}},
+    Case c{"21, mark at spare byte 53",
+           21,
+           {{"Bad Block Marker Offset", 1}},
+           kBad,
+           {{0, 4}, {999, 4}},
            [&](int s, uint32_t l) {
                std::vector<uint32_t> bad = kBad[s];
                if (s == 0) bad.push_back(1001);
@@ -279,7 +284,10 @@ TEST(SkipLayoutOps, ReadBackWindow) {
     // neither written nor read on any socket.
     const Lists bad = {{{6}, {}, {3}, {}}};
     auto inWindow = [](uint32_t l) { return l >= 4 && l < 9; };
-    Case same{"140, same positions", 140, {{"BBM RB: Read Chip Blocks From", 4}, {"BBM RB: Total Read Blocks", 5}}, bad,
+    Case same{"140, same positions",
+              140,
+              {{"BBM RB: Read Chip Blocks From", 4}, {"BBM RB: Total Read Blocks", 5}},
+              bad,
               {{0, 12}},
               [&](int, uint32_t l) { return inWindow(l) && l != 6 ? l : kNo; }};
     same.readBlocks = 10;
@@ -287,15 +295,23 @@ TEST(SkipLayoutOps, ReadBackWindow) {
     // Moved: chip blocks 100 .. 102 into image blocks 0 .. 2; chip block 101
     // is bad on socket 1.
     const Lists bad2 = {{{}, {101}, {}, {}}};
-    Case moved{"140, moved", 140,
-               {{"BBM RB: Move Read Blocks", 1}, {"BBM RB: Read Chip Blocks From", 100}, {"BBM RB: Total Read Blocks", 3}},
-               bad2, {{0, 3}}, [](int, uint32_t l) { return l == 1 ? kNo : 100 + l; }};
+    Case moved{
+        "140, moved",
+        140,
+        {{"BBM RB: Move Read Blocks", 1}, {"BBM RB: Read Chip Blocks From", 100}, {"BBM RB: Total Read Blocks", 3}},
+        bad2,
+        {{0, 3}},
+        [](int, uint32_t l) { return l == 1 ? kNo : 100 + l; }};
     RunCase(moved);
 }
 
 TEST(SkipLayoutOps, TechsonicTableBlock) {
     const Lists bad = {{{1}, {2, 3}, {}, {700}}};
-    Case m4{"53", 53, {}, bad, {{0, 3}, {2008, 1}},
+    Case m4{"53",
+            53,
+            {},
+            bad,
+            {{0, 3}, {2008, 1}},
             [bad](int s, uint32_t l) { return UpGood(bad[s], 0, l == 2008 ? 0 : l + 1); },
             [bad](int s, uint32_t l, uint32_t, Page& pg) {
                 if (l != 2008) return false;
@@ -304,7 +320,11 @@ TEST(SkipLayoutOps, TechsonicTableBlock) {
             }};
     RunCase(m4);
     // 100 image blocks: the table is logical block 99.
-    Case m5{"72, 100 image blocks", 72, {}, bad, {{0, 3}, {97, 3}},
+    Case m5{"72, 100 image blocks",
+            72,
+            {},
+            bad,
+            {{0, 3}, {97, 3}},
             [bad](int s, uint32_t l) { return UpGood(bad[s], 0, l == 99 ? 0 : l + 1); },
             [bad](int s, uint32_t l, uint32_t, Page& pg) {
                 if (l != 99) return false;
@@ -317,7 +337,12 @@ TEST(SkipLayoutOps, TechsonicTableBlock) {
 
 TEST(SkipLayoutOps, PalmOneTablePage) {
     const Lists bad = {{{1}, {700}, {1, 700}, {}}};
-    Case c{"39", 39, {}, bad, {{0, 3}}, [bad](int s, uint32_t l) { return UpGood(bad[s], 0, l); },
+    Case c{"39",
+           39,
+           {},
+           bad,
+           {{0, 3}},
+           [bad](int s, uint32_t l) { return UpGood(bad[s], 0, l); },
            [bad](int s, uint32_t l, uint32_t p, Page& pg) {
                if (l != 0 || p != 15) return false;
                pg = PalmPage(bad[s]);

@@ -38,14 +38,14 @@ struct RigCase {
     const char* what;
     uint32_t id;
     Params params;
-    BadLists bad;                    // per socket, marked at markBytes of pages 0 and 1
+    BadLists bad;                     // per socket, marked at markBytes of pages 0 and 1
     std::vector<uint32_t> markBytes;  // spare bytes 0x00 in a bad block's pages 0 and 1; {}: the whole spare
-    BadLists decoys;                 // per socket, marked at spare byte 0 of page 0 only
+    BadLists decoys;                  // per socket, marked at spare byte 0 of page 0 only
     Place place;
     std::vector<uint32_t> blankPages;  // pages of logical block 0 the scheme leaves erased
-    bool inventecMarks;               // bad blocks get 0x00 at spare bytes 5, 21, 37, 53 of every page
-    uint8_t powerUpFailed;            // sockets failed at power-up
-    uint8_t powerDownFailed;          // sockets whose marks changed (power-down re-scan)
+    bool inventecMarks;                // bad blocks get 0x00 at spare bytes 5, 21, 37, 53 of every page
+    uint8_t powerUpFailed;             // sockets failed at power-up
+    uint8_t powerDownFailed;           // sockets whose marks changed (power-down re-scan)
 };
 
 bool Contains(const std::vector<uint32_t>& v, uint32_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
@@ -55,7 +55,7 @@ bool Contains(const std::vector<uint32_t>& v, uint32_t x) { return std::find(v.b
 std::vector<uint8_t> MakeImage() {
     std::vector<uint8_t> img = rig::NoiseImage(kImageBlocks, 12345u);
     for (size_t p = 0; p < img.size() / kPage; ++p) std::memset(&img[p * kPage + kMain], 0xFF, 6);
-    std::memset(&img[size_t{3} * kPage], 0xFF, kPage);                // block 0, page 3
+    std::memset(&img[size_t{3} * kPage], 0xFF, kPage);                     // block 0, page 3
     std::memset(&img[kBlockBytes * size_t{2} + 10 * kPage], 0xFF, kPage);  // block 2, page 10
     return img;
 }
@@ -87,8 +87,7 @@ public:
         std::vector<uint8_t> page(kPage, 0xFF);
         if (!Contains(m_c.bad[static_cast<size_t>(s)], b)) return page;
         if (p < 2) {
-            if (m_c.markBytes.empty())
-                std::memset(&page[kMain], 0x00, kPage - kMain);
+            if (m_c.markBytes.empty()) std::memset(&page[kMain], 0x00, kPage - kMain);
             else
                 for (uint32_t k : m_c.markBytes) page[kMain + k] = 0x00;
         }
@@ -136,6 +135,7 @@ uint8_t FailedMask(const host::Host& h, size_t from) {
 
 const BadLists kNone = {{}, {}, {}, {}};
 
+// clang-format off
 const RigCase kCases[] = {
     {"Thales Navigation Skip", 23, {}, {{1}, {2, 3}, {}, {5}}, {}, kNone, Place::Skip, {}, false, 0, 0},
     {"Skip with Specail Bad Block Mark: bytes 0, 5 and 3", 60, {{"Bad Block Marker Offset", 3}},
@@ -164,6 +164,7 @@ const RigCase kCases[] = {
     {"Skip with Check image ECC: block 0 bad on socket 2", 254, {}, {{1}, {2, 3}, {0}, {5}}, {}, kNone,
      Place::Block0Pinned, {}, false, 0, 0x4},
 };
+// clang-format on
 
 // One case; an ASSERT ends only this case.
 void RunCase(const RigCase& c, const rig::Options& o) {
@@ -211,8 +212,7 @@ void RunCase(const RigCase& c, const rig::Options& o) {
         for (uint32_t b = 0; b < o.blocks; ++b)
             for (uint32_t p = 0; p < kPages; ++p) {
                 r.sim.Chip(s).CopyPage(b * kPages + p, page);
-                ASSERT_EQ(Diff(page, expect.Expected(s, b, p, img)), "")
-                    << "block " << b << " page " << p;
+                ASSERT_EQ(Diff(page, expect.Expected(s, b, p, img)), "") << "block " << b << " page " << p;
             }
         EXPECT_EQ(r.sim.Chip(s).ErrorCount(), 0u) << "protocol errors";
     }

@@ -86,6 +86,7 @@ void Mx31Image(std::vector<uint8_t>& img) {
     put(196, 255), put(200, 9);
 }
 
+// clang-format off
 const Case kCases[] = {
     {"Skip with DPS: the header pages of the four highest good blocks", 84, {}, {1, 2, 3}, SkipPlace, nullptr,
      [](Rig& r, int s, const std::vector<uint8_t>& img) {
@@ -165,6 +166,7 @@ const Case kCases[] = {
          }
      }},
 };
+// clang-format on
 
 struct Engine {
     const char* name;
@@ -195,7 +197,8 @@ TEST_P(SkipTables, EraseProgramVerifyReadOnFourSockets) {
             SCOPED_TRACE(testing::Message() << "socket " << s);
             for (uint32_t l : c.imageBlocks)
                 for (uint32_t p : {0u, 31u, 63u})
-                    EXPECT_EQ(ChipPage(r, s, c.place(s, l), p), ImagePage(img, l, p)) << "logical " << l << " page " << p;
+                    EXPECT_EQ(ChipPage(r, s, c.place(s, l), p), ImagePage(img, l, p))
+                        << "logical " << l << " page " << p;
             for (uint32_t b : kBad[s]) EXPECT_EQ(ChipPage(r, s, b, 0)[2048], 0x00) << "factory mark of " << b;
             if (c.check) c.check(r, s, img);
             // One read socket a case reads the image's blocks back.

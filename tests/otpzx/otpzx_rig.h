@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "raised.h"
 #include "core/LM_Phapi.h"
 #include "core/NANDAPI.h"
 #include "core/stdnand.h"
 #include "engine/stdnand_rig.h"
 #include "include/FlashAlg64"
-#include "programmer/host/Host.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
+#include "programmer/host/Host.h"
 #include "programmer/sim/byte_source.h"
 #include "programmer/sim/sim_programmer.h"
+#include "raised.h"
 
 namespace otpzx {
 
@@ -41,17 +41,17 @@ public:
     int MassStorageCtl(int cmd, uint64_t* stream, uint64_t* position, uint64_t* extra) override {
         Host::MassStorageCtl(cmd, stream, position, extra);
         switch (cmd) {
-            case MS_CMD_QUERY:
-                if (stream) *stream = queryStream;
-                if (position) *position = m_sim.StreamPosition();
-                return 1;
-            case MS_CMD_SEEK:
-                if (failSeek || !stream || *stream != 1 || !position) return 0;
-                return m_sim.StreamSeek(*position) ? 1 : 0;
-            case MS_CMD_POS_SET:
-                if (!stream || *stream != 1 || !position) return 0;
-                return m_sim.StreamPositionSet(*position) ? 1 : 0;
-            default: return 0;
+        case MS_CMD_QUERY:
+            if (stream) *stream = queryStream;
+            if (position) *position = m_sim.StreamPosition();
+            return 1;
+        case MS_CMD_SEEK:
+            if (failSeek || !stream || *stream != 1 || !position) return 0;
+            return m_sim.StreamSeek(*position) ? 1 : 0;
+        case MS_CMD_POS_SET:
+            if (!stream || *stream != 1 || !position) return 0;
+            return m_sim.StreamPositionSet(*position) ? 1 : 0;
+        default: return 0;
         }
     }
     unsigned MassStorageCalls(int cmd) const {
@@ -152,10 +152,9 @@ public:
 
     StdNand* Create() {
         if (opts.otp)
-            e = StdNand::CreateObj(&tables.parms, tables.Pins(), tables.Sects(), &tables.ap, &otpDef.info, 0, 0, 0,
-                                   0, 0, false);
-        else
-            e = StdNand::CreateObj(&tables.parms, tables.Pins(), tables.Sects(), &tables.ap, 0, 0, 0, 0, 0, false);
+            e = StdNand::CreateObj(&tables.parms, tables.Pins(), tables.Sects(), &tables.ap, &otpDef.info, 0, 0, 0, 0,
+                                   0, false);
+        else e = StdNand::CreateObj(&tables.parms, tables.Pins(), tables.Sects(), &tables.ap, 0, 0, 0, 0, 0, false);
         if (e) e->ProgApiPtrSet(&host);
         return e;
     }

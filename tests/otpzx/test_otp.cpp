@@ -11,10 +11,10 @@ namespace otpzx {
 namespace {
 
 constexpr uint32_t kBlocks = 4;
-constexpr uint32_t kOtp0 = kBlocks;      // sector numbers of the two OTP sectors
+constexpr uint32_t kOtp0 = kBlocks;  // sector numbers of the two OTP sectors
 constexpr uint32_t kOtp1 = kBlocks + 1;
-constexpr uint32_t kRow0 = 0 * 64 + 2;   // block 0 page 2
-constexpr uint32_t kRow1 = 2 * 64 + 3;   // block 2 page 3
+constexpr uint32_t kRow0 = 0 * 64 + 2;  // block 0 page 2
+constexpr uint32_t kRow1 = 2 * 64 + 3;  // block 2 page 3
 constexpr uint32_t kOtpOffset = kBlocks * kBlockBytes;
 
 Options OtpOptions() {
@@ -96,9 +96,8 @@ TEST(Otp, OneWindowOverMainBlocksAndOtpSectors) {
     ASSERT_EQ(r.e->Verify(w), 0);
     for (int s = 0; s < 4; ++s) {
         EXPECT_EQ(r.OtpPage(s, kRow1), r.Expected(kOtp1));
-        EXPECT_EQ(r.ChipPage(s, 3, 63),
-                  std::vector<uint8_t>(r.image.begin() + (3 * 64 + 63) * kPageBytes,
-                                       r.image.begin() + (3 * 64 + 64) * kPageBytes));
+        EXPECT_EQ(r.ChipPage(s, 3, 63), std::vector<uint8_t>(r.image.begin() + (3 * 64 + 63) * kPageBytes,
+                                                             r.image.begin() + (3 * 64 + 64) * kPageBytes));
     }
     EXPECT_EQ(r.ProtocolErrors(), 0u);
 }

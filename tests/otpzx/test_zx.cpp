@@ -65,12 +65,12 @@ public:
         for (int s = 0; s < 4; ++s) {
             uint8_t* b = zxtest::g_pages[s];
             switch (zxtest::g_kind) {
-                case PageKind::kCopyOfWindow: memcpy(b, data_pp[0], otpzx::kPageBytes); break;
-                case PageKind::kLeadMarker7: memset(b, 0xDE, 7); break;
-                case PageKind::kLeadMarker8: memset(b, 0xDE, 8); break;
-                case PageKind::kTrailMarker8: memset(b + otpzx::kPageBytes - 8, 0xDE, 8); break;
-                case PageKind::kWindowMain: memcpy(b + 8, data_pp[0] + 8, 2048 - 8); break;
-                default: break;
+            case PageKind::kCopyOfWindow: memcpy(b, data_pp[0], otpzx::kPageBytes); break;
+            case PageKind::kLeadMarker7: memset(b, 0xDE, 7); break;
+            case PageKind::kLeadMarker8: memset(b, 0xDE, 8); break;
+            case PageKind::kTrailMarker8: memset(b + otpzx::kPageBytes - 8, 0xDE, 8); break;
+            case PageKind::kWindowMain: memcpy(b + 8, data_pp[0] + 8, 2048 - 8); break;
+            default: break;
             }
         }
         mode = DATA_MODE_SET;
@@ -357,7 +357,8 @@ TEST(Zx, HostsBlockSelectionIsHonoured) {
     for (int s = 0; s < 4; ++s) EXPECT_EQ(zx.pages[s * kBlocks * 64 + 2 * 64 + 5], erased);
     const std::vector<uint8_t> img = MakeImage(kBlocks, 3);
     const size_t row = 3 * 64 + 7;
-    EXPECT_TRUE(std::equal(img.begin() + row * kPageBytes, img.begin() + (row + 1) * kPageBytes, zx.pages[row].begin()));
+    EXPECT_TRUE(
+        std::equal(img.begin() + row * kPageBytes, img.begin() + (row + 1) * kPageBytes, zx.pages[row].begin()));
 }
 
 TEST(Zx, HostStopOnANewWindowStopsTheRun) {

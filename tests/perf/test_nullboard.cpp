@@ -23,15 +23,16 @@ protected:
 
 TEST_F(NullBoardTest, RegistersAndMemoriesReadBackBigEndian) {
     // The registers the self test exercises, and the page memories.
-    const uint32_t regs16[] = {fpga_map::kCompValue, fpga_map::kCompMask, fpga_map::kDutData0, fpga_map::kDutData0 + 12,
-                               fpga_map::kDutDataSel, fpga_map::kBusCtrl, fpga_map::kNandMode};
+    const uint32_t regs16[] = {fpga_map::kCompValue,     fpga_map::kCompMask,   fpga_map::kDutData0,
+                               fpga_map::kDutData0 + 12, fpga_map::kDutDataSel, fpga_map::kBusCtrl,
+                               fpga_map::kNandMode};
     for (uint32_t a : regs16) {
         hw::Write16(a, 0xA55A);
         EXPECT_EQ(hw::Read16(a), 0xA55A) << std::hex << a;
     }
     // A 32-bit word is seen as two 16-bit halves, most significant first.
-    const uint32_t words[] = {B + 0x84, B + 0x88, B + 0x90, B + 0x250, B + 0x10000, B + 0x12000, B + 0x14000 + 0x1FFC,
-                              B + 0x18000 + 0x47FC};
+    const uint32_t words[] = {
+        B + 0x84, B + 0x88, B + 0x90, B + 0x250, B + 0x10000, B + 0x12000, B + 0x14000 + 0x1FFC, B + 0x18000 + 0x47FC};
     for (uint32_t a : words) {
         hw::Write32(a, 0x12345678u);
         EXPECT_EQ(hw::Read32(a), 0x12345678u) << std::hex << a;

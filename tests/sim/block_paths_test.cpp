@@ -17,7 +17,7 @@ using namespace fpga_map;
 namespace r = fpga_reg;
 
 constexpr uint32_t kBlocks = 4;
-constexpr uint32_t kRow = 70;  // block 1, page 6
+constexpr uint32_t kRow = 70;                // block 1, page 6
 constexpr uint32_t kCfg = 5 | 0x10 | 0x300;  // 5 address bytes, read confirm, x8
 
 std::vector<uint8_t> Pattern(uint32_t seed, uint32_t n = kPageBytes) {
@@ -95,7 +95,8 @@ TEST(SimBlockPaths, PageFillProgramsAsWordWrites) {
         bool stuck;      // a stuck-at-1 bit in the first buffer
         bool triggered;  // a data-dependent fault there
     };
-    for (const Case& c : {Case{"plain", false, false}, Case{"stuck bit", true, false}, Case{"data fault", false, true}}) {
+    for (const Case& c :
+         {Case{"plain", false, false}, Case{"stuck bit", true, false}, Case{"data fault", false, true}}) {
         SCOPED_TRACE(c.name);
         auto block = Make(), words = Make();
         for (SimProgrammer* p : {block.get(), words.get()}) {
@@ -136,13 +137,13 @@ TEST(SimBlockPaths, FillsOutsideThePageMemoriesGoWordByWord) {
         uint16_t code;
         uint32_t addr;
     };
-    for (const Case& c : {Case{"no page engine", 0x0008, kFpgaBase + r::kBram1},
-                          Case{"unaligned", 0xF111, kFpgaBase + r::kBram1 + 2},
-                          Case{"past the memories' end", 0xF111, kFpgaBase + r::kMemEnd - 32},
-                          Case{"stream window", 0xF112, kStreamWindow + 0x100},
-                          Case{"past the stream window's end", 0xF112, kStreamWindow + 0x4800 - 32},
-                          Case{"stream window without streaming", 0xF111, kStreamWindow},
-                          Case{"registers", 0xF111, kFpgaBase + 0x80}}) {
+    for (const Case& c :
+         {Case{"no page engine", 0x0008, kFpgaBase + r::kBram1}, Case{"unaligned", 0xF111, kFpgaBase + r::kBram1 + 2},
+          Case{"past the memories' end", 0xF111, kFpgaBase + r::kMemEnd - 32},
+          Case{"stream window", 0xF112, kStreamWindow + 0x100},
+          Case{"past the stream window's end", 0xF112, kStreamWindow + 0x4800 - 32},
+          Case{"stream window without streaming", 0xF111, kStreamWindow},
+          Case{"registers", 0xF111, kFpgaBase + 0x80}}) {
         SCOPED_TRACE(c.name);
         auto block = Make(c.code), words = Make(c.code);
         block->WriteBlock32(c.addr, data.data(), 16);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "programmer/host/Job.h"
-#include "programmer/host/JobHost.h"
 #include "platform/hw.h"
 #include "platform/ose.h"
+#include "programmer/host/Job.h"
+#include "programmer/host/JobHost.h"
 #include "programmer/sim/sim_programmer.h"
 
 namespace {
@@ -52,7 +52,8 @@ protected:
     }
     void TearDown() override { hw::SetBus(nullptr); }
 
-    JobOutcome Run(const std::vector<host::JobOp>& ops, const std::vector<std::pair<const char*, uint32_t>>& extra = {}) {
+    JobOutcome Run(const std::vector<host::JobOp>& ops,
+                   const std::vector<std::pair<const char*, uint32_t>>& extra = {}) {
         JobOutcome out;
         host::JobHost h(*prog, image, sim::kDeviceBytes);
         h.SetJobType(JOB_TYPE_PROGRAM);
@@ -74,7 +75,9 @@ protected:
             for (uint64_t i = 0; i < n; ++i) dst[i] = off + i < image.size() ? image[off + i] : 0xFF;
         };
         js.sim_clock_ns = [this] { return prog->NowNs(); };
-        js.read_sink = [&out](uint32_t, uint32_t, const uint8_t* d, uint64_t n) { out.read.insert(out.read.end(), d, d + n); };
+        js.read_sink = [&out](uint32_t, uint32_t, const uint8_t* d, uint64_t n) {
+            out.read.insert(out.read.end(), d, d + n);
+        };
         js.set_dev_op = [&h](AlgorithmTypes::DEV_OP_E op) { h.SetCurDevOp(op); };
         host::JobRunner runner(h, js);
         std::string err;
@@ -94,9 +97,8 @@ protected:
             EXPECT_EQ(c.ErrorCount(), 0u) << "socket " << s;
             for (size_t i = 0; i < c.Events().size() && i < 3; ++i)
                 ADD_FAILURE() << "socket " << s << ": " << sim::ProtocolErrorName(c.Events()[i].kind) << " value 0x"
-                              << std::hex << int{c.Events()[i].value} << " row 0x" << c.Events()[i].row
-                              << " column 0x" << c.Events()[i].column << std::dec << " cycle "
-                              << c.Events()[i].cycle;
+                              << std::hex << int{c.Events()[i].value} << " row 0x" << c.Events()[i].row << " column 0x"
+                              << c.Events()[i].column << std::dec << " cycle " << c.Events()[i].cycle;
         }
     }
 
@@ -108,8 +110,8 @@ protected:
 class EngineJobTwoPaths : public EngineJob {};
 
 TEST_P(EngineJob, EraseProgramVerifyUseOnlyLegalChains) {
-    const JobOutcome o = Run({host::JobOp::IdCheck, host::JobOp::Erase, host::JobOp::BlankCheck, host::JobOp::Program,
-                              host::JobOp::Verify});
+    const JobOutcome o = Run(
+        {host::JobOp::IdCheck, host::JobOp::Erase, host::JobOp::BlankCheck, host::JobOp::Program, host::JobOp::Verify});
     ASSERT_EQ(o.results.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_FALSE(o.results[i].error.raised) << host::JobOpName(o.results[i].op) << ": " << o.results[i].error.text;

@@ -31,32 +31,42 @@ int RunScript(NandChip& chip, const std::string& script) {
         chip.SetCle(false);
         chip.SetAle(false);
         switch (op) {
-            case 'C': chip.SetCle(true); chip.Write(hex()); break;
-            case 'A': chip.SetAle(true); chip.Write(hex()); break;
-            case 'D': chip.Write(hex()); break;
-            case 'B': chip.SetCle(true); chip.SetAle(true); chip.Write(hex()); break;
-            case 'R': {
-                const uint8_t v = chip.Read();
-                if (arg != "??" && v != hex()) {
-                    ADD_FAILURE() << "token " << tok << " read 0x" << std::hex << int{v};
-                    ++bad;
-                }
-                break;
+        case 'C':
+            chip.SetCle(true);
+            chip.Write(hex());
+            break;
+        case 'A':
+            chip.SetAle(true);
+            chip.Write(hex());
+            break;
+        case 'D': chip.Write(hex()); break;
+        case 'B':
+            chip.SetCle(true);
+            chip.SetAle(true);
+            chip.Write(hex());
+            break;
+        case 'R': {
+            const uint8_t v = chip.Read();
+            if (arg != "??" && v != hex()) {
+                ADD_FAILURE() << "token " << tok << " read 0x" << std::hex << int{v};
+                ++bad;
             }
-            case 'W': {
-                chip.SetCle(true);
-                chip.Write(0x70);
-                chip.SetCle(false);
-                int polls = 0;
-                while (!(chip.Read() & kStatusReady) && ++polls < 1000) {
-                }
-                if (polls >= 1000) {
-                    ADD_FAILURE() << "never ready";
-                    ++bad;
-                }
-                break;
+            break;
+        }
+        case 'W': {
+            chip.SetCle(true);
+            chip.Write(0x70);
+            chip.SetCle(false);
+            int polls = 0;
+            while (!(chip.Read() & kStatusReady) && ++polls < 1000) {
             }
-            default: ADD_FAILURE() << "bad token " << tok; ++bad;
+            if (polls >= 1000) {
+                ADD_FAILURE() << "never ready";
+                ++bad;
+            }
+            break;
+        }
+        default: ADD_FAILURE() << "bad token " << tok; ++bad;
         }
     }
     chip.SetCle(false);
@@ -115,25 +125,32 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"program_then_read_back", kProgPage0 + kReadPage0 + " R12 R34 RFF", true, {}},
         SequenceCase{"status_then_00_returns_to_data", kReadPage0 + " RFF C70 RC0 C00 RFF", true, {}},
         SequenceCase{"status_then_00_then_address_is_a_new_read",
-                     kProgPage0 + kReadPage0 + " R12 C70 RC0 C00" + Addr5(1, 0) + "C30 W C00 R34", true, {}},
-        SequenceCase{"random_data_input", "C80" + Addr5(0, 1) + "D11 C85 A10 A00 D22 C10 W " + "C00" + Addr5(0x10, 1) +
-                                              "C30 W C00 R22 RFF",
-                     true, {}},
-        SequenceCase{"random_data_output", kProgPage0 + kReadPage0 + " C05 A01 A00 CE0 R34 C05 A00 A00 CE0 R12", true, {}},
-        SequenceCase{"program_is_and", kProgPage0 + "C80" + Addr5(0, 0) + "DF0 D0F C10 W " + kReadPage0 + " R10 R04", true, {}},
+                     kProgPage0 + kReadPage0 + " R12 C70 RC0 C00" + Addr5(1, 0) + "C30 W C00 R34",
+                     true,
+                     {}},
+        SequenceCase{"random_data_input",
+                     "C80" + Addr5(0, 1) + "D11 C85 A10 A00 D22 C10 W " + "C00" + Addr5(0x10, 1) + "C30 W C00 R22 RFF",
+                     true,
+                     {}},
+        SequenceCase{
+            "random_data_output", kProgPage0 + kReadPage0 + " C05 A01 A00 CE0 R34 C05 A00 A00 CE0 R12", true, {}},
+        SequenceCase{
+            "program_is_and", kProgPage0 + "C80" + Addr5(0, 0) + "DF0 D0F C10 W " + kReadPage0 + " R10 R04", true, {}},
         SequenceCase{"erase_clears", kProgPage0 + "C60 A00 A00 A00 CD0 W" + kReadPage0 + " RFF RFF", true, {}},
         SequenceCase{"read_setup_then_status_then_read", "CFF W C70 RC0 C00" + Addr5(0, 0) + "C70 RC0 C00", true, {}},
         SequenceCase{"spare_column_2111", "C80" + Addr5(2111, 2) + "D00 C10 W ", true, {}},
         SequenceCase{"unknown_command", "C23", false, ProtocolError::kUnknownCommand},
         SequenceCase{"confirm_without_address", "C30", false, ProtocolError::kUnexpectedCommand},
-        SequenceCase{"program_confirm_in_read_chain", "C00" + Addr5(0, 0) + "C10", false, ProtocolError::kUnexpectedCommand},
+        SequenceCase{"program_confirm_in_read_chain", "C00" + Addr5(0, 0) + "C10", false,
+                     ProtocolError::kUnexpectedCommand},
         SequenceCase{"random_out_confirm_alone", "CE0", false, ProtocolError::kUnexpectedCommand},
         SequenceCase{"cle_and_ale_high", "B00", false, ProtocolError::kCleAleBoth},
         SequenceCase{"address_in_idle", "A00", false, ProtocolError::kUnexpectedAddress},
         SequenceCase{"sixth_address_cycle", "C00" + Addr5(0, 0) + "A00", false, ProtocolError::kUnexpectedAddress},
         SequenceCase{"data_outside_program", "D00", false, ProtocolError::kUnexpectedDataIn},
         SequenceCase{"read_in_idle", "R??", false, ProtocolError::kUnexpectedDataOut},
-        SequenceCase{"command_while_busy", "C80" + Addr5(0, 0) + "D00 C10 C00", false, ProtocolError::kCommandWhileBusy},
+        SequenceCase{"command_while_busy", "C80" + Addr5(0, 0) + "D00 C10 C00", false,
+                     ProtocolError::kCommandWhileBusy},
         SequenceCase{"read_while_busy", "C00" + Addr5(0, 0) + "C30 R??", false, ProtocolError::kCycleWhileBusy},
         SequenceCase{"column_2112", "C80" + Addr5(2112, 0), false, ProtocolError::kColumnRange},
         SequenceCase{"data_past_page_end", "C80" + Addr5(2111, 0) + "D00 D00", false, ProtocolError::kColumnRange},
@@ -142,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                      ProtocolError::kPartialProgramLimit},
         SequenceCase{"page_below_programmed_page", "C80" + Addr5(0, 5) + "D00 C10 W C80" + Addr5(0, 4) + "D00 C10 W",
                      false, ProtocolError::kOutOfOrderProgram},
-        SequenceCase{"program_left_unconfirmed", "C80" + Addr5(0, 0) + "D00 C00", false, ProtocolError::kAbandonedChain},
+        SequenceCase{"program_left_unconfirmed", "C80" + Addr5(0, 0) + "D00 C00", false,
+                     ProtocolError::kAbandonedChain},
         SequenceCase{"erase_left_unconfirmed", "C60 A00 A00 A00 C70", true, {}},
         SequenceCase{"erase_abandoned_by_read", "C60 A00 A00 A00 C00", false, ProtocolError::kAbandonedChain},
         SequenceCase{"read_id_address_20", "C90 A20", false, ProtocolError::kIdAddress}),
@@ -243,7 +261,7 @@ TEST_F(ChipFixture, ProgramFaultSetsFailAndWritesNothing) {
     ASSERT_EQ(RunScript(chip, "C80" + Addr5(0, 1) + "D00 C10 W C70 RC1"), 0);  // page 1 fails
     EXPECT_EQ(chip.Page(1), nullptr);
     ASSERT_EQ(RunScript(chip, "CFF W C70 RC0"), 0);  // reset clears the fail bit
-    chip.SetProgramFault(1);                   // every page of block 1
+    chip.SetProgramFault(1);                         // every page of block 1
     ASSERT_EQ(RunScript(chip, "C80" + Addr5(0, 64 + 9) + "D00 C10 W C70 RC1"), 0);
     EXPECT_EQ(chip.Stats().program_failures, 2u);
 }

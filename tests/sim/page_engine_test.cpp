@@ -308,7 +308,9 @@ struct Stream : Engine {
         return static_cast<uint8_t>(w >> (8 * (3 - (addr & 3))));
     }
     uint32_t Ms() { return prog->Read32(kMsCtrl); }
-    void Load(int pages) { prog->Write32(kMsCtrl, (Ms() & ~(0x3Fu << 24)) | uint32_t(pages - 1) << 24 | r::kMsStartLoad); }
+    void Load(int pages) {
+        prog->Write32(kMsCtrl, (Ms() & ~(0x3Fu << 24)) | uint32_t(pages - 1) << 24 | r::kMsStartLoad);
+    }
 };
 
 TEST_F(Stream, SeekPrimesTheFirst8KAndLoadsAppend) {
@@ -321,7 +323,7 @@ TEST_F(Stream, SeekPrimesTheFirst8KAndLoadsAppend) {
     Load(4);  // 2,048 bytes at 0x2000
     for (uint32_t a : {0x2000u, 0x27FFu}) EXPECT_EQ(PageRam(a), image[pos + a]) << a;
     EXPECT_EQ(PageRam(0x2800), 0x00);  // not loaded yet
-    Load(1);  // the next 512 follow
+    Load(1);                           // the next 512 follow
     EXPECT_EQ(PageRam(0x2800), image[pos + 0x2800]);
     EXPECT_EQ(prog->StreamLoads(), 2u);
     EXPECT_EQ(Ms() & (r::kMsBusy | r::kMsErrors), 0u);

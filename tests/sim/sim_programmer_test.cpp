@@ -397,7 +397,8 @@ TEST(FpgaRegisters, MemoryControllerAndTimer) {
 // The register test of the accelerated FPGA: seven registers read back what
 // was written; a stuck bit shows at its register.
 int RegisterTest(SimProgrammer& p) {
-    const uint32_t regs[7] = {kCompValue, kDutData0, kDutData0 + 4, kDutData0 + 8, kDutData0 + 12, kDutDataSel, kBusCtrl};
+    const uint32_t regs[7] = {kCompValue,     kDutData0,   kDutData0 + 4, kDutData0 + 8,
+                              kDutData0 + 12, kDutDataSel, kBusCtrl};
     uint16_t pattern[11] = {0x1234, 0x0000, 0xFFFF, 0x5555, 0xAA55, 0x55AA, 0x00FF, 0xFF00, 0xABCD, 0xDEAD, 0xBEEF};
     int code = 0;
     for (int rep = 0; rep < 20; ++rep) {

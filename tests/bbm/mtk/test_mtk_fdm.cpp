@@ -7,8 +7,8 @@
 #include <set>
 
 #include "bbm/mtk/mtk_support.h"
-#include "raised.h"
 #include "mtk_image.h"
+#include "raised.h"
 
 using namespace mtktest;
 using bbmtest::Geometry;
@@ -42,7 +42,9 @@ Geometry Large(uint32_t image, uint32_t pages) {
     return g;
 }
 
-mtkimage::Geometry ImageGeo(const Geometry& g) { return mtkimage::Geometry{g.page_size, g.spare_words, g.pages_per_blk}; }
+mtkimage::Geometry ImageGeo(const Geometry& g) {
+    return mtkimage::Geometry{g.page_size, g.spare_words, g.pages_per_blk};
+}
 
 void Fdm45Settings(bbmtest::TestHost& h, uint32_t version, uint32_t features) {
     h.values["Version"] = version;
@@ -68,6 +70,7 @@ TEST(MtkFdm, InitializeRefusals) {
         std::vector<std::string> absent;
         const char* text;
     };
+    // clang-format off
     const Row rows[] = {
         {"first missing parameter", kFdm, {{0, 2}, {2, 2}}, {"MTK Partition 2 MFlag", "MTK Partition 3 Size"},
          "Missing parameter: MTK Partition 2 MFlag"},
@@ -87,6 +90,7 @@ TEST(MtkFdm, InitializeRefusals) {
          {{0, 2}, {2, 2}, {20, 0, 1, 0, 100}, {130, 5}, {FdmPart{}.start, 0, 0}}, {},
          "Partition 3 has no blocks for its window."},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         Geometry g = Small();
@@ -147,6 +151,7 @@ TEST(MtkFdm, FsBlocksGoToTheirRegions) {
         uint32_t logical;
         uint32_t phys[4];
     };
+    // clang-format off
     const Want want[] = {
         {44, {41, 40, 40, 40}},       // pattern block of region 0
         {45, {296, 296, 296, 296}},   // pattern block of region 1
@@ -157,6 +162,7 @@ TEST(MtkFdm, FsBlocksGoToTheirRegions) {
         {4, {4, 4, 4, 4}},            // the code area skips bad block 5 of socket 3
         {6, {6, 6, 6, 7}},
     };
+    // clang-format on
     for (const Want& w : want)
         for (int s = 0; s < 4; ++s) EXPECT_EQ(Phys(kit, w.logical, s), w.phys[s]) << w.logical << " on " << s;
     ExpectNoSharedBlocks(kit, info);
@@ -172,6 +178,7 @@ TEST(MtkFdm, SocketFailures) {
         uint8_t firstMask;
         size_t reports;
     };
+    // clang-format off
     const Row rows[] = {
         {"too many bad blocks in the FS area", {{0, 3}, {3, 4}, {40, 256, 0, 240}}, {0},
          {{41, 42, 43, 44, 45}}, "Found too many bad blocks in FS area: 5, on DUT4, max allowed is 4 \n", 0x1, 1},
@@ -184,6 +191,7 @@ TEST(MtkFdm, SocketFailures) {
         {"a region out of good blocks", {{0, 3}, {3, 4}, {40, 512, 0, 488}}, {}, {},
          "Not enough good blocks in FS region 0 on DUT4 \n", 0x1, 4},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         SchemeKit kit(Small());

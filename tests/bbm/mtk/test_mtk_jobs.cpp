@@ -29,7 +29,7 @@ std::vector<uint8_t> Image(uint32_t blocks) {
 
 struct Job {
     const char* name;
-    std::string text;                     // the job file (after the scheme id)
+    std::string text;  // the job file (after the scheme id)
     uint32_t id;
     uint32_t previewBlocks;
     std::vector<uint8_t> image;
@@ -73,10 +73,14 @@ std::vector<Job> Jobs() {
     // the 0xFF the programmer pads the image with), so the FS blocks take
     // the region's good blocks after the pattern block in order.
     {
-        Job j{"MTK File Trans format", FdmPartitions({{0, 3, 1, 0}, {3, 4, 1, 1}, {12, 256, 0, 4}}, false), 99, 17,
-              Image(17), {{1}, {13}, {12}, {5}}, {}};
-        j.placed = {{1, {2, 1, 1, 1}},        {6, {7, 6, 6, 7}},       {12, {13, 14, 14, 13}},
-                    {15, {16, 17, 17, 16}}};
+        Job j{"MTK File Trans format",
+              FdmPartitions({{0, 3, 1, 0}, {3, 4, 1, 1}, {12, 256, 0, 4}}, false),
+              99,
+              17,
+              Image(17),
+              {{1}, {13}, {12}, {5}},
+              {}};
+        j.placed = {{1, {2, 1, 1, 1}}, {6, {7, 6, 6, 7}}, {12, {13, 14, 14, 13}}, {15, {16, 17, 17, 16}}};
         jobs.push_back(j);
     }
     // FDM 4.5, FOTA layout, spare layout version 2: partition 3 (blocks 4..6)
@@ -88,11 +92,15 @@ std::vector<Job> Jobs() {
               FdmPartitions({{0, 2, 1, 0, 0}, {2, 2, 1, 0, 0}, {4, 3, 1, 1, 6}, {7, 2, 1, 2, 0}, {20, 256, 0, 0, 4}},
                             true) +
                   "Version = 2\nFeature set = 0\n",
-              157, 25, Image(26), {{1}, {5}, {10}, {21}}, {}};
+              157,
+              25,
+              Image(26),
+              {{1}, {5}, {10}, {21}},
+              {}};
         mtkimage::PutFsMap(j.image, kGeo, 25, {0, 1, 2, 3});
         // Socket 0 (bad 1): 0..3 -> 0, 2, 3, 4; partition 3 from 5; partition 4 from 5 + 6.
-        j.placed = {{3, {4, 3, 3, 3}}, {4, {5, 4, 4, 4}}, {6, {7, 7, 6, 6}}, {7, {11, 10, 11, 10}},
-                    {20, {21, 21, 21, 22}}, {23, {24, 24, 24, 25}}};
+        j.placed = {{3, {4, 3, 3, 3}},     {4, {5, 4, 4, 4}},      {6, {7, 7, 6, 6}},
+                    {7, {11, 10, 11, 10}}, {20, {21, 21, 21, 22}}, {23, {24, 24, 24, 25}}};
         jobs.push_back(j);
     }
     // WCT, feature set 3, FMD 4: code partitions 0..2 skip-mapped from block
@@ -105,9 +113,16 @@ std::vector<Job> Jobs() {
                   "FMD Version = 0\nFeature set = 3\nMap Table Offset = " + std::to_string(mto) +
                   "\nFielSystem Start Block = 20\nFielSystem Start Physical Block = 30\n"
                   "FileSystem Physical number of Blocks = 256\n",
-              178, 25, Image(27), {{2}, {31}, {30}, {14}}, {}};
+              178,
+              25,
+              Image(27),
+              {{2}, {31}, {30}, {14}},
+              {}};
         mtkimage::PutFmd4MapTable(j.image, mto, {0, 1, 2, 3});
-        j.placed = {{3, {4, 3, 3, 3}}, {12, {13, 12, 12, 12}}, {15, {16, 15, 15, 16}}, {20, {31, 32, 32, 31}},
+        j.placed = {{3, {4, 3, 3, 3}},
+                    {12, {13, 12, 12, 12}},
+                    {15, {16, 15, 15, 16}},
+                    {20, {31, 32, 32, 31}},
                     {23, {34, 35, 35, 34}}};
         jobs.push_back(j);
     }
@@ -120,7 +135,11 @@ std::vector<Job> Jobs() {
               WctPartitions({{0, 2, 0, 0}, {2, 2, 0, 0}, {4, 2, 0, 0}, {6, 2, 0x40, 0}}) +
                   "FMD Version = 0x500\nFeature set = 0\nMap Table Offset = 4096\n"
                   "FielSystem Start Block = 20\nFielSystem Start Physical Block = 40\n",
-              185, 25, Image(25), {{1}, {51}, {55}, {3}}, {}};
+              185,
+              25,
+              Image(25),
+              {{1}, {51}, {55}, {3}},
+              {}};
         std::vector<uint32_t> t;
         for (uint32_t i = 0; i < 30; ++i) t.push_back(i);
         mtkimage::PutFmd5MapTable(j.image, kGeo, 4096, 5, t);
@@ -135,7 +154,7 @@ std::vector<Job> Jobs() {
         // Socket 0 (bad 1): partition 0 at 0, 2, the table search starts
         // after entry 2; socket 3 (bad 3) skips entry 3; partition 3 takes
         // the entries five after partition 2's, its two blocks swapped.
-        j.placed = {{2, {3, 2, 2, 2}}, {3, {4, 3, 3, 4}}, {6, {13, 12, 12, 13}}, {7, {12, 11, 11, 12}},
+        j.placed = {{2, {3, 2, 2, 2}},      {3, {4, 3, 3, 4}},      {6, {13, 12, 12, 13}}, {7, {12, 11, 11, 12}},
                     {22, {50, 50, 50, 50}}, {23, {51, 53, 51, 51}}, {24, {52, 52, 52, 52}}};
         jobs.push_back(j);
     }
@@ -170,8 +189,9 @@ TEST(MtkJobs, EachLayoutProgramsAndVerifiesOnFourSockets) {
             const std::string f = nandprog::ChipFilePath(chips, s);
             for (const auto& p : j.placed) {
                 const uint32_t pb = p.second[static_cast<size_t>(s)];
-                const std::vector<uint8_t> want(j.image.begin() + static_cast<std::ptrdiff_t>(p.first * kBlock + 8 * kPage),
-                                                j.image.begin() + static_cast<std::ptrdiff_t>(p.first * kBlock + 16 * kPage));
+                const std::vector<uint8_t> want(
+                    j.image.begin() + static_cast<std::ptrdiff_t>(p.first * kBlock + 8 * kPage),
+                    j.image.begin() + static_cast<std::ptrdiff_t>(p.first * kBlock + 16 * kPage));
                 EXPECT_TRUE(ReadAt(f, pb * kBlock + 8 * kPage, 8 * kPage) == want)
                     << "socket " << s << ": logical " << p.first << " not in physical " << pb;
             }
@@ -254,6 +274,7 @@ TEST(MtkJobs, V310ExampleJobOnFourSockets) {
     // 13); FS data blocks 22..25 on entries 44..47 (socket 2's bad 45 from
     // reserve entry 48), the table block 21 on the top entry 55 (54 on
     // socket 3); image block 0 on the last good block.
+    // clang-format off
     const std::vector<std::pair<uint32_t, std::vector<uint32_t>>> placed = {
         {0, {2047, 2046, 2047, 2047}}, {1, {0, 0, 0, 0}},     {2, {1, 1, 1, 1}},     {3, {3, 2, 2, 2}},
         {4, {4, 3, 3, 3}},             {7, {7, 6, 6, 6}},     {8, {8, 7, 7, 7}},     {9, {9, 8, 9, 8}},
@@ -267,6 +288,7 @@ TEST(MtkJobs, V310ExampleJobOnFourSockets) {
         return (l == 1 && p == 1) || (l == 7 && (p == 0 || p == 2 || p == 3)) || (l == 10 && p == 0) ||
                (s == 2 && l == 21 && p == 0);
     };
+    // clang-format on
     for (int s = 0; s < 4; ++s) {
         SCOPED_TRACE(testing::Message() << "socket index " << s);
         EXPECT_NE(out.find("socket index " + std::to_string(s) + " (socket " + std::to_string(4 - s) + "): pass"),
@@ -289,8 +311,9 @@ TEST(MtkJobs, V310ExampleJobOnFourSockets) {
             }
             for (uint32_t p = 0; p < 64; ++p) {
                 const std::vector<uint8_t> stored = ReadAt(f, at + p * kPage, kPage);
-                const std::vector<uint8_t> page(img.begin() + static_cast<std::ptrdiff_t>(pl.first * kBlock + p * kPage),
-                                                img.begin() + static_cast<std::ptrdiff_t>(pl.first * kBlock + (p + 1) * kPage));
+                const std::vector<uint8_t> page(
+                    img.begin() + static_cast<std::ptrdiff_t>(pl.first * kBlock + p * kPage),
+                    img.begin() + static_cast<std::ptrdiff_t>(pl.first * kBlock + (p + 1) * kPage));
                 if (generated(pl.first, p, s)) {
                     EXPECT_TRUE(ParityHolds(stored)) << "image block " << pl.first << " page " << p;
                 } else if (pl.first == 21 && p > 0) {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ecc/bch.h"
 #include "bbm/BadBlockMgr.h"
+#include "ecc/bch.h"
 #include "engine/scheme_job.h"
 #include "mtk_image.h"
 
@@ -151,9 +151,10 @@ TEST(MtkV310Engine, ProgramsFourSocketsAndFindsItsMarksAgain) {
         ASSERT_EQ(r.e->Read(rw), 0);
         for (uint32_t l : {3u, 9u, 12u, 23u})
             for (uint32_t p = 0; p < 64; p += 9)
-                EXPECT_TRUE(Sectors(img.data() + l * kBlockBytes + p * kPage) ==
-                            std::vector<uint8_t>(back.begin() + static_cast<std::ptrdiff_t>(l * kBlockBytes + p * kPage),
-                                                 back.begin() + static_cast<std::ptrdiff_t>(l * kBlockBytes + (p + 1) * kPage)))
+                EXPECT_TRUE(
+                    Sectors(img.data() + l * kBlockBytes + p * kPage) ==
+                    std::vector<uint8_t>(back.begin() + static_cast<std::ptrdiff_t>(l * kBlockBytes + p * kPage),
+                                         back.begin() + static_cast<std::ptrdiff_t>(l * kBlockBytes + (p + 1) * kPage)))
                     << "read back image block " << l << " page " << p;
     }
     r.e->PowerDown();

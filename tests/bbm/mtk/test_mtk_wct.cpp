@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "bbm/mtk/mtk_support.h"
-#include "raised.h"
 #include "mtk_image.h"
+#include "raised.h"
 
 using namespace mtktest;
 using bbmtest::Geometry;
@@ -30,7 +30,9 @@ Geometry Wct(uint32_t dev, uint32_t image, uint32_t pages, uint32_t pageSize) {
     return g;
 }
 
-mtkimage::Geometry ImageGeo(const Geometry& g) { return mtkimage::Geometry{g.page_size, g.spare_words, g.pages_per_blk}; }
+mtkimage::Geometry ImageGeo(const Geometry& g) {
+    return mtkimage::Geometry{g.page_size, g.spare_words, g.pages_per_blk};
+}
 
 void Settings(bbmtest::TestHost& h, uint32_t fmd, uint32_t feature, uint32_t mto) {
     h.values["FMD Version"] = fmd;
@@ -62,6 +64,7 @@ TEST(MtkWct, InitializeRefusals) {
         const char* text;
     };
     const uint32_t fsAttr = 0x04;
+    // clang-format off
     const Row rows[] = {
         {"no partitions", kWct, 3, {}, {}, "Image Error: Number of Partitions set to 0."},
         {"more than 16 partitions", kWct, 3, {{0, 1}}, {{"Max Partitions", 17}}, "Max Partitions exceeds 16."},
@@ -92,6 +95,7 @@ TEST(MtkWct, InitializeRefusals) {
         {"window chain through an empty partition", kWct, 2, {{0, 2}, {2, 0}, {10, 4, 0, 20}}, {},
          "Partition 1 has no blocks for its window."},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         SchemeKit kit(Wct(600, 8, 4, 512));
@@ -191,7 +195,8 @@ TEST(MtkWct, Fmd4ProgramSelectionAndFsArea) {
 
         // The allowance is 244 x 2 - 480 = 8 bad blocks in 30..541: a ninth
         // fails the socket.
-        const auto info = Info(600, {{30, 31, 100, 200, 300, 400, 500, 540, 541}, {30, 31, 100, 200, 300, 400, 500, 540}});
+        const auto info =
+            Info(600, {{30, 31, 100, 200, 300, 400, 500, 540, 541}, {30, 31, 100, 200, 300, 400, 500, 540}});
         ASSERT_EQ(kit.PowerUp(info), bbmtest::PowerUpResult::Passed);
         EXPECT_TRUE(Logged(kit, "Found too many bad blocks in FS area: 9, on DUT4, max allowed is 8 \n"));
         ASSERT_EQ(kit.Host().failReports.size(), 1u);
@@ -210,8 +215,9 @@ TEST(MtkWct, Fmd4CodePlacement) {
         std::vector<WctPart> parts;
         std::vector<std::vector<uint32_t>> bad;
         std::vector<std::pair<uint32_t, std::vector<uint32_t>>> want;  // logical -> phys per socket
-        const char* failure;  // "" when every socket passes
+        const char* failure;                                           // "" when every socket passes
     };
+    // clang-format off
     const Row rows[] = {
         // Partition 3 is fixed: it starts 40 blocks after partition 2's first
         // physical block (or at the first good block after it); partition 2
@@ -226,6 +232,7 @@ TEST(MtkWct, Fmd4CodePlacement) {
         {"feature set 1", 1, {{0, 2}, {2, 2}, {4, 2}, {6, 2}, {10, 2, 0x04}}, {{}, {7}},
          {{5, {5, 5, 5, 5}}, {6, {11, 12, 11, 11}}}, "Format 3 does not use FMD4x \n"},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         SchemeKit kit(Wct(600, 60, 4, 512));
@@ -324,7 +331,7 @@ TEST(MtkWct, Fmd5Maps) {
             uint32_t logical;
             uint32_t phys[4];
         };
-        const Want code178[] = {{1, {1, 1, 2, 1}}, {3, {3, 4, 4, 3}}, {5, {5, 6, 6, 5}},
+        const Want code178[] = {{1, {1, 1, 2, 1}},     {3, {3, 4, 4, 3}},     {5, {5, 6, 6, 5}},
                                 {6, {11, 13, 12, 11}}, {9, {14, 16, 15, 14}}, {10, {kNone, kNone, kNone, kNone}}};
         const Want code306[] = {{6, {12, 14, 13, 12}}, {8, {14, 16, 15, 14}}, {9, {11, 13, 12, 11}}};
         for (const Want& w : code178) {
@@ -381,6 +388,7 @@ TEST(MtkWct, Fmd5SearchesStayInsideTheImage) {
         const char* text;  // the socket failure, or the raised text
         bool raises;
     };
+    // clang-format off
     const Row rows[] = {
         {"partition 0's last block missing from the table", {5, 6, 7}, {Fmd5EntryOf(50, 0), 0, Fmd5EntryOf(60, 0)},
          {}, 12, "Map table has no entry for block 2 on DUT4 \n", false},
@@ -392,6 +400,7 @@ TEST(MtkWct, Fmd5SearchesStayInsideTheImage) {
         {"an entry past the device", {0, 1, 2, 3, 4, 5}, {Fmd5EntryOf(700, 0), 0, Fmd5EntryOf(60, 0)}, {}, 12,
          "FS region entry exceeds device size.", true},
     };
+    // clang-format on
     const mtkimage::Geometry ig = ImageGeo(Fmd5Scene::Geo());
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -511,8 +520,8 @@ TEST(MtkWct, PagesOfFeatureSet1) {
         kit.Host().values["Ex-Header Block"] = 2u | 7u << 16;
         kit.Host().values["Ex-Header Addr"] = 2000;
         const uint32_t lastBit = id == kWct ? 0x10 : 0x80, uImage = id == kWct ? 0 : 0x10;
-        SetWctParts(kit.Host(), {{0, 1}, {1, 2}, {3, 1}, {4, 1, uImage}, {8, 600, 0x21}, {5, 1, lastBit},
-                                 {700, 10, 0x04}});
+        SetWctParts(kit.Host(),
+                    {{0, 1}, {1, 2}, {3, 1}, {4, 1, uImage}, {8, 600, 0x21}, {5, 1, lastBit}, {700, 10, 0x04}});
         kit.Build(id);
         ASSERT_EQ(kit.PowerUp(Info(1100, {})), bbmtest::PowerUpResult::Passed);
         EXPECT_TRUE(Logged(kit, "Format 3 does not use FMD4x \n"));
@@ -563,10 +572,8 @@ TEST(MtkWct, PagesOfFeatureSet1) {
         // and counts one less.
         const auto list = PageOf(kit, 3, 2, 0), listImg = ImagePage(kit, 3, 2);
         EXPECT_EQ(LE32(list, 8), 0u);
-        if (id == kWct)
-            EXPECT_EQ(LE32(list, 24), 9u);
-        else
-            EXPECT_EQ(Hex(list, 16, 16), Hex(listImg, 16, 16));
+        if (id == kWct) EXPECT_EQ(LE32(list, 24), 9u);
+        else EXPECT_EQ(Hex(list, 16, 16), Hex(listImg, 16, 16));
         EXPECT_EQ(LE32(list, 40), 13u);
         EXPECT_EQ(Tag(list, 44), "ENFB");
         EXPECT_EQ(LE32(list, 56), 0u);
@@ -582,10 +589,8 @@ TEST(MtkWct, PagesOfFeatureSet1) {
         EXPECT_EQ(LE32(space, 24), 612u);
         EXPECT_EQ(LE32(space, 28), 612u);
         EXPECT_EQ(Hex(space, 32, 12), "00 00 00 00 00 00 00 00 00 00 00 00");
-        if (id == kWct)
-            EXPECT_EQ(Hex(space, 128, 16), "0A 00 00 00 0A 00 00 00 FF FF FF FF FF FF FF FF");
-        else
-            EXPECT_EQ(Hex(space, 128, 16), "09 00 00 00 09 00 00 00 0A 00 00 00 0A 00 00 00");
+        if (id == kWct) EXPECT_EQ(Hex(space, 128, 16), "0A 00 00 00 0A 00 00 00 FF FF FF FF FF FF FF FF");
+        else EXPECT_EQ(Hex(space, 128, 16), "09 00 00 00 09 00 00 00 0A 00 00 00 0A 00 00 00");
     }
 }
 
@@ -621,8 +626,8 @@ TEST(MtkWct, SparesOfAnErasedPage) {
             std::vector<uint8_t> rest(region.begin() + 2048, region.end());
             for (size_t f : {24, 40, 56}) {
                 EXPECT_EQ(Hex(rest, f, 4), "00 00 00 00") << f;
-                std::fill(rest.begin() + static_cast<std::ptrdiff_t>(f), rest.begin() + static_cast<std::ptrdiff_t>(f) + 4,
-                          0xFF);
+                std::fill(rest.begin() + static_cast<std::ptrdiff_t>(f),
+                          rest.begin() + static_cast<std::ptrdiff_t>(f) + 4, 0xFF);
             }
             std::fill(rest.begin() + 4, rest.begin() + 12, 0xFF);
             EXPECT_EQ(rest, ff);

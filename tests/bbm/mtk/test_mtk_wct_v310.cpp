@@ -89,6 +89,7 @@ TEST(MtkWctV310, HeaderChecks) {
     const auto bytes = [](std::vector<uint8_t>& img, std::vector<uint8_t> b) {
         std::copy(b.begin(), b.end(), img.begin());
     };
+    // clang-format off
     const Row rows[] = {
         {"sound header", [](mtkimage::ImHeader&, std::vector<uint8_t>&) {}, nullptr},
         {"sizes as bytes 00 08 80 00", [&](mtkimage::ImHeader&, std::vector<uint8_t>& img) { bytes(img, {0x00, 0x08, 0x80, 0x00}); },
@@ -111,6 +112,7 @@ TEST(MtkWctV310, HeaderChecks) {
         {"image ends inside the header", [](mtkimage::ImHeader&, std::vector<uint8_t>& img) { img.resize(40); },
          "Size unmatch.\n"},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         SchemeKit kit(V310Geo(16));
@@ -149,10 +151,10 @@ TEST(MtkWctV310, HeaderIsReadFromMainDataOnly) {
     v.GetImageData(2048 + 4, out.data(), 4, true, false);
     EXPECT_EQ(mtktest::Hex(out, 0, 4), "80 81 82 83");
     // Outside the device's blocks, no bytes, no buffer.
-    for (auto call : std::vector<std::function<void()>>{
-             [&] { v.GetImageData(16ull * 64 * 2112, out.data(), 4, true, false); },
-             [&] { v.GetImageData(0, out.data(), 0, true, false); },
-             [&] { v.GetImageData(0, nullptr, 4, true, false); }}) {
+    for (auto call :
+         std::vector<std::function<void()>>{[&] { v.GetImageData(16ull * 64 * 2112, out.data(), 4, true, false); },
+                                            [&] { v.GetImageData(0, out.data(), 0, true, false); },
+                                            [&] { v.GetImageData(0, nullptr, 4, true, false); }}) {
         const FlashProgError e = Raised(call);
         EXPECT_EQ(e.Code(), 553);
         EXPECT_EQ(e.Text(), "Invalid parameter for GetImageData.\n");
@@ -208,9 +210,8 @@ TEST(MtkWctV310, PowerUpScan) {
         std::vector<std::pair<uint32_t, uint8_t>> info;  // block -> expected byte (others 0, or 0xF0 kept)
         const char* event;
     };
-    const auto programmed = [](int, uint32_t b) -> uint16_t {
-        return b >= 62 ? 0x0000 : b == 61 ? 0x1234 : 0x00FF;
-    };
+    const auto programmed = [](int, uint32_t b) -> uint16_t { return b >= 62 ? 0x0000 : b == 61 ? 0x1234 : 0x00FF; };
+    // clang-format off
     const Row rows[] = {
         {"fresh chips", [](int, uint32_t) -> uint16_t { return 0xFFFF; }, 0, false, {}, nullptr},
         {"programmed: two bad blocks above the remark block", programmed, 0, true, {{63, 0x0F}, {62, 0x0F}}, nullptr},
@@ -223,6 +224,7 @@ TEST(MtkWctV310, PowerUpScan) {
         {"one socket fresh, the others programmed",
          [&](int s, uint32_t b) -> uint16_t { return s == 2 ? 0xFFFF : programmed(s, b); }, 0, false, {}, nullptr},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         SchemeKit kit(V310Geo(N));
@@ -280,7 +282,8 @@ TEST(MtkWctV310, RemarkSettingsBelongToOneJob) {
         EXPECT_TRUE(v.BB_GetBadBlockInfo(info.data()));
         Scan(v, N, [](int, uint32_t) -> uint16_t { return 0x1234; });
         EXPECT_FALSE(v.BB_GetBadBlockInfo(info.data()));
-        EXPECT_TRUE(mtktest::Logged(kit, "BBMgr_MTK_WCT_V310::BB_GetBadBlockInfo BI != 0xFFFF && BI != 0x1234 on socket 4\n"));
+        EXPECT_TRUE(
+            mtktest::Logged(kit, "BBMgr_MTK_WCT_V310::BB_GetBadBlockInfo BI != 0xFFFF && BI != 0x1234 on socket 4\n"));
     }
     {
         SchemeKit kit(V310Geo(N));

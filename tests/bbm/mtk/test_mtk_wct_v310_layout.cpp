@@ -121,6 +121,7 @@ TEST(MtkWctV310Im, InitializeChecksTheImFile) {
     };
     const char* const kIm = "IM File Error.\n";
     const char* const kParam = "Invalid parameter for GetImageData.\n";
+    // clang-format off
     const Row rows[] = {
         {"sound", [](Setup&) {}, nullptr},
         {"ECC version 2, the tables outside the image",
@@ -169,6 +170,7 @@ TEST(MtkWctV310Im, InitializeChecksTheImFile) {
         {"103 boot images", [](Setup& s) { s.f.boot.assign(103, ImEntry{1, 1, 0, 0}); }, kIm},
         {"127 code images", [](Setup& s) { s.f.images.assign(127, ImEntry{3, 1, 0, 0}); }, kIm},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         Setup s;
@@ -205,7 +207,8 @@ TEST(MtkWctV310Im, ImagesSplitAndProgramSelection) {
     // data blocks; not the region headers, nor anything else.
     const std::vector<uint32_t> selected = {0, 1, 2, 3, 4, 5, 9, 10, 13, 14};
     for (uint32_t b = 0; b < 28; ++b)
-        EXPECT_EQ(mtktest::ProgramSelected(kit, b), std::count(selected.begin(), selected.end(), b) != 0) << "block " << b;
+        EXPECT_EQ(mtktest::ProgramSelected(kit, b), std::count(selected.begin(), selected.end(), b) != 0)
+            << "block " << b;
 }
 
 TEST(MtkWctV310Im, BootAndCodePlacements) {
@@ -219,6 +222,7 @@ TEST(MtkWctV310Im, BootAndCodePlacements) {
         std::vector<std::pair<uint32_t, uint32_t>> phys;   // image block -> physical block
         std::vector<std::pair<uint32_t, uint32_t>> index;  // image block -> list position
     };
+    // clang-format off
     const Row rows[] = {
         // Boot image 0 at image blocks 1..4, physical block 2 bad: physical
         // blocks 0, 1, 3, 4.
@@ -244,6 +248,7 @@ TEST(MtkWctV310Im, BootAndCodePlacements) {
         {"a bad listed block is skipped", {{1, 1, 0, 0}}, {{2, 39, 0, 0}, {41, 1, 0, 0}}, {{}, {40}}, 1,
          {{40, 39}, {41, 41}}, {{41, 41}}},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         SchemeKit kit(g);
@@ -251,7 +256,8 @@ TEST(MtkWctV310Im, BootAndCodePlacements) {
         kit.PowerUp(mtktest::Info(64, r.bad));
         EXPECT_TRUE(kit.Host().failReports.empty());
         V310& v = static_cast<V310&>(*kit.Scheme());
-        for (const auto& p : r.phys) EXPECT_EQ(mtktest::Phys(kit, p.first, r.socket), p.second) << "image block " << p.first;
+        for (const auto& p : r.phys)
+            EXPECT_EQ(mtktest::Phys(kit, p.first, r.socket), p.second) << "image block " << p.first;
         for (const auto& p : r.index) EXPECT_EQ(v.ReMapIndex(r.socket, p.first), p.second) << "image block " << p.first;
     }
 }
@@ -403,6 +409,7 @@ TEST(MtkWctV310Pages, WhichPagesAreGenerated) {
         uint32_t blk, page;
         bool generated;
     };
+    // clang-format off
     const Row rows[] = {
         {1, 1, true},   // boot layout page
         {1, 0, false},  {1, 2, false},
@@ -414,6 +421,7 @@ TEST(MtkWctV310Pages, WhichPagesAreGenerated) {
         {5, 0, false},  // a code image without mapping-table pages
         {8, 0, false},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "block " << r.blk << " page " << r.page);
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -440,19 +448,21 @@ TEST(MtkWctV310Pages, BootAndCodePageFields) {
     // code records 0..4 on positions 4..8: {256, 319}, {320, 383},
     // {384, 447}, {448, 511}, {512, 575} (start, area = last).
     const std::vector<uint8_t> brlyt = mtktest::PageOf(t.kit, 1, 1, 0);
-    const std::vector<std::pair<size_t, uint32_t>> brlytFields = {{12, 64}, {16, 256}, {28, 64}, {32, 128}, {48, 128}, {52, 256}};
+    const std::vector<std::pair<size_t, uint32_t>> brlytFields = {{12, 64},  {16, 256}, {28, 64},
+                                                                  {32, 128}, {48, 128}, {52, 256}};
     for (const auto& f : brlytFields) EXPECT_EQ(At32(brlyt, f.first), f.second) << "boot layout byte " << f.first;
     EXPECT_EQ(At32(mtktest::PageOf(t.kit, 4, 0, 0), 64), 4u);
     const std::vector<uint8_t> image2 = mtktest::ImagePage(t.kit, 4, 2);
     const std::vector<uint8_t> list = mtktest::PageOf(t.kit, 4, 2, 0);
-    const std::vector<std::pair<size_t, uint32_t>> listFields = {{20, 3}, {24, 4}, {28, 4}, {52, 320}, {56, 383}, {84, 448}, {88, 511}};
+    const std::vector<std::pair<size_t, uint32_t>> listFields = {{20, 3},   {24, 4},   {28, 4},  {52, 320},
+                                                                 {56, 383}, {84, 448}, {88, 511}};
     for (const auto& f : listFields) EXPECT_EQ(At32(list, f.first), f.second) << "list byte " << f.first;
     // The U-Image's values and the B-Image's record keep the image's bytes.
     for (size_t at : {68u, 72u, 100u, 104u}) EXPECT_EQ(At32(list, at), mtktest::LE32(image2, at)) << "list byte " << at;
     const std::vector<uint8_t> image3 = mtktest::ImagePage(t.kit, 4, 3);
     const std::vector<uint8_t> space = mtktest::PageOf(t.kit, 4, 3, 0);
-    const std::vector<std::pair<size_t, uint32_t>> spaceFields = {{128, 6}, {132, 6}, {136, 8}, {140, 8}, {8, 5}, {12, 5},
-                                                                  {16, 5}, {32, 7},  {36, 7},  {40, 7}};
+    const std::vector<std::pair<size_t, uint32_t>> spaceFields = {{128, 6}, {132, 6}, {136, 8}, {140, 8}, {8, 5},
+                                                                  {12, 5},  {16, 5},  {32, 7},  {36, 7},  {40, 7}};
     for (const auto& f : spaceFields) EXPECT_EQ(At32(space, f.first), f.second) << "space byte " << f.first;
     // Slots 1 (the U-Image) and 3 (the B-Image) and the slots of images
     // that do not exist keep the image's bytes.

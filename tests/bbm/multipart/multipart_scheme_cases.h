@@ -35,9 +35,10 @@ inline Params SmpNoOmapRow() { return SmpBlocks({{0, 15, 8}, {16, 63, 32}}); }
 inline Params PhoenixRow() { return {{"Phoenix FileSystem Partition Length", 40}}; }
 
 inline Params MbbsRow() {
-    return {{"ALG_MBBS: Partition 0 Start", 0},  {"ALG_MBBS: Partition 0 Length", 4},  {"ALG_MBBS: Partition 0 Size", 4},
-            {"ALG_MBBS: Partition 1 Start", 4},  {"ALG_MBBS: Partition 1 Length", 8},  {"ALG_MBBS: Partition 1 Size", 8},
-            {"ALG_MBBS: Partition 2 Start", 12}, {"ALG_MBBS: Partition 2 Length", 40}, {"ALG_MBBS: Partition 2 Size", 52}};
+    return {
+        {"ALG_MBBS: Partition 0 Start", 0},  {"ALG_MBBS: Partition 0 Length", 4},  {"ALG_MBBS: Partition 0 Size", 4},
+        {"ALG_MBBS: Partition 1 Start", 4},  {"ALG_MBBS: Partition 1 Length", 8},  {"ALG_MBBS: Partition 1 Size", 8},
+        {"ALG_MBBS: Partition 2 Start", 12}, {"ALG_MBBS: Partition 2 Length", 40}, {"ALG_MBBS: Partition 2 Size", 52}};
 }
 
 inline Params IeccRow() { return qmptest::PartitionParams({{0, 31, 24}, {32, 63, 24}}, "QMP Partition %u", 1, 16); }

@@ -40,6 +40,7 @@ Params QmpTable(const std::vector<qmptest::RowPart>& parts) {
 // Partitions 1 = 0 .. 99 (90 data blocks), 2 = 100 .. 299 (150).
 const Params kIecc = QmpTable({{0, 99, 90}, {100, 299, 150}});
 
+// clang-format off
 const MapCase kMapCases[] = {
     {"MBBS: a bad block of the identity partition", 243, SmallDevice(128), kMbbs, {{0, 2}},
      {{2, 0, kNone}, {0, 0, 0}, {1, 0, 1}, {3, 0, 3}, {2, 1, 2}}, {}, nullptr},
@@ -61,6 +62,7 @@ const MapCase kMapCases[] = {
     {"IECC: a partition without reserve", 257, Device2048(), QmpTable({{0, 9, 10}}), {{2, 3}}, {{3, 2, 4}},
      FailedReports(0x4), "Not enough blocks in partition 0 on DUT2 \n"},
 };
+// clang-format on
 
 TEST(MbbsIeccMaps, BlocksLandAndSocketsFail) {
     for (const MapCase& c : kMapCases) RunMapCase(c);
@@ -177,12 +179,12 @@ TEST(MbbsIeccReports, IeccTableAndMappedBadBlocks) {
     // After the base's bad-block lines: the scheme's report.
     const std::vector<std::string>& log = kit.Host().evtlog;
     const auto from = std::find(log.begin(), log.end(), std::string("Skt P StartB EndB Size BB"));
-    const std::vector<std::string> expected = {
-        // active sockets, index 1 (number 3) first
-        "Skt P StartB EndB Size BB", "  3 0    0   99   90    0", "  3 1  100  299  150    1",
-        "Skt P StartB EndB Size BB", "  4 0    0   99   90    1", "  4 1  100  299  150    0",
-        // every socket's bad blocks, index 3 down to 0
-        "SKT:3, Blocks mapped 120 --> 121", "SKT:4, Blocks mapped 5 --> 6"};
+    const std::vector<std::string> expected = {// active sockets, index 1 (number 3) first
+                                               "Skt P StartB EndB Size BB", "  3 0    0   99   90    0",
+                                               "  3 1  100  299  150    1", "Skt P StartB EndB Size BB",
+                                               "  4 0    0   99   90    1", "  4 1  100  299  150    0",
+                                               // every socket's bad blocks, index 3 down to 0
+                                               "SKT:3, Blocks mapped 120 --> 121", "SKT:4, Blocks mapped 5 --> 6"};
     EXPECT_EQ(std::vector<std::string>(from, log.end()), expected);
 }
 
@@ -193,6 +195,7 @@ TEST(MbbsIeccInitialize, Refusals) {
         Params params;
         const char* text;
     };
+    // clang-format off
     const RefuseCase cases[] = {
         {243, SmallDevice(128), MbbsTable({{0, 10, 8}}), "Partition size too small for data."},
         {243, SmallDevice(128),
@@ -216,6 +219,7 @@ TEST(MbbsIeccInitialize, Refusals) {
         {257, Device2048(), QmpTable({{100, 99, 0}}), "Partition Start address exceeds end address."},
         {257, Device2048(), QmpTable({{0, 99, 101}}), "Partition length exceeds partition size."},
     };
+    // clang-format on
     for (const RefuseCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << ": " << c.text);
         SchemeKit kit(c.geo);

@@ -22,10 +22,13 @@ const Params kMtd = {{"Partition 0 Physical Start", 0},
                      {"Partition 1 Data Size", 384}};
 
 // Code partition 10 blocks, EFS from image block 12 to device block 15.
-const Params kEfs = {{"EFS: Boot/Code Partition Size", 10}, {"EFS: Image Start block", 12}, {"EFS: Device Start block", 15}};
+const Params kEfs = {
+    {"EFS: Boot/Code Partition Size", 10}, {"EFS: Image Start block", 12}, {"EFS: Device Start block", 15}};
 // Padding 2: the EFS at block 12 in the image and on the device.
-const Params kEfsPadding2 = {{"EFS: Boot/Code Partition Size", 10}, {"EFS: Image Start block", 12}, {"EFS: Device Start block", 12}};
+const Params kEfsPadding2 = {
+    {"EFS: Boot/Code Partition Size", 10}, {"EFS: Image Start block", 12}, {"EFS: Device Start block", 12}};
 
+// clang-format off
 const MapCase kMapCases[] = {
     {"Palm: block 3 bad on socket 0", 93, SmallDevice(), kPalm, {{0, 3}},
      {{0, -1, 0}, {2, -1, 2}, {3, 0, 4}, {7, 0, 8}, {3, 1, 3}, {7, 2, 7}}, {}, nullptr},
@@ -71,6 +74,7 @@ const MapCase kMapCases[] = {
     {"EFS: no parameters", 9, Device2048(), {}, {},
      {{899, -1, 899}, {900, -1, kNone}, {1022, -1, kNone}, {1023, -1, 1023}, {2007, -1, 2007}}, {}, nullptr},
 };
+// clang-format on
 
 TEST(MultiPartitionMaps, BlocksLandAndSocketsFail) {
     for (const MapCase& c : kMapCases) RunMapCase(c);
@@ -157,8 +161,7 @@ TEST(MultiPartitionFlags, MtdPostsItsPartitions) {
     SetParams(kit, kMtd);
     kit.Build(213);
     const std::vector<std::string> expected = {
-        "Bad blocking scheme = MTK_MTD_MP",
-        "Partition #0: PhyStartBlock#0, DataStartBlock#0, DataBlocks#2\n",
+        "Bad blocking scheme = MTK_MTD_MP", "Partition #0: PhyStartBlock#0, DataStartBlock#0, DataBlocks#2\n",
         "Partition #1: PhyStartBlock#10, DataStartBlock#2, DataBlocks#3\n",
         "Please note data blocks should be continuously allocated, NO padding data!!!!\n",
         "Please note FW >= 5.35.00 required!!!!\n"};
@@ -183,6 +186,7 @@ TEST(MultiPartitionInitialize, Refusals) {
             if (kv.first == name) kv.second = v;
         return p;
     };
+    // clang-format off
     const RefuseCase cases[] = {
         {93, SmallDevice(), without(kPalm, "PMP: BootCode Parition MaxBB"),
          "Missed Special Feature 'PMP: BootCode Parition MaxBB'"},
@@ -216,6 +220,7 @@ TEST(MultiPartitionInitialize, Refusals) {
         {56, SmallDevice(40, 4), with(kEfs, "EFS: Boot/Code Partition Size", 13),
          "Image FS start is less than the Boot/Code Partition Size."},
     };
+    // clang-format on
     for (const RefuseCase& c : cases) {
         SCOPED_TRACE(c.text);
         SchemeKit kit(c.geo);

@@ -83,6 +83,7 @@ TEST(SmpFlags, OmapBootPartitionFlagsComeFirst) {
 
 const Params kRange10to13 = {{"SWP: Special Range Start Block", 10}, {"SWP: Special Range End Block", 13}};
 
+// clang-format off
 const MapCase kMapCases[] = {
     {"SMP: bad 5 and 6 in partition [0, 9]", 66, Smp(), SmpTable({{0, 639, 512}}), {{0, 5}, {0, 6}},
      {{4, 0, 4}, {5, 0, 7}, {6, 0, 8}, {7, 0, 9}, {8, 0, 10}, {9, 0, 11}, {5, 1, 5}, {9, 3, 9}, {10, -1, kNone},
@@ -110,6 +111,7 @@ const MapCase kMapCases[] = {
      {{"Phoenix FileSystem Partition Length", 2000}}, {{3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}}, {},
      FailedReports(0x8), "Not enough blocks in partition 0 on skt 1 \n"},
 };
+// clang-format on
 
 TEST(SmpMaps, BlocksLandAndSocketsFail) {
     for (const MapCase& c : kMapCases) RunMapCase(c);
@@ -205,7 +207,8 @@ TEST(SmpPages, OmapNeedsAWholeBlockOfWorkSpaceAndImage) {
         uint32_t workspace, image;
         int code;
     };
-    for (const Case& c : {Case{135168, 135168, 0}, Case{135167, 135168, ALGERR_WORKSPACE}, Case{135168, 135167, ALGERR_GENERAL}}) {
+    for (const Case& c :
+         {Case{135168, 135168, 0}, Case{135167, 135168, ALGERR_WORKSPACE}, Case{135168, 135167, ALGERR_GENERAL}}) {
         SCOPED_TRACE(testing::Message() << c.workspace << " " << c.image);
         SchemeKit kit(g);
         SetParams(kit, SmpTable({{0, 255, 64}}));
@@ -243,6 +246,7 @@ TEST(SmpInitialize, Refusals) {
         Params params;
         const char* text;
     };
+    // clang-format off
     const RefuseCase cases[] = {
         {66, {{"SMP Partition Number", 29}}, "Invalid setting for \"SMP Partition Number\""},
         {215, {{"SMP Partition Number", 29}}, "Invalid setting for \"SMP Partition Number\""},
@@ -262,6 +266,7 @@ TEST(SmpInitialize, Refusals) {
          "The special Range must have even number of blocks!"},
         {203, {{"Phoenix FileSystem Partition Length", 2041}}, "Phoenix FileSystem Partition Length exceeds device size."},
     };
+    // clang-format on
     for (const RefuseCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << ": " << c.text);
         SchemeKit kit(c.id == 203 ? Device2048() : Smp());

@@ -64,10 +64,8 @@ inline void SetOffsetParts(TestHost& h, const Geometry& g, const std::vector<Par
 // the offset schemes (115, 182), "IMP Partition N" for 136, else "QMP
 // Partition N" from 1.
 inline void SetTableFor(SchemeKit& kit, uint32_t id, const std::vector<Part>& parts) {
-    if (id == 115 || id == 182)
-        SetOffsetParts(kit.Host(), kit.Geo(), parts, static_cast<unsigned>(parts.size()), 0);
-    else
-        SetParts(kit.Host(), parts, id == 136 ? "IMP Partition %u" : "QMP Partition %u");
+    if (id == 115 || id == 182) SetOffsetParts(kit.Host(), kit.Geo(), parts, static_cast<unsigned>(parts.size()), 0);
+    else SetParts(kit.Host(), parts, id == 136 ? "IMP Partition %u" : "QMP Partition %u");
 }
 
 // Expected SectorEnableSet / SectorEnableUpdate calls.
@@ -99,13 +97,14 @@ inline std::string FirstDifference(const std::vector<TestHost::SectorCall>& got,
                                    const std::vector<TestHost::SectorCall>& want) {
     auto show = [](const TestHost::SectorCall& c) {
         return c.update ? std::string("update")
-                        : "set(" + std::to_string(c.op) + ", " + std::to_string(c.sector) + ", " + std::to_string(c.on) +
-                              ")";
+                        : "set(" + std::to_string(c.op) + ", " + std::to_string(c.sector) + ", " +
+                              std::to_string(c.on) + ")";
     };
     for (size_t i = 0; i < got.size() || i < want.size(); ++i) {
         if (i >= got.size()) return "call " + std::to_string(i) + " missing: " + show(want[i]);
         if (i >= want.size()) return "call " + std::to_string(i) + " extra: " + show(got[i]);
-        if (!(got[i] == want[i])) return "call " + std::to_string(i) + ": " + show(got[i]) + " instead of " + show(want[i]);
+        if (!(got[i] == want[i]))
+            return "call " + std::to_string(i) + ": " + show(got[i]) + " instead of " + show(want[i]);
     }
     return "";
 }

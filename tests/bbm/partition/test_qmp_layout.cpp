@@ -81,6 +81,7 @@ struct OffsetFlagCase {
 };
 
 TEST(QmpFlags, OffsetSchemesKeepOnlyTheShiftedDataOfEntriesInUse) {
+    // clang-format off
     const OffsetFlagCase cases[] = {
         // D = 0, P = 2: 0 .. 89 and 100 .. 279 keep their flags; one update.
         {"v2.1, D = 0", 115, kTwoParts, 2, 0, Calls().Up(90, 99, 0).Up(280, 2047, 0).Update()},
@@ -91,6 +92,7 @@ TEST(QmpFlags, OffsetSchemesKeepOnlyTheShiftedDataOfEntriesInUse) {
         {"v2.1, unused entry", 115, {{10, 99, 80}, {kNone, kNone, 500}}, 2, 0,
          Calls().Up(0, 9, 0).Up(90, 2047, 0).Update()},
     };
+    // clang-format on
     for (const OffsetFlagCase& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(Device2048());
@@ -113,6 +115,7 @@ struct RefusalCase {
 TEST(QmpTable, RefusalsOfTheTable) {
     const char* kOverlap = "Partition overlap.";
     const char* kTooLong = "Partition length exceeds partition size.";
+    // clang-format off
     const RefusalCase cases[] = {
         {"end past the device", 26, {{0, 2049, 10}}, "Partition End Address exceeds device size.", false},
         {"end past the device, entry not in use", 26, {{0, 99, 90}, {kNone, 2049, 0}},
@@ -125,6 +128,7 @@ TEST(QmpTable, RefusalsOfTheTable) {
         {"starts out of order", 136, {{100, 199, 90}, {0, 99, 10}}, kOverlap, false},
         {"data past the device end", 86, {{2000, 2048, 49}}, kOverlap, false},
     };
+    // clang-format on
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(Device2048());
@@ -337,8 +341,7 @@ TEST(QmpMaps, BroadcomCountsBadBlocksInTheTargetsView) {
         kit.Build(86);
         kit.PowerUp(BadOn(kit.Geo(), 1, {c.bad}));
         unsigned shortLines = 0;
-        for (const std::string& l : kit.Host().evtlog)
-            shortLines += l == "Not enough blocks in partition 0 on DUT3 \n";
+        for (const std::string& l : kit.Host().evtlog) shortLines += l == "Not enough blocks in partition 0 on DUT3 \n";
         EXPECT_EQ(shortLines, c.fails ? 1u : 0u);
         ASSERT_EQ(kit.Host().failReports.size(), 1u);
         EXPECT_EQ(kit.Host().failReports[0], (TestHost::FailReport{AlgorithmTypes::DEV_OP_READ, 0x02, 0, 1}));
@@ -375,6 +378,7 @@ TEST(QmpReports, AnOverfilledPartitionFailsItsSocketAndTheMapIsBuiltAllTheSame) 
         uint32_t id;
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {
         {26, "Not enough blocks in partition 1 on SKT 2 \n"},
         {217, "Not enough blocks in partition 1 on SKT 2 \n"},
@@ -383,6 +387,7 @@ TEST(QmpReports, AnOverfilledPartitionFailsItsSocketAndTheMapIsBuiltAllTheSame) 
         {136, "Not enough blocks in partition 1 on DUT2 \n"},
         {190, "Not enough blocks in partition 1 on DUT2 \n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "scheme " << c.id);
         // Partition 2 (index 1): 100 .. 109, size 10 and length 10; one bad

@@ -30,15 +30,16 @@ struct MarkCase {
     uint32_t id;
     Geometry geo;
     std::map<std::string, uint32_t> params;
-    uint32_t endAt;                        // index of the end code
-    std::map<uint32_t, uint16_t> marked;   // non-zero entries before it
-    int has;                               // HasSpecialBBmark
+    uint32_t endAt;                       // index of the end code
+    std::map<uint32_t, uint16_t> marked;  // non-zero entries before it
+    int has;                              // HasSpecialBBmark
 };
 
 TEST(QmpMarks, EachSchemesTableEntryByEntry) {
     const Geometry x8 = Pages(8, 2048, 64);
     const Geometry x8small = Pages(8, 512, 16);
     const Geometry x16 = Pages(16, 1024, 32);
+    // clang-format off
     const MarkCase cases[] = {
         // One entry per spare byte.
         {"QMPF x8", 26, x8, {}, 63, {{0, 3}}, 1},
@@ -69,6 +70,7 @@ TEST(QmpMarks, EachSchemesTableEntryByEntry) {
         {"v2.1 x16, position 6 in bytes", 115, x16, {{"BB Mark position", 6}}, 63, {{0, 1}, {3, 1}}, 1},
         {"L300 x16, position 6 in words", 182, x16, {{"BB Mark position", 6}}, 63, {{0, 1}, {6, 1}}, 1},
     };
+    // clang-format on
     for (const MarkCase& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(c.geo);
@@ -93,7 +95,8 @@ TEST(QmpMarks, RefusedMarkPositions) {
         uint32_t position;
     };
     // Entry 63 is the end code: position 63 (x8) or byte 126 (x16, entry 63).
-    const Case cases[] = {{115, Pages(8, 2048, 64), 63}, {182, Pages(8, 2048, 64), 1000}, {115, Pages(16, 1024, 32), 126}};
+    const Case cases[] = {
+        {115, Pages(8, 2048, 64), 63}, {182, Pages(8, 2048, 64), 1000}, {115, Pages(16, 1024, 32), 126}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
         SchemeKit kit(c.geo);
@@ -158,6 +161,7 @@ TEST(QmpSpecialMark, PagesMasksAndEventLog) {
     };
     const Geometry x8 = Device2048();
     const Geometry x16 = Pages(16, 1024, 32);
+    // clang-format off
     const Case cases[] = {
         {"defaults", x8, {}, 2, 0, {{0, 0xFF00}}, "BB location in Main Area: #0(byte or word, depends on device, 0 based),",
          "In page #0 to #1, (0 based) of each block\n"},
@@ -174,6 +178,7 @@ TEST(QmpSpecialMark, PagesMasksAndEventLog) {
          {{10, 0x0000}, {11, 0xFF00}}, nullptr, nullptr},
         {"x16 default: the whole word 0", x16, {}, 2, 0, {{0, 0x0000}}, " takes #2 bytes\n", nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(c.geo);
@@ -233,9 +238,9 @@ TEST(QmpPages, SkipMpfMlcLeavesAllBlankPagesOutWhileProgramming) {
     kit.PowerUp({});
     const uint32_t page = g.PageBytes();
     auto at = [&](uint32_t blk, uint32_t p) { return kit.Image().begin() + (blk * 64 + p) * page; };
-    std::fill(at(2, 3), at(2, 4), 0xFF);      // blank in main and spare
+    std::fill(at(2, 3), at(2, 4), 0xFF);  // blank in main and spare
     std::fill(at(2, 5), at(2, 6), 0xFF);
-    *(at(2, 6) - 1) = 0x00;                   // its last spare byte 0x00
+    *(at(2, 6) - 1) = 0x00;  // its last spare byte 0x00
     ose::DebugConsoleTake();
     kit.Host().curDevOp = AlgorithmTypes::DEV_OP_PROGRAM;
     bbmtest::Layout programmed = kit.Program();

@@ -22,7 +22,7 @@ TEST(FlashBBTReader, EntryOfEachBlock) {
         uint32_t blk, bits;
         bool bad;
     };
-    const Case cases[] = {{0, 3, false}, {4, 3, false}, {5, 0, true},   {6, 0, true},  {7, 3, false},
+    const Case cases[] = {{0, 3, false},  {4, 3, false},  {5, 0, true},  {6, 0, true},   {7, 3, false},
                           {10, 1, false}, {11, 2, false}, {15, 0, true}, {16, 3, false}, {4095, 3, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(FlashBBT::Entry(map, 4, c.blk), c.bits) << c.blk;

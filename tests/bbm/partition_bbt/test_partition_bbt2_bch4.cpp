@@ -54,8 +54,8 @@ bbmtest::Geometry Device(uint32_t blocks = 2048) { return skiptest::K9Geometry(b
 TEST(Bch4, InterleaveIndexMapsAndTheirInverse) {
     // Pattern at 2104, version at 2108: the same offsets as in the spare.
     EXPECT_EQ(SectorToPage(2048, 8, 2104), 2104u);
-    EXPECT_EQ(SectorToPage(2048, 8, 512), 2048u);   // sector 0's first code byte
-    EXPECT_EQ(SectorToPage(2048, 8, 520), 512u);    // sector 1's first main byte
+    EXPECT_EQ(SectorToPage(2048, 8, 512), 2048u);  // sector 0's first code byte
+    EXPECT_EQ(SectorToPage(2048, 8, 520), 512u);   // sector 1's first main byte
     EXPECT_EQ(SectorToPage(2048, 8, 2079), 2048u + 31);
     for (uint32_t i = 0; i < kPage; ++i) {
         EXPECT_EQ(PageToSector(2048, 8, i), Phys(i)) << i;
@@ -101,10 +101,12 @@ TEST(Bch4, InitVersionAndTheWarningLines) {
     kit.Host().values["MBBS BCH4: BB-Table Init Version"] = 0x1F5;
     kit.Build(249);
     const auto& log = kit.Host().evtlog;
-    EXPECT_NE(std::find(log.begin(), log.end(), "Warning: BBT reserved block 2047 may be replaced with BBT information!\n"),
-              log.end());
-    EXPECT_NE(std::find(log.begin(), log.end(), "Warning: BBT reserved block 2046 may be replaced with BBT information!\n"),
-              log.end());
+    EXPECT_NE(
+        std::find(log.begin(), log.end(), "Warning: BBT reserved block 2047 may be replaced with BBT information!\n"),
+        log.end());
+    EXPECT_NE(
+        std::find(log.begin(), log.end(), "Warning: BBT reserved block 2046 may be replaced with BBT information!\n"),
+        log.end());
     ASSERT_EQ(kit.PowerUp(Info(2048, {})), PowerUpResult::Passed);
     EXPECT_EQ(PageGet(kit, 2047, 0).For(0)[2108], 0xF5);
 }
@@ -130,7 +132,8 @@ TEST(Bch4, GroupsOfTheBootPartition) {
         BadBlockMgr& s = kit.Build(249);
         ASSERT_EQ(kit.PowerUp(Info(64, {{2, c.bad}})), PowerUpResult::Passed);
         const auto& log = kit.Host().evtlog;
-        const bool line = std::find(log.begin(), log.end(), "Not enough blocks in partition 0 on SKT 2 \n") != log.end();
+        const bool line =
+            std::find(log.begin(), log.end(), "Not enough blocks in partition 0 on SKT 2 \n") != log.end();
         EXPECT_EQ(line, c.fails);
         EXPECT_EQ(kit.Host().failReports.size(), c.fails ? 1u : 0u);
         for (uint32_t b : c.none) EXPECT_EQ(Translate(s, b)[2], kNone) << b;
@@ -247,6 +250,7 @@ TEST(Bch4, Refusals) {
     small.page_size = 512;
     small.spare_words = 16;
     const bbt2test::Params row = bbt2test::Bch4Row();
+    // clang-format off
     const Refusal cases[] = {
         {"small pages", small, row, 0, "This BBM only support large page device."},
         {"blocks group 0", Device(64), with(row, "MBBS BCH4: Blocks Group for U-Boot", 0), 0,
@@ -265,6 +269,7 @@ TEST(Bch4, Refusals) {
          "BB-Table location or reserved block number error."},
         {"a map refused", Device(64), row, 1, "Malloc is not successful."},
     };
+    // clang-format on
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(c.geo);
@@ -280,8 +285,8 @@ TEST(Bch4, StopAnswerAfterTheMaps) {
     BadBlockMgr& s = kit.Build(249);
     kit.Host().failAnswer = 0;
     EXPECT_EQ(kit.PowerUp(Info(64, {{0, {3, 4, 5}}})), PowerUpResult::BadBlocksReadFailed);
-    EXPECT_EQ(Translate(s, 9)[0], 9u);      // the skip partition was mapped
-    EXPECT_EQ(Translate(s, 63)[0], 63u);    // and the table blocks
+    EXPECT_EQ(Translate(s, 9)[0], 9u);    // the skip partition was mapped
+    EXPECT_EQ(Translate(s, 63)[0], 63u);  // and the table blocks
     (void)ose::DebugConsoleTake();
     kit.Destroy();
     EXPECT_NE(ose::DebugConsoleTake().find("BBMgr_MBBS_MPF_BCH4: dtor\n"), std::string::npos);

@@ -42,7 +42,7 @@ struct JobRun {
 
 // The job on four chips with bad blocks `bad` (per socket).
 JobRun RunJob(TestDir& d, uint32_t id, const std::string& parts, const std::vector<uint8_t>& image,
-           const std::vector<std::vector<uint32_t>>& bad, const char* ops) {
+              const std::vector<std::vector<uint32_t>>& bad, const char* ops) {
     JobRun r;
     r.chips = d / "chips";
     const std::string job = d / "job.txt", img = d / "image.bin";
@@ -157,8 +157,10 @@ TEST(PartitionBbt2Jobs, Bch4TablesOnFourSockets) {
     const std::vector<uint8_t> img = Image(16);
     const std::vector<std::vector<uint32_t>> bad = {{}, {2047}, {4, 13}, {2046}};
     const std::string parts =
-        "\"ALG_MBBS: Partition 0 Start\" = 0\n\"ALG_MBBS: Partition 0 Length\" = 9\n\"ALG_MBBS: Partition 0 Size\" = 12\n"
-        "\"ALG_MBBS: Partition 1 Start\" = 12\n\"ALG_MBBS: Partition 1 Length\" = 4\n\"ALG_MBBS: Partition 1 Size\" = 20\n"
+        "\"ALG_MBBS: Partition 0 Start\" = 0\n\"ALG_MBBS: Partition 0 Length\" = 9\n\"ALG_MBBS: Partition 0 Size\" = "
+        "12\n"
+        "\"ALG_MBBS: Partition 1 Start\" = 12\n\"ALG_MBBS: Partition 1 Length\" = 4\n\"ALG_MBBS: Partition 1 Size\" = "
+        "20\n"
         "bad block detection = 2\n";
     const JobRun r = RunJob(d, 249, parts, img, bad, "erase,program,verify");
     ASSERT_EQ(r.rc, 0) << r.out;

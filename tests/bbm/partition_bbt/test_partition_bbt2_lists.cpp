@@ -62,8 +62,8 @@ TEST(Btss, ListAndStatPagesByteByByte) {
     // Socket 0 has no bad block: CRC of BA DD B1 0C 00 00 is F734.
     const std::vector<uint8_t> clean = ExpectedPage({0xBA, 0xDD, 0xB1, 0x0C, 0x00, 0x00, 0x34, 0xF7}, false);
     // Socket 1: count 3, the three blocks, CRC 658F of the first 12 bytes.
-    const std::vector<uint8_t> three = ExpectedPage(
-        {0xBA, 0xDD, 0xB1, 0x0C, 0x00, 0x03, 0x00, 0x05, 0x01, 0x23, 0x07, 0xFF, 0x8F, 0x65}, false);
+    const std::vector<uint8_t> three =
+        ExpectedPage({0xBA, 0xDD, 0xB1, 0x0C, 0x00, 0x03, 0x00, 0x05, 0x01, 0x23, 0x07, 0xFF, 0x8F, 0x65}, false);
     for (uint32_t page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
         const skiptest::PageOut o = PageGet(kit, 0, page);
@@ -97,8 +97,9 @@ TEST(Btss, MapsFlagsAndReports) {
     }
     // Socket 2: four bad blocks in partition 0, one more than its reserve.
     ASSERT_EQ(kit.PowerUp(Info(32, {{2, {1, 2, 3, 6}}, {0, {21}}})), PowerUpResult::Passed);
-    EXPECT_NE(std::find(kit.Host().evtlog.begin(), kit.Host().evtlog.end(), "Not enough blocks in partition 0 on DUT2 \n"),
-              kit.Host().evtlog.end());
+    EXPECT_NE(
+        std::find(kit.Host().evtlog.begin(), kit.Host().evtlog.end(), "Not enough blocks in partition 0 on DUT2 \n"),
+        kit.Host().evtlog.end());
     ASSERT_EQ(kit.Host().failReports.size(), 1u);
     EXPECT_EQ(kit.Host().failReports[0], (bbmtest::TestHost::FailReport{AlgorithmTypes::DEV_OP_READ, 4, 0, 1}));
     // Every logical block of the partition is still mapped.
@@ -142,13 +143,16 @@ TEST(Btss, Refusals) {
     const bbt2test::Params good = bbt2test::BtssRow();
     bbt2test::Params noAttr = good;
     noAttr.erase(std::remove_if(noAttr.begin(), noAttr.end(),
-                                [](const std::pair<std::string, uint32_t>& kv) { return kv.first == "QMP Partition 2 Attribute"; }),
+                                [](const std::pair<std::string, uint32_t>& kv) {
+                                    return kv.first == "QMP Partition 2 Attribute";
+                                }),
                  noAttr.end());
     Geometry bigList = Small2112();
     bigList.blk_bad_max = 1021;
     Geometry smallPage = Small2112();
     smallPage.page_size = 512;
     smallPage.spare_words = 16;
+    // clang-format off
     const Refusal cases[] = {
         {"work space one byte short", Small2112(), good, 16895, 0, ALGERR_WORKSPACE,
          "Work Space not large enough, check Database !!!"},
@@ -160,6 +164,7 @@ TEST(Btss, Refusals) {
         {"missing attribute", Small2112(), noAttr, 0, 0, ALGERR_GENERAL, "Missing parameter: QMP Partition 2 Attribute"},
         {"a map refused", Small2112(), good, 0, 1, ALGERR_GENERAL, "Malloc is not successful."},
     };
+    // clang-format on
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(c.geo);
@@ -197,8 +202,9 @@ TEST(SgBbtMpf, TablesOnTheTwoHighestGoodBlocks) {
         const skiptest::PageOut h = PageGet(kit, blk, 0), m = PageGet(kit, blk, 1);
         EXPECT_EQ(h.mode, BadBlockMgr::DATA_MODE_SET);
         const uint8_t* p = h.For(2);
-        EXPECT_EQ(skiptest::Bytes(p, 20), (std::vector<uint8_t>{'B', 'B', 'T', 0, 0, 0, 0, 0, blk == 2047 ? 0 : 1, 0, 0, 0,
-                                                                 0, 2, 0, 0, 2, 0, 0, 0}));
+        EXPECT_EQ(
+            skiptest::Bytes(p, 20),
+            (std::vector<uint8_t>{'B', 'B', 'T', 0, 0, 0, 0, 0, blk == 2047 ? 0 : 1, 0, 0, 0, 0, 2, 0, 0, 2, 0, 0, 0}));
         if (blk == 2047) {
             EXPECT_EQ(p[2048], 0xF8);
             EXPECT_EQ(p[2049], 0x30);
@@ -263,7 +269,8 @@ TEST(SgBbtMpf, RefusalsAndStop) {
         SchemeKit kit(Small2112());
         SetParams(kit, bbt2test::SgBbtMpfRow());
         kit.Host().SetWorkspaceSize(33791);
-        EXPECT_TRUE(Raises([&] { kit.Build(244); }, ALGERR_WORKSPACE, "Work Space not large enough, check Database !!!"));
+        EXPECT_TRUE(
+            Raises([&] { kit.Build(244); }, ALGERR_WORKSPACE, "Work Space not large enough, check Database !!!"));
     }
     {
         SchemeKit kit(Small2112());

@@ -37,21 +37,28 @@ TEST(Mixed, StylesAndLimitsFromTheJob) {
     SchemeKit kit(Device(300));
     bbt2test::Params p = MixedParts({{0, 99, 100, 2}});
     // Partition 2: no Style, Attribute 0x00050081 (style 1, no padding, maxBB 5).
-    p.insert(p.end(), {{"QMP Partition 2 Start", 100}, {"QMP Partition 2 End", 199}, {"QMP Partition 2 Length", 90},
+    p.insert(p.end(), {{"QMP Partition 2 Start", 100},
+                       {"QMP Partition 2 End", 199},
+                       {"QMP Partition 2 Length", 90},
                        {"QMP Partition 2 Attribute", 0x00050081}});
     // Partition 3: neither: style 1, maxBB End - Start - Length + 1 = 10.
     p.insert(p.end(), {{"QMP Partition 3 Start", 200}, {"QMP Partition 3 End", 299}, {"QMP Partition 3 Length", 90}});
     SetParams(kit, p);
     BadBlockMgr& s = kit.Build(156);
     const std::string log = Log(kit);
-    EXPECT_NE(log.find("Partition#0: start = 0x0, end = 0x63, length = 0x64, (datafile start = #0) style = 0x2, maxBB = #0 [IN BLOCK]\n"),
-              std::string::npos) << log;
-    EXPECT_NE(log.find("Partition#1: start = 0x64, end = 0xC7, length = 0x5A, (datafile start = #100) NO PADDING style = 0x1, maxBB = #5 [IN BLOCK]\n"),
-              std::string::npos) << log;
+    EXPECT_NE(log.find("Partition#0: start = 0x0, end = 0x63, length = 0x64, (datafile start = #0) style = 0x2, maxBB "
+                       "= #0 [IN BLOCK]\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Partition#1: start = 0x64, end = 0xC7, length = 0x5A, (datafile start = #100) NO PADDING style "
+                       "= 0x1, maxBB = #5 [IN BLOCK]\n"),
+              std::string::npos)
+        << log;
     // The no-padding partition moves the next one's data start down by 10.
     EXPECT_NE(log.find("(datafile start = #190) style = 0x1, maxBB = #10 [IN BLOCK]\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("style: 0x00, None; 0x01, skip bb; 0x02, BB map skip; 0x03, BB map none; other, not supportted!\n"),
-              std::string::npos);
+    EXPECT_NE(
+        log.find("style: 0x00, None; 0x01, skip bb; 0x02, BB map skip; 0x03, BB map none; other, not supportted!\n"),
+        std::string::npos);
     EXPECT_NE(log.find("BB Mark Location = #49, m_bbmarkmask = 0xFF00\n"), std::string::npos);
     for (const std::string& line : kit.Host().evtlog) EXPECT_LE(line.size(), 85u) << line;
     EXPECT_TRUE(kit.Host().evtlogOverlong.empty());
@@ -123,22 +130,22 @@ TEST(Mixed, TablePagesByteByByte) {
 }
 
 TEST(Mixed, BlockZeroTradesPlacesWhileProgramming) {
-  {
-    SchemeKit kit(Device());
-    SetParams(kit, MixedParts({{0, 9, 8, 1}, {2040, 2047, 8, 2}}));
-    BadBlockMgr& s = kit.Build(156);
-    ASSERT_EQ(kit.PowerUp(Info(2048, {{3, {2047, 0}}})), PowerUpResult::Passed);
-    kit.Host().curDevOp = AlgorithmTypes::DEV_OP_PROGRAM;
-    EXPECT_EQ(Translate(s, 0), (std::vector<uint32_t>{2047, 2047, 2047, 2046}));
-    EXPECT_EQ(Translate(s, 2047), (std::vector<uint32_t>{0, 0, 0, 1}));
-    // Block 0's turn gets block 2047's data (its page 1), and the other way round.
-    EXPECT_EQ(skiptest::Bytes(PageGet(kit, 0, 1).For(0), kPage), skiptest::ImagePage(kit, 2047, 1));
-    EXPECT_EQ(skiptest::Bytes(PageGet(kit, 2047, 1).For(0), kPage), skiptest::ImagePage(kit, 0, 1));
-    // A verify or a read sees no swap.
-    kit.Host().curDevOp = AlgorithmTypes::DEV_OP_VERIFY;
-    EXPECT_EQ(Translate(s, 0), (std::vector<uint32_t>{0, 0, 0, 1}));
-    EXPECT_EQ(skiptest::Bytes(PageGet(kit, 0, 1).For(0), kPage), skiptest::ImagePage(kit, 0, 1));
-  }
+    {
+        SchemeKit kit(Device());
+        SetParams(kit, MixedParts({{0, 9, 8, 1}, {2040, 2047, 8, 2}}));
+        BadBlockMgr& s = kit.Build(156);
+        ASSERT_EQ(kit.PowerUp(Info(2048, {{3, {2047, 0}}})), PowerUpResult::Passed);
+        kit.Host().curDevOp = AlgorithmTypes::DEV_OP_PROGRAM;
+        EXPECT_EQ(Translate(s, 0), (std::vector<uint32_t>{2047, 2047, 2047, 2046}));
+        EXPECT_EQ(Translate(s, 2047), (std::vector<uint32_t>{0, 0, 0, 1}));
+        // Block 0's turn gets block 2047's data (its page 1), and the other way round.
+        EXPECT_EQ(skiptest::Bytes(PageGet(kit, 0, 1).For(0), kPage), skiptest::ImagePage(kit, 2047, 1));
+        EXPECT_EQ(skiptest::Bytes(PageGet(kit, 2047, 1).For(0), kPage), skiptest::ImagePage(kit, 0, 1));
+        // A verify or a read sees no swap.
+        kit.Host().curDevOp = AlgorithmTypes::DEV_OP_VERIFY;
+        EXPECT_EQ(Translate(s, 0), (std::vector<uint32_t>{0, 0, 0, 1}));
+        EXPECT_EQ(skiptest::Bytes(PageGet(kit, 0, 1).For(0), kPage), skiptest::ImagePage(kit, 0, 1));
+    }
     // An image that does not reach the swapped block.
     SchemeKit small(Device());
     SetParams(small, MixedParts({{0, 9, 8, 1}, {2040, 2047, 8, 2}}));
@@ -185,7 +192,7 @@ TEST(Mixed, ReadBackFromTheChips) {
         ASSERT_EQ(kit.PowerUp(Info(2048, {{1, {5}}})), PowerUpResult::Passed);
         kit.ProgramChips();
         if (c.damage) {
-            kit.Chips().Page(2, 2046, 0)[514] = 0x00;  // pattern
+            kit.Chips().Page(2, 2046, 0)[514] = 0x00;   // pattern
             kit.Chips().Page(2, 2047, 0)[518] ^= 0x01;  // parity (bits only go down: 0x3F -> 0x3E)
         }
         (void)ose::DebugConsoleTake();

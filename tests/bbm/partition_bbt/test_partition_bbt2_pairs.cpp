@@ -113,7 +113,8 @@ TEST(PairTable, EvenAndOddPagesFieldByField) {
                     for (uint32_t j = 0; j < 8; ++j) PutField(want, 16 + 4 * j, e + 2 * j + shift);
                     Code(want, 0);
                 } else {
-                    for (uint32_t j = 0; j < 24; ++j) PutField(want, 12 + 4 * j, 64 + 2 * j);  // below 112 on every socket
+                    for (uint32_t j = 0; j < 24; ++j)
+                        PutField(want, 12 + 4 * j, 64 + 2 * j);  // below 112 on every socket
                     for (uint32_t j = 0; j < 8; ++j) PutField(want, 1208 + 4 * j, e + 2 * j + shift);
                     PutField(want, 1804, blk & ~1u);
                     PutField(want, 3284, s == 2 ? 190 : 192);
@@ -142,7 +143,7 @@ TEST(PairTable, FixedFieldsWhateverTIs) {
     // Socket 3: block 65 bad in the boot area, so logical 64 .. 78 sit two higher.
     ASSERT_EQ(kit.PowerUp(Info(256, {{3, {65}}})), PowerUpResult::Passed);
     const uint8_t* p = PageGet(kit, 80, 0).For(3);
-    EXPECT_EQ(Field(p, 12), 66u);        // logical 64
+    EXPECT_EQ(Field(p, 12), 66u);          // logical 64
     EXPECT_EQ(Field(p, 12 + 4 * 7), 80u);  // logical 78
     EXPECT_EQ(Field(p, 12 + 4 * 8), 80u);  // logical 80: partition 1 starts again at T
     EXPECT_EQ(Field(p, 12 + 4 * 23), 110u);
@@ -153,8 +154,10 @@ TEST(PairTable, FixedFieldsWhateverTIs) {
 // image). T and D at 0 keep every field on a 4,096-block device.
 TEST(PairTable, FreeListPageAndTheLimit) {
     SchemeKit kit(PairGeometry(4096, 128, 8));
-    SetParams(kit, {{"SPWT:Table Partition Start Block", 0}, {"SPWT:Data Partition Start Block", 0},
-                    {"SPWT:Table Partition Block Number", 3000}, {"SPWT:Free Block Numer", 208}});
+    SetParams(kit, {{"SPWT:Table Partition Start Block", 0},
+                    {"SPWT:Data Partition Start Block", 0},
+                    {"SPWT:Table Partition Block Number", 3000},
+                    {"SPWT:Free Block Numer", 208}});
     kit.Build(183);
     // Socket 1: the pair 3890/3891 is bad (3888 = N - F, the free area's start).
     ASSERT_EQ(kit.PowerUp(Info(4096, {{1, {3891}}})), PowerUpResult::Passed);
@@ -215,6 +218,7 @@ TEST(PairTable, Refusals) {
         p.emplace_back(name, v);
         return p;
     };
+    // clang-format off
     const Refusal cases[] = {
         {"this device's pages", skiptest::K9Geometry(2048, 16, 64, 40), row, 0, "Not supported NAND GEOMETRY "},
         {"odd T", PairGeometry(), with("SPWT:Table Partition Start Block", 65), 0, "Partition setting exceeds device size."},
@@ -229,6 +233,7 @@ TEST(PairTable, Refusals) {
          "Partition setting exceeds device size."},
         {"a page buffer refused", PairGeometry(), row, 1, "Malloc is not successful."},
     };
+    // clang-format on
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
         SchemeKit kit(c.geo);
@@ -238,7 +243,8 @@ TEST(PairTable, Refusals) {
     }
     // The limits themselves pass: D = 129, F = 192, T + L = 256.
     SchemeKit kit(PairGeometry());
-    SetParams(kit, {{"SPWT:Data Partition Start Block", 129}, {"SPWT:Free Block Numer", 192},
+    SetParams(kit, {{"SPWT:Data Partition Start Block", 129},
+                    {"SPWT:Free Block Numer", 192},
                     {"SPWT:Table Partition Block Number", 192}});
     EXPECT_NO_THROW(kit.Build(183));
 }

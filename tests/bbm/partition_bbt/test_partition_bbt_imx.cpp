@@ -270,12 +270,13 @@ TEST(ImxBbt, TableBlocksOfTheLastPartition) {
     struct Case {
         uint32_t id;
         std::vector<qmptest::RowPart> parts;
-        std::vector<uint32_t> bad;  // socket 0
+        std::vector<uint32_t> bad;                       // socket 0
         std::vector<std::pair<uint32_t, uint32_t>> map;  // logical -> physical on socket 0
         std::vector<std::string> lines;
         std::vector<bbmtest::TestHost::FailReport> reports;
     };
     const bbmtest::TestHost::FailReport notEnough{AlgorithmTypes::DEV_OP_READ, 0x1, 0, 1};
+    // clang-format off
     const Case cases[] = {
         // [N-4, N-1], Length 2, N-1 and N-2 bad: main on N-3, mirror on N-4.
         {220, {{0, 11, 9}, {12, 27, 9}, {28, 31, 2}}, {30, 31}, {{31, 29}, {30, 28}},
@@ -293,6 +294,7 @@ TEST(ImxBbt, TableBlocksOfTheLastPartition) {
         {173, {{0, 11, 9}, {12, 27, 9}, {28, 31, 2}}, {31}, {{31, 30}, {29, 29}, {28, 28}},
          {"Mapped socket: 4  BB/PP-table blocks to: 30 "}, {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " bad " << c.bad.size());
         SchemeKit kit(Dev());
@@ -316,7 +318,7 @@ TEST(ImxBbt, OneBlockLastPartitionFailsEverySocket) {
     ASSERT_EQ(kit.Host().failReports.size(), 4u);
     for (int s = 0; s < 4; ++s) {
         EXPECT_EQ(kit.Host().failReports[s], (bbmtest::TestHost::FailReport{AlgorithmTypes::DEV_OP_READ,
-                                                                             static_cast<uint8_t>(1u << s), 0, 0x4444}));
+                                                                            static_cast<uint8_t>(1u << s), 0, 0x4444}));
         EXPECT_TRUE(Logged(kit, "Too many bad (0) blocks in partition 2 on DUT" + std::to_string(4 - s)));
     }
 }
@@ -327,8 +329,7 @@ TEST(ImxBbt, StopAnswerEndsThePowerUpOnceMapped) {
     kit.Build(220);
     kit.Host().failAnswer = 0;
     // Four bad blocks in partition 1 (reserve 3) on socket 2.
-    EXPECT_EQ(kit.PowerUp(Info({{1, 0x4}, {2, 0x4}, {3, 0x4}, {4, 0x4}})),
-              bbmtest::PowerUpResult::BadBlocksReadFailed);
+    EXPECT_EQ(kit.PowerUp(Info({{1, 0x4}, {2, 0x4}, {3, 0x4}, {4, 0x4}})), bbmtest::PowerUpResult::BadBlocksReadFailed);
     EXPECT_EQ(Phys(kit, 31, 0), 31u);  // the maps are built
 }
 
@@ -386,7 +387,8 @@ TEST(ImxBbtReadBack, ChipsWithATableAreJudgedByIt) {
         kit.Chips().Erase(3, 31);
         const auto info = kit.Scan();
         ASSERT_EQ(kit.Host().failReports.size(), 1u);
-        EXPECT_EQ(kit.Host().failReports[0], (bbmtest::TestHost::FailReport{AlgorithmTypes::DEV_OP_READ, 0x8, 0x4242, 1}));
+        EXPECT_EQ(kit.Host().failReports[0],
+                  (bbmtest::TestHost::FailReport{AlgorithmTypes::DEV_OP_READ, 0x8, 0x4242, 1}));
         EXPECT_TRUE(Logged(kit, "Fresh and Reprogram devices are mixed 3"));
         EXPECT_EQ(info[5], 0x2);
     }
@@ -476,6 +478,7 @@ TEST(ImxBbt, InitializeRefusals) {
         const char* text;
         bool on173;  // 173 refuses it too (it has no "BBT Enabled")
     };
+    // clang-format off
     const Case cases[] = {
         {{{0, 11, 9}, unused, {24, 31, 2}}, {}, ALGERR_GENERAL, "Partition overlap.", true},
         {kThree, {{"BBT Enabled", 2}}, ALGERR_GENERAL, "Invalid setting for \"BBT Enabled\" (0 or 1)", false},
@@ -486,6 +489,7 @@ TEST(ImxBbt, InitializeRefusals) {
         {{{0, 11, 13}, {12, 31, 9}}, {}, ALGERR_GENERAL, "Partition length exceeds partition size.", true},
         {{{0, 11, 9}, {14, 12, 1}}, {}, ALGERR_GENERAL, "Partition Start address exceeds end address.", true},
     };
+    // clang-format on
     for (uint32_t id : {220u, 234u, 173u}) {
         for (const Case& c : cases) {
             if (id == 173 && !c.on173) continue;

@@ -104,8 +104,7 @@ TEST(LinBbt, OnlyPartitionOneUsedServesNoTable) {
     Configure(kit, {{0, 31, 26}});
     kit.Build(160);
     kit.PowerUp(Info(32, {}));
-    for (const auto& b : kit.Program().blocks)
-        EXPECT_EQ(b.modes[0], BadBlockMgr::DATA_MODE_GANG) << b.logical;
+    for (const auto& b : kit.Program().blocks) EXPECT_EQ(b.modes[0], BadBlockMgr::DATA_MODE_GANG) << b.logical;
 }
 
 TEST(LinBbt, ReadOfATablePageLandsInTheWindow) {
@@ -221,7 +220,7 @@ TEST(UbootBbt, MarkScanNeedsAllThreeBytes) {
     kit.Chips().Program(0, 6, 0, marked({2048}));
     kit.Chips().Program(1, 7, 0, marked({512, 517}));
     kit.Chips().Program(2, 8, 1, marked({512, 517, 2048}));  // page 1 is not examined
-    kit.Chips().MarkBad(3, 9);                                // the factory mark at spare byte 0
+    kit.Chips().MarkBad(3, 9);                               // the factory mark at spare byte 0
     const auto info = kit.Scan();
     std::vector<uint8_t> want(32, 0);
     want[5] = 0x1;

@@ -53,9 +53,9 @@ struct Case {
     uint32_t id;
     std::vector<Part> parts;
     std::vector<std::pair<const char*, uint32_t>> extra;
-    uint32_t detection;        // "bad block detection" of the first job
-    uint32_t mainTableBlock;   // the physical block of the main table on a chip without bad blocks near it
-    bool readsTableBack;       // a second job with detection 1 judges the chips by their tables
+    uint32_t detection;       // "bad block detection" of the first job
+    uint32_t mainTableBlock;  // the physical block of the main table on a chip without bad blocks near it
+    bool readsTableBack;      // a second job with detection 1 judges the chips by their tables
 };
 
 // Socket s's factory-bad blocks: inside the data partitions only.
@@ -109,8 +109,12 @@ TEST(PartitionBbtOps, EachSchemeOnFourSockets) {
                 r.sim.Chip(s).CopyPage(c.mainTableBlock * 64, page);
                 EXPECT_EQ(std::memcmp(page + 512, "Bbt0\x01", 5), 0) << "socket " << s;
                 // Socket 1's blocks 5 and 6 in map byte 1 (0xFF & 0xF3 & 0xCF).
-                if (s == 1) { EXPECT_EQ(page[1], 0xC3); }
-                if (s == 2) { EXPECT_EQ(page[1], 0xFF); }
+                if (s == 1) {
+                    EXPECT_EQ(page[1], 0xC3);
+                }
+                if (s == 2) {
+                    EXPECT_EQ(page[1], 0xFF);
+                }
             }
         }
         rig::ExpectNoProtocolErrors(r);
