@@ -144,76 +144,46 @@ std::string JournalPath(const std::string& dir) { return (fs::path(dir) / "chips
 
 void SetSaveStepHook(SaveStepHook hook) { g_hook = hook; }
 
-void SaveChipDir(const std::string& dir, std::vector<ChipToSave>* chips) {
-    std::vector<Pending> pending;
-    std::vector<uint8_t> now(sim::kPageBytes);
-    constexpr uint32_t kRun = 64;  // pages compared per read of the file
-    std::vector<uint8_t> before(size_t{kRun} * sim::kPageBytes);
-    auto whole = [](ChipToSave& c, const std::string& path) {
-        c.saved = c.chip->Save(path, &c.error);
-        if (c.saved) c.chip->MarkSaved();
-    };
-    for (ChipToSave& c : *chips) {
-        const std::string path = ChipFilePath(dir, c.socket);
-        if (!c.chip->FileError().empty()) {
-            c.error = c.chip->FileError();
-            continue;
-        }
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) {
-            // A file that cannot be written in place (read-only): saved
-            // whole, by a rename.
-            whole(c, path);
-            continue;
-        }
-        // The pages whose new content differs from the file's, read in runs
-        // of consecutive rows.
-        Pending p{&c, path, fd, {}};
-        const std::vector<uint32_t> rows = c.chip->ChangedRows();
-        for (size_t k = 0; k < rows.size() && c.error.empty();) {
-            size_t n = 1;
-            while (k + n < rows.size() && n < kRun && rows[k + n] == rows[k] + n) ++n;
-            if (!ReadAll(fd, before.data(), n * sim::kPageBytes, uint64_t{rows[k]} * sim::kPageBytes)) {
-                c.error = "read failed: " + path + ": " + ErrnoText(errno);
-                break;
-            }
-            for (size_t i = 0; i < n; ++i) {
-                c.chip->CopyPage(rows[k + i], now.data());
-                if (std::memcmp(now.data(), before.data() + i * sim::kPageBytes, sim::kPageBytes) != 0)
-                    p.rows.push_back(rows[k + i]);
-            }
-            k += n;
-        }
-        if (!c.error.empty() || p.rows.empty() || p.rows.size() * 2 >= c.chip->Pages()) {
-            ::close(fd);
-            if (!c.error.empty()) continue;
-            // Unchanged after all; or changed in half its pages or more,
-            // where a journal would cost as much as the file: saved whole.
-            if (p.rows.empty()) {
-                c.saved = true;
-                c.chip->MarkSaved();
-            } else {
-                whole(c, path);
-            }
-            continue;
-        }
-        pending.push_back(std::move(p));
-    }
-    if (pending.empty()) return;
+namespace {
 
-    const std::string jpath = JournalPath(dir);
-    auto journal_failed = [&](int e, int jfd) {
-        if (jfd >= 0) ::close(jfd);
-        ::unlink(jpath.c_str());
-        for (Pending& p : pending) {
-            p.c->error = "write failed: " + p.path + ": " + ErrnoText(e) + " (while writing the journal " + jpath +
-                         "; the chip file is unchanged)";
-            ::close(p.fd);
+constexpr uint32_t kRun = 64;  // pages per read or write of a chip file
+
+void SaveWhole(ChipToSave& c, const std::string& path) {
+    c.saved = c.chip->Save(path, &c.error);
+    if (c.saved) c.chip->MarkSaved();
+}
+
+// The rows of c whose new content differs from its file's, read in runs of
+// consecutive rows into before; false (with c.error) when the file cannot
+// be read.
+bool FindChangedRows(int fd, const std::string& path, ChipToSave& c, std::vector<uint8_t>& before,
+                     std::vector<uint8_t>& now, std::vector<uint32_t>* changed) {
+    const std::vector<uint32_t> rows = c.chip->ChangedRows();
+    for (size_t k = 0; k < rows.size();) {
+        size_t n = 1;
+        while (k + n < rows.size() && n < kRun && rows[k + n] == rows[k] + n) ++n;
+        if (!ReadAll(fd, before.data(), n * sim::kPageBytes, uint64_t{rows[k]} * sim::kPageBytes)) {
+            c.error = "read failed: " + path + ": " + ErrnoText(errno);
+            return false;
         }
-    };
-    // 1. The journal, committed and on the disk.
+        for (size_t i = 0; i < n; ++i) {
+            c.chip->CopyPage(rows[k + i], now.data());
+            if (std::memcmp(now.data(), before.data() + i * sim::kPageBytes, sim::kPageBytes) != 0)
+                changed->push_back(rows[k + i]);
+        }
+        k += n;
+    }
+    return true;
+}
+
+// Writes the journal of every pending page, with its commit record, and
+// flushes it with its directory entry; false with errno on a failure (the
+// journal then is removed by the caller).
+bool WriteJournal(const std::string& dir, const std::string& jpath, std::vector<Pending>& pending,
+                  std::vector<uint8_t>& now, int* jfd_out) {
     const int jfd = ::open(jpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (jfd < 0) return journal_failed(errno, -1);
+    *jfd_out = jfd;
+    if (jfd < 0) return false;
     JournalWriter w(jfd);
     uint8_t head[kHeaderBytes];
     std::memcpy(head, kMagic, 8);
@@ -239,30 +209,89 @@ void SaveChipDir(const std::string& dir, std::vector<ChipToSave>* chips) {
     Put64(commit + 8, records);
     Put64(commit + 16, w.Sum());
     ok = ok && w.Add(commit, sizeof commit, false) && w.Flush() && ::fdatasync(jfd) == 0;
-    if (!ok) return journal_failed(errno, jfd);
-    if (::close(jfd) != 0) return journal_failed(errno, -1);
+    if (!ok) return false;
+    *jfd_out = -1;
+    if (::close(jfd) != 0) return false;
     SyncDir(dir);
     Step(SaveStep::kJournalCommitted, records);
+    return true;
+}
+
+// Writes p's pages into its chip file in runs of consecutive rows and
+// flushes it; false with errno on a failure.
+bool WritePagesInPlace(Pending& p, std::vector<uint8_t>& buf, uint64_t* written) {
+    for (size_t k = 0; k < p.rows.size();) {
+        size_t n = 0;
+        do {
+            p.c->chip->CopyPage(p.rows[k + n], buf.data() + n * sim::kPageBytes);
+            ++n;
+        } while (k + n < p.rows.size() && n < kRun && p.rows[k + n] == p.rows[k] + n);
+        if (!WriteAll(p.fd, buf.data(), n * sim::kPageBytes, uint64_t{p.rows[k]} * sim::kPageBytes)) return false;
+        for (size_t i = 0; i < n; ++i) Step(SaveStep::kPageInPlace, ++*written);
+        k += n;
+    }
+    return ::fdatasync(p.fd) == 0;
+}
+
+}  // namespace
+
+void SaveChipDir(const std::string& dir, std::vector<ChipToSave>* chips) {
+    std::vector<Pending> pending;
+    std::vector<uint8_t> now(sim::kPageBytes);
+    std::vector<uint8_t> before(size_t{kRun} * sim::kPageBytes);
+    for (ChipToSave& c : *chips) {
+        const std::string path = ChipFilePath(dir, c.socket);
+        if (!c.chip->FileError().empty()) {
+            c.error = c.chip->FileError();
+            continue;
+        }
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            // A file that cannot be written in place (read-only): saved
+            // whole, by a rename.
+            SaveWhole(c, path);
+            continue;
+        }
+        Pending p{&c, path, fd, {}};
+        const bool read = FindChangedRows(fd, path, c, before, now, &p.rows);
+        if (!read || p.rows.empty() || p.rows.size() * 2 >= c.chip->Pages()) {
+            ::close(fd);
+            if (!read) continue;
+            // Unchanged after all; or changed in half its pages or more,
+            // where a journal would cost as much as the file: saved whole.
+            if (p.rows.empty()) {
+                c.saved = true;
+                c.chip->MarkSaved();
+            } else {
+                SaveWhole(c, path);
+            }
+            continue;
+        }
+        pending.push_back(std::move(p));
+    }
+    if (pending.empty()) return;
+
+    // 1. The journal, committed and on the disk.
+    const std::string jpath = JournalPath(dir);
+    int jfd = -1;
+    if (!WriteJournal(dir, jpath, pending, now, &jfd)) {
+        const int e = errno;
+        if (jfd >= 0) ::close(jfd);
+        ::unlink(jpath.c_str());
+        for (Pending& p : pending) {
+            p.c->error = "write failed: " + p.path + ": " + ErrnoText(e) + " (while writing the journal " + jpath +
+                         "; the chip file is unchanged)";
+            ::close(p.fd);
+        }
+        return;
+    }
 
     // 2. The pages in place, flushed; then the journal goes.
     uint64_t written = 0;
     bool all = true;
     for (Pending& p : pending) {
-        bool chip_ok = true;
-        // Runs of consecutive rows in one write each.
-        for (size_t k = 0; k < p.rows.size() && chip_ok;) {
-            size_t n = 0;
-            do {
-                p.c->chip->CopyPage(p.rows[k + n], before.data() + n * sim::kPageBytes);
-                ++n;
-            } while (k + n < p.rows.size() && n < kRun && p.rows[k + n] == p.rows[k] + n);
-            chip_ok = WriteAll(p.fd, before.data(), n * sim::kPageBytes, uint64_t{p.rows[k]} * sim::kPageBytes);
-            for (size_t i = 0; chip_ok && i < n; ++i) Step(SaveStep::kPageInPlace, ++written);
-            k += n;
-        }
-        if (chip_ok && ::fdatasync(p.fd) != 0) chip_ok = false;
-        p.written = chip_ok;
-        if (!chip_ok) {
+        p.written = WritePagesInPlace(p, before, &written);
+        if (!p.written) {
             p.c->error = "write failed: " + p.path + ": " + ErrnoText(errno) + " (its new content is kept in " + jpath +
                          "; the next run on " + dir + " completes it)";
             all = false;
