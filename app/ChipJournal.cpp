@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/ChipDir.h"
+#include "programmer/sim/file_io.h"
 
 namespace fs = std::filesystem;
 
@@ -59,21 +60,6 @@ uint64_t Fnv(uint64_t h, const uint8_t* p, size_t n) {
 
 std::string ErrnoText(int e) { return e == 0 ? "no space left or a short write" : std::strerror(e); }
 
-bool WriteAll(int fd, const uint8_t* p, size_t n, uint64_t at) {
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(at));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = ENOSPC;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-        at += static_cast<uint64_t>(w);
-    }
-    return true;
-}
-
 bool ReadAll(int fd, uint8_t* p, size_t n, uint64_t at) {
     while (n > 0) {
         const ssize_t r = ::pread(fd, p, n, static_cast<off_t>(at));
@@ -89,12 +75,8 @@ bool ReadAll(int fd, uint8_t* p, size_t n, uint64_t at) {
     return true;
 }
 
-void SyncDir(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
+using sim::SyncDir;
+using sim::WriteAll;
 
 // Appends to the journal through a buffer, keeping the checksum.
 class JournalWriter {

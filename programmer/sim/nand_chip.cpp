@@ -1,5 +1,7 @@
 #include "programmer/sim/nand_chip.h"
 
+#include "programmer/sim/file_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -798,18 +800,8 @@ bool NandChip::Save(const std::string& path, std::string* error) const {
     for (uint32_t row = 0; row < pages; row += kChunkPages) {
         const uint32_t n = std::min(kChunkPages, pages - row);
         for (uint32_t i = 0; i < n; ++i) CopyPage(row + i, chunk.data() + size_t{i} * kPageBytes);
-        const uint8_t* p = chunk.data();
-        size_t left = size_t{n} * kPageBytes;
-        while (left > 0) {
-            const ssize_t w = ::write(fd, p, left);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                if (w == 0) errno = ENOSPC;
-                return failed("write failed:", fd);
-            }
-            p += w;
-            left -= static_cast<size_t>(w);
-        }
+        if (!WriteAll(fd, chunk.data(), size_t{n} * kPageBytes, uint64_t{row} * kPageBytes))
+            return failed("write failed:", fd);
     }
     if (::fsync(fd) != 0) return failed("write failed:", fd);
     if (::close(fd) != 0) return failed("write failed:", -1);
@@ -817,11 +809,7 @@ bool NandChip::Save(const std::string& path, std::string* error) const {
     // The rename itself reaches the disk with the directory.
     std::string dir = path.substr(0, path.find_last_of('/') + 1);
     if (dir.empty()) dir = ".";
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    SyncDir(dir);
     return true;
 }
 
